@@ -1,0 +1,158 @@
+#include "support/harness.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace harness {
+namespace {
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) {
+    if (c == '\'') q += "'\\''";
+    else q += c;
+  }
+  return q + "'";
+}
+
+std::optional<std::string> ReadFile(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+// Runs a shell command and returns its exit status and standard output.
+int Shell(const std::string& cmd, std::string& out) {
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return -1;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  int st = pclose(p);
+  return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+}
+
+std::string NewFolder() {
+  char tmpl[] = "/tmp/rukc-test-XXXXXX";
+  char* d = mkdtemp(tmpl);
+  return d ? d : "";
+}
+
+}  // namespace
+
+Run Compile(const std::vector<std::string>& args,
+            const std::map<std::string, std::string>& files,
+            const std::string& module) {
+  Run r;
+  r.dir = NewFolder();
+  for (const auto& [name, bytes] : files) WriteFile(r.dir + "/" + name, bytes);
+  std::string cmd = "cd " + Quote(r.dir) + " && " + Quote(RUKC_PATH);
+  for (const auto& a : args) cmd += " " + Quote(a);
+  cmd += " 2>&1";
+  r.status = Shell(cmd, r.console);
+  std::string mod = module;
+  if (mod.empty() && !args.empty()) {
+    mod = args.back();
+    auto p = mod.find(".mod");
+    if (p != std::string::npos) mod.erase(p, 4);
+  }
+  if (!mod.empty()) {
+    r.log = ReadFile(r.dir + "/" + mod + ".log");
+    r.asm_ = ReadFile(r.dir + "/" + mod + ".asm");
+  }
+  return r;
+}
+
+Run CompileModule(const std::string& source,
+                  const std::vector<std::string>& options) {
+  std::vector<std::string> args = options;
+  args.push_back("M");
+  return Compile(args, {{"M.mod", source}}, "M");
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t e = text.find("\r\n", start);
+    if (e == std::string::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, e - start));
+    start = e + 2;
+  }
+  return lines;
+}
+
+std::vector<std::string> Between(const std::vector<std::string>& lines,
+                                 const std::string& first,
+                                 const std::string& last) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i] != first) continue;
+    for (size_t j = i + 1; j < lines.size(); ++j)
+      if (lines[j] == last)
+        return std::vector<std::string>(lines.begin() + i, lines.begin() + j + 1);
+    return {};
+  }
+  return {};
+}
+
+std::vector<std::string> MainBody(const std::string& asmText) {
+  auto lines = Lines(asmText);
+  std::vector<std::string> body;
+  bool in = false;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (!in && lines[i] == "mainstart:") in = true;
+    if (!in) continue;
+    if (lines[i].empty() && i + 1 < lines.size() && lines[i + 1] == "; Endlosschleife:") break;
+    body.push_back(lines[i]);
+  }
+  return body;
+}
+
+std::vector<std::string> Procedure(const std::string& asmText,
+                                   const std::string& name) {
+  auto lines = Lines(asmText);
+  std::vector<std::string> out;
+  bool in = false;
+  const std::string tail = "; " + name;
+  for (const auto& l : lines) {
+    if (!in && l == name + ":") in = true;
+    if (!in) continue;
+    out.push_back(l);
+    if (l.size() >= tail.size() && l.compare(l.size() - tail.size(), tail.size(), tail) == 0 &&
+        (l.rfind("\tret", 0) == 0 || l.rfind("\treti", 0) == 0))
+      break;
+  }
+  return out;
+}
+
+SimRun Simulate(const Run& run, const std::string& asmName,
+                const std::vector<std::string>& options,
+                const std::string& input) {
+  SimRun s;
+  std::string inFile = run.dir + "/sim-input.bin";
+  WriteFile(inFile, input);
+  std::string cmd = "cd " + Quote(run.dir) + " && " + Quote(RUKC_SIM_PATH);
+  for (const auto& o : options) cmd += " " + Quote(o);
+  cmd += " --input " + Quote(inFile) + " " + Quote(asmName) + " 2>&1";
+  s.status = Shell(cmd, s.output);
+  return s;
+}
+
+}  // namespace harness
