@@ -505,11 +505,17 @@ TEST(ModuleSerial, DigitBufferFollowsTheModuleVariables) {
             SerialRoutines(false, "0E010h"));
 }
 
-TEST(ModuleSerial, ModuleWithoutBodyStillPlacesTheBufferAfterItsVariables) {
-  // Without BEGIN nothing calls the routines, so they are not appended.
-  auto r = harness::CompileModule("MODULE M; VAR a: INTEGER; END M.\n");
+TEST(ModuleSerial, StringsWithoutOutputGetNoSubroutines) {
+  // A literal passed to a procedure still needs its bytes in the pool,
+  // but nothing calls the serial routines, so they are left out.
+  auto r = harness::CompileModule(
+      "MODULE M;\nPROCEDURE P(s: STRING); END P;\nBEGIN P(\"hi\") END M.\n");
+  EXPECT_FALSE(r.log.has_value()) << *r.log;
   ASSERT_TRUE(r.asm_.has_value());
   EXPECT_EQ(r.asm_->find("writestr"), std::string::npos);
+  EXPECT_EQ(Section(*r.asm_, "; Endlosschleife:", ""),
+            Text({"; Endlosschleife:", "L00001:", "\tjmp\tL00001",
+                  "String0:", "\tDB\t\"hi\", 0, 0"}));
 }
 
 TEST(ModuleStrings, PoolIsWrittenNewestFirstBeforeTheSubroutines) {
