@@ -1,0 +1,129 @@
+// The operand forms the C167 encodes, and the size of each encoding.
+//
+// The chip names an operand in one of a few ways: a general register inside
+// the instruction word (Rw, Rb); a short 8-bit register address ("reg": a
+// GPR or an SFR, reached directly); a long 16-bit address ("mem", which the
+// CPU turns into a physical address through a DPP or a page override); an
+// indirect form through a GPR; an immediate. There is no "reg, reg" form for
+// two SFRs and no "Rw, reg" form: an SFR that meets a GPR, an indirect
+// operand or a second SFR in the source position is encoded as "mem", and so
+// goes through DPP3 like any other address in 0C000h..0FFFFh. That is why code
+// that remaps DPP3 puts "extp #3, #1" in front of such accesses.
+#include "operands.h"
+
+namespace c167sim {
+namespace {
+
+bool IsR(const Operand& o, bool byte) { return o.kind == (byte ? OpKind::ByteGpr : OpKind::Gpr); }
+bool IsReg(const Operand& o, bool byte) { return IsR(o, byte) || o.kind == OpKind::Sfr; }
+bool IsMemLike(const Operand& o) { return o.kind == OpKind::Mem || o.kind == OpKind::Sfr; }
+bool IsInd(const Operand& o) {
+  return o.kind == OpKind::Ind || o.kind == OpKind::IndDisp || o.kind == OpKind::IndPreDec ||
+         o.kind == OpKind::IndPostInc;
+}
+bool IsImm(const Operand& o) { return o.kind == OpKind::Imm; }
+bool SmallImm(const Operand& o, int max) {
+  return IsImm(o) && o.symbol.empty() && o.value >= 0 && o.value <= max;
+}
+
+// "reg, mem" / "mem, reg" between a register-capable operand and an address.
+// Returns 4, or 0 when the pair has no such form.
+int RegMem(Operand& d, Operand& s, bool dByte, bool sByte) {
+  if (IsR(d, dByte) && s.kind == OpKind::Sfr) { s.viaDpp = true; return 4; }
+  if (d.kind == OpKind::Sfr && IsR(s, sByte)) { d.viaDpp = true; return 4; }
+  if (IsReg(d, dByte) && s.kind == OpKind::Mem) return 4;
+  if (d.kind == OpKind::Mem && IsReg(s, sByte)) return 4;
+  if (d.kind == OpKind::Sfr && s.kind == OpKind::Sfr) { s.viaDpp = true; return 4; }
+  return 0;
+}
+
+int MoveForm(std::vector<Operand>& o, bool byte) {
+  Operand& d = o[0];
+  Operand& s = o[1];
+  if (IsR(d, byte) && IsR(s, byte)) return 2;
+  if (IsReg(d, byte) && IsImm(s)) return IsR(d, byte) && SmallImm(s, 15) ? 2 : 4;
+  if (IsR(d, byte) && IsInd(s)) return s.kind == OpKind::IndDisp ? 4 : 2;
+  if (IsInd(d) && IsR(s, byte)) return d.kind == OpKind::IndDisp ? 4 : 2;
+  if (IsInd(d) && IsInd(s) && d.kind != OpKind::IndDisp && s.kind != OpKind::IndDisp) return 2;
+  if (d.kind == OpKind::Ind && IsMemLike(s)) { s.viaDpp = s.kind == OpKind::Sfr; return 4; }
+  if (IsMemLike(d) && s.kind == OpKind::Ind) { d.viaDpp = d.kind == OpKind::Sfr; return 4; }
+  return RegMem(d, s, byte, byte);
+}
+
+int AluForm(std::vector<Operand>& o, bool byte) {
+  Operand& d = o[0];
+  Operand& s = o[1];
+  if (IsR(d, byte) && IsR(s, byte)) return 2;
+  if (IsR(d, byte) && (s.kind == OpKind::Ind || s.kind == OpKind::IndPostInc)) return 2;
+  if (IsReg(d, byte) && IsImm(s)) return IsR(d, byte) && SmallImm(s, 7) ? 2 : 4;
+  return RegMem(d, s, byte, byte);
+}
+
+bool ImmFits(const Operand& o, bool byte) {
+  if (!IsImm(o) || !o.symbol.empty()) return true;
+  return byte ? (o.value >= -128 && o.value <= 255) : (o.value >= -32768 && o.value <= 65535);
+}
+
+}  // namespace
+
+int CheckForm(const MnemInfo& m, std::vector<Operand>& o, std::string& err) {
+  static const int kCount[] = {0, 2, 2, 2, 2, 2, 1, 1, 2, 2, 1, 2, 2, 2, 2, 2, 1};
+  // ORDER: kCount follows enum Shape except Jump, Call and ExtPage, checked below.
+  int want = kCount[int(m.shape)];
+  bool countOk = o.size() == size_t(want);
+  if (m.shape == Shape::Jump || m.shape == Shape::Call) countOk = o.size() == 1 || o.size() == 2;
+  if (m.shape == Shape::None) countOk = o.empty();
+  if (!countOk) {
+    err = "wrong number of operands";
+    return 0;
+  }
+  for (const auto& x : o)
+    if (!ImmFits(x, m.byte)) {
+      err = "immediate out of range";
+      return 0;
+    }
+  int size = 0;
+  switch (m.shape) {
+    case Shape::None:
+      size = (m.op == Op::Idle || m.op == Op::Pwrdn || m.op == Op::Diswdt || m.op == Op::Einit ||
+              m.op == Op::Srvwdt) ? 4 : 2;
+      break;
+    case Shape::Move: size = MoveForm(o, m.byte); break;
+    case Shape::MoveExt:
+      if (IsR(o[0], false) && IsR(o[1], true)) size = 2;
+      else size = RegMem(o[0], o[1], false, true);
+      break;
+    case Shape::Alu: size = AluForm(o, m.byte); break;
+    case Shape::Shift:
+      if (IsR(o[0], false) && (IsR(o[1], false) || SmallImm(o[1], 15))) size = 2;
+      break;
+    case Shape::Mul: size = IsR(o[0], false) && IsR(o[1], false) ? 2 : 0; break;
+    case Shape::Single: size = IsR(o[0], m.byte) ? 2 : 0; break;
+    case Shape::Stack: size = IsReg(o[0], false) ? 2 : 0; break;
+    case Shape::Scxt:
+      if (IsReg(o[0], false) && IsImm(o[1])) size = 4;
+      else if (IsReg(o[0], false)) size = RegMem(o[0], o[1], false, false);
+      break;
+    case Shape::CmpInc:
+      if (IsR(o[0], false) && (IsR(o[1], false) || SmallImm(o[1], 15))) size = 2;
+      else if (IsR(o[0], false) && IsImm(o[1])) size = 4;
+      else if (IsR(o[0], false)) size = RegMem(o[0], o[1], false, false);
+      break;
+    case Shape::Bit1: size = 2; break;
+    case Shape::Bit2: size = 4; break;
+    case Shape::BitJump: size = 4; break;
+    case Shape::Jump: size = m.op == Op::Jmpr ? 2 : 4; break;
+    case Shape::Call: size = m.op == Op::Callr ? 2 : 4; break;
+    case Shape::ExtPage: {
+      int maxPage = m.op == Op::Exts ? 255 : 1023;
+      bool pageOk = IsR(o[0], false) || SmallImm(o[0], maxPage);
+      if (pageOk && SmallImm(o[1], 4) && o[1].value >= 1) size = IsR(o[0], false) ? 2 : 4;
+      break;
+    }
+    case Shape::ExtCount: size = SmallImm(o[0], 4) && o[0].value >= 1 ? 2 : 0; break;
+  }
+  if (size == 0) err = "operands not in a form the chip encodes";
+  return size;
+}
+
+}  // namespace c167sim

@@ -1,0 +1,116 @@
+// c167sim [options] Module.asm -- runs the assembly program that rukc wrote.
+//
+// Exit status: 0 the program ended (a jump to itself or idle with no
+// interrupt to come, or it ran past its last instruction); 1 bad command line
+// or unreadable file; 2 the file has lines the reader does not accept;
+// 3 stopped by --max; 4 the chip would have trapped.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "machine.h"
+#include "program.h"
+#include "sfr.h"
+#include "text.h"
+
+namespace {
+
+const char* const kUsage =
+    "usage: c167sim [options] Module.asm\n"
+    "  --check           only read the file; report every line not accepted\n"
+    "  --trace           print each executed instruction and what it changed (stderr)\n"
+    "  --max N           stop after N instructions (default 10000000), status 3\n"
+    "  --input FILE      bytes for serial channel 0 (default: standard input)\n"
+    "  --irq N:PERIOD[:COUNT]\n"
+    "                    request interrupt vector N (16..71) every PERIOD instructions,\n"
+    "                    COUNT times (default: without end)\n";
+
+int Usage(const std::string& msg) {
+  if (!msg.empty()) std::fprintf(stderr, "c167sim: %s\n", msg.c_str());
+  std::fputs(kUsage, stderr);
+  return 1;
+}
+
+bool ParseIrq(const std::string& s, c167sim::IrqSource& irq) {
+  size_t a = s.find(':');
+  if (a == std::string::npos) return false;
+  size_t b = s.find(':', a + 1);
+  auto v = c167sim::ParseNumber(s.substr(0, a));
+  auto p = c167sim::ParseNumber(s.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1));
+  std::optional<int64_t> n = int64_t(0);
+  if (b != std::string::npos) n = c167sim::ParseNumber(s.substr(b + 1));
+  if (!v || !p || !n || c167sim::IcAddress(int(*v)) == 0 || *p < 1 || *n < 0) return false;
+  irq.vector = int(*v);
+  irq.period = uint64_t(*p);
+  irq.count = uint64_t(*n);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  c167sim::Config cfg;
+  bool check = false, trace = false;
+  std::string file, inputPath;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) return false;
+      out = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--check") {
+      check = true;
+    } else if (a == "--trace") {
+      trace = true;
+    } else if (a == "--max") {
+      auto n = value(v) ? c167sim::ParseNumber(v) : std::nullopt;
+      if (!n || *n < 1) return Usage("--max needs a positive number");
+      cfg.maxSteps = uint64_t(*n);
+    } else if (a == "--input") {
+      if (!value(inputPath)) return Usage("--input needs a file");
+    } else if (a == "--irq") {
+      c167sim::IrqSource irq;
+      if (!value(v) || !ParseIrq(v, irq)) return Usage("--irq needs N:PERIOD[:COUNT], N in 16..71");
+      cfg.irqs.push_back(irq);
+    } else if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (!a.empty() && a[0] == '-') {
+      return Usage("unknown option " + a);
+    } else if (file.empty()) {
+      file = a;
+    } else {
+      return Usage("only one file can be run");
+    }
+  }
+  if (file.empty()) return Usage("no file given");
+  c167sim::Program prog = c167sim::ReadProgramFile(file);
+  for (const auto& e : prog.errors) std::fprintf(stderr, "%s\n", e.c_str());
+  if (!prog.errors.empty()) return prog.code.empty() && prog.errors.size() == 1 &&
+                                    prog.errors[0].find(": cannot open") != std::string::npos
+                                ? 1 : 2;
+  if (check) return 0;
+
+  std::FILE* in = nullptr;
+  if (!inputPath.empty()) {
+    in = std::fopen(inputPath.c_str(), "rb");
+    if (!in) {
+      std::fprintf(stderr, "c167sim: cannot open %s\n", inputPath.c_str());
+      return 1;
+    }
+    cfg.inputFile = in;
+  } else {
+    cfg.inputFile = stdin;
+  }
+  cfg.liveOutput = stdout;
+  if (trace) cfg.trace = stderr;
+  c167sim::Machine m;
+  c167sim::Reset(m, prog, cfg);
+  int status = c167sim::Run(m);
+  std::fflush(stdout);
+  if (!m.message.empty()) std::fprintf(stderr, "c167sim: %s\n", m.message.c_str());
+  if (in) std::fclose(in);
+  return status;
+}
