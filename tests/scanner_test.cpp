@@ -6,7 +6,13 @@
 // checked through the code they become.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -439,6 +445,51 @@ TEST(ScannerInsert, WarningsNameTheirLines) {
                   "       INSERT: defs.txt",
                   "Warning:  Line    2/   2 : underflow",
                   "Warning: Line    3 : overflow", "code generated", ""}));
+}
+
+// ---------------------------------------------------------------------------
+// Any bytes at all
+
+// Runs rukc on `source` as M.mod with a time limit; returns its status
+// (124 when it had to be stopped).
+int RunWithTimeLimit(const std::string& source) {
+  char tmpl[] = "/tmp/rukc-bytes-XXXXXX";
+  const char* dir = mkdtemp(tmpl);
+  if (!dir) return -1;
+  std::ofstream(std::string(dir) + "/M.mod", std::ios::binary) << source;
+  std::string cmd = std::string("cd '") + dir + "' && timeout 20 '" RUKC_PATH
+                    "' M >/dev/null 2>&1";
+  int st = std::system(cmd.c_str());
+  return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+}
+
+TEST(ScannerBytes, AnyInputEndsInOrder) {
+  // Pieces of real modules mixed with arbitrary bytes (NUL and 128 to 255
+  // included): every run must end with status 0 or, when the file ends in
+  // the middle, 1; never a crash or a hang.
+  const std::vector<std::string> pieces = {
+      "MODULE M;", "END M.", "BEGIN", "VAR x: INTEGER;", "x := ", "$",
+      "%", "(*", "*)", "\"", "INSERT ", ";", "Write(", ")", "12345678",
+      "PROCEDURE P;", "END P;", "CONST c = ", "ARRAY 3 OF", "RECORD",
+      "\n", "\r\n", ".", "IF x THEN", "WHILE", "REPEAT", "UNTIL", "FOR",
+  };
+  std::mt19937 rng(2024);
+  for (int i = 0; i < 60; ++i) {
+    std::string src = (i % 2 == 0) ? "MODULE M;\n" : "";
+    int n = 1 + static_cast<int>(rng() % 40);
+    for (int k = 0; k < n; ++k) {
+      if (rng() % 3 == 0) {
+        src += static_cast<char>(rng() % 256);
+      } else {
+        src += pieces[rng() % pieces.size()];
+        src += ' ';
+      }
+    }
+    if (i % 3 == 0) src += "\nEND M.\n";
+    int status = RunWithTimeLimit(src);
+    EXPECT_TRUE(status == 0 || status == 1)
+        << "status " << status << " for source:\n" << src;
+  }
 }
 
 }  // namespace
