@@ -1,0 +1,255 @@
+// Serial I/O and Sleep: the framing and call lines of Write and WriteLn, the
+// polling loop and store of Read for every kind of variable, the page
+// override before S0RBUF in mapped RAM, and the messages of bad I/O calls.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/harness.h"
+
+namespace {
+
+using harness::CompileModule;
+using harness::Lines;
+using harness::MainBody;
+using harness::Procedure;
+using Strings = std::vector<std::string>;
+
+const std::vector<std::string> kPaged = {"-rs$40000", "-re$4FFFE"};  // DPP3 holds page 19
+
+const Strings kOpen = {"\tpush\tPSW", "\tbclr\tIEN", "\tadd\tCP, #32", "\tnop"};
+const Strings kClose = {"\tsub\tCP, #32", "\tpop\tPSW"};
+
+std::string LogLine(int line, const std::string& msg) {
+  std::string n = std::to_string(line);
+  while (n.size() < 4) n = " " + n;
+  return "  Line " + n + " : " + msg;
+}
+
+Strings Cat(std::initializer_list<Strings> parts) {
+  Strings out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+Strings Body(const std::string& asmText) {
+  Strings b = MainBody(asmText);
+  if (!b.empty()) b.erase(b.begin());
+  return b;
+}
+
+Strings ProcBody(const std::string& asmText, const std::string& name) {
+  Strings p = Procedure(asmText, name);
+  if (p.size() < 3) return {"<procedure " + name + " missing>"};
+  return Strings(p.begin() + 1, p.end() - 2);
+}
+
+harness::Run Clean(const std::string& src, const std::vector<std::string>& opts = {}) {
+  auto r = CompileModule(src, opts);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_FALSE(r.log.has_value()) << *r.log;
+  EXPECT_EQ(r.console.find("RegUsed["), std::string::npos) << r.console;
+  EXPECT_TRUE(r.asm_.has_value());
+  return r;
+}
+
+// ---------------------------------------------------------------- Write, WriteLn
+
+// WriteLn(s, n:h) with s string constant 0 and n the first module variable.
+TEST(Io, WriteLnOfStringAndHexNumber) {
+  auto r = Clean("MODULE M;\nVAR n: INTEGER;\nBEGIN WriteLn(\"ab\", n:h)\nEND M.\n");
+  EXPECT_EQ(Body(r.asm_.value_or("")),
+            (Strings{"\tpush\tPSW", "\tbclr\tIEN", "\tadd\tCP, #32", "\tnop",
+                     "\tmov\tR1, #String0", "\tcall\twritestr",
+                     "\tmov\tR1, 0E000h", "\tcall\twritehex",
+                     "\tcall\twriteln",
+                     "\tsub\tCP, #32", "\tpop\tPSW"}));
+  Strings all = Lines(r.asm_.value_or(""));
+  EXPECT_EQ(harness::Between(all, "String0:", "\tDB\t\"ab\", 0, 0"),
+            (Strings{"String0:", "\tDB\t\"ab\", 0, 0"}));
+}
+
+TEST(Io, WriteDecimalAndHexadecimal) {
+  auto r = Clean("MODULE M;\nVAR x, y: INTEGER;\nBEGIN Write(x, y:h)\nEND M.\n");
+  EXPECT_EQ(Body(r.asm_.value_or("")),
+            Cat({kOpen,
+                 {"\tmov\tR1, 0E000h", "\tcall\twriteval",
+                  "\tmov\tR1, 0E002h", "\tcall\twritehex"},
+                 kClose}));
+}
+
+// A constant is passed in decimal; a string ignores the ":h" suffix.
+TEST(Io, WriteConstantsAndStrings) {
+  auto r = Clean("MODULE M;\nBEGIN Write(5, 300:h, \"s\":h); WriteLn(TRUE)\nEND M.\n");
+  EXPECT_EQ(Body(r.asm_.value_or("")),
+            Cat({kOpen,
+                 {"\tmov\tR1, #5", "\tcall\twriteval",
+                  "\tmov\tR1, #300", "\tcall\twritehex",
+                  "\tmov\tR1, #String0", "\tcall\twritestr"},
+                 kClose, kOpen,
+                 {"\tmov\tR1, #1", "\tcall\twriteval", "\tcall\twriteln"},
+                 kClose}));
+}
+
+TEST(Io, WriteLnWithoutParametersCallsWritelnWithInterruptsOff) {
+  auto r = Clean("MODULE M;\nBEGIN WriteLn; WriteLn\nEND M.\n");
+  EXPECT_EQ(Body(r.asm_.value_or("")),
+            (Strings{"\tpush\tPSW", "\tbclr\tIEN", "\tcall\twriteln", "\tpop\tPSW",
+                     "\tpush\tPSW", "\tbclr\tIEN", "\tcall\twriteln", "\tpop\tPSW"}));
+}
+
+// A small procedure's variables are read from its bank below the spare bank
+// that the write statement runs in: R{k} lies at CP - 32 + 2k.
+TEST(Io, WriteVariablesOfSmallProcedure) {
+  auto r = Clean(
+      "MODULE M;\n"
+      "PROCEDURE* Q(VAR p: INTEGER); VAR a: INTEGER;\n"
+      "BEGIN Write(a, p:h)\nEND Q;\n"
+      "END M.\n");
+  EXPECT_EQ(ProcBody(r.asm_.value_or(""), "Q"),
+            Cat({kOpen,
+                 {"\tmov\tR1, CP", "\tsub\tR1, #4", "\tmov\tR1, [R1]",
+                  "\tcall\twriteval",
+                  "\tmov\tR1, CP", "\tsub\tR1, #2", "\tmov\tR1, [R1]", "\tmov\tR1, [R1]",
+                  "\tcall\twritehex"},
+                 kClose}));
+}
+
+// A frame procedure's variables are read through its R0, the first word of
+// its bank.
+TEST(Io, WriteVariablesOfFrameProcedure) {
+  auto r = Clean(
+      "MODULE M;\n"
+      "PROCEDURE P(VAR p: INTEGER); VAR v: INTEGER;\n"
+      "BEGIN WriteLn(v, p)\nEND P;\n"
+      "END M.\n");
+  EXPECT_EQ(ProcBody(r.asm_.value_or(""), "P"),
+            Cat({kOpen,
+                 {"\tmov\tR0, CP", "\tsub\tR0, #32", "\tmov\tR0, [R0]",
+                  "\tadd\tR0, #2", "\tmov\tR1, [R0]", "\tcall\twriteval",
+                  "\tmov\tR0, CP", "\tsub\tR0, #32", "\tmov\tR0, [R0]",
+                  "\tadd\tR0, #0", "\tmov\tR1, [R0]", "\tmov\tR1, [R1]",
+                  "\tcall\twriteval",
+                  "\tcall\twriteln"},
+                 kClose}));
+}
+
+// ---------------------------------------------------------------- Read
+
+Strings Poll(int label) {
+  std::string l = std::to_string(label);
+  while (l.size() < 5) l = "0" + l;
+  return {"L" + l, "\tjnb\tS0RIR, L" + l, "\tbclr\tS0RIR"};
+}
+
+TEST(Io, ReadIntoModuleVariables) {
+  const std::string src =
+      "MODULE M;\nVAR u, v: INTEGER; b: BOOLEAN;\nBEGIN Read(v); Read(b)\nEND M.\n";
+  EXPECT_EQ(Body(Clean(src).asm_.value_or("")),
+            Cat({Poll(1), {"\tmov\t0E002h, S0RBUF"},
+                 Poll(2), {"\tmov\t0E004h, S0RBUF"}}));
+  EXPECT_EQ(Body(Clean(src, kPaged).asm_.value_or("")),
+            Cat({Poll(1), {"\textp\t#3, #1", "\tmov\t0040002h, S0RBUF"},
+                 Poll(2), {"\textp\t#3, #1", "\tmov\t0040004h, S0RBUF"}}));
+}
+
+TEST(Io, ReadIntoSmallProcedureVariables) {
+  const std::string src =
+      "MODULE M;\n"
+      "PROCEDURE* Q(VAR p: INTEGER); VAR v: INTEGER;\n"
+      "BEGIN Read(v); Read(p)\nEND Q;\n"
+      "END M.\n";
+  EXPECT_EQ(ProcBody(Clean(src).asm_.value_or(""), "Q"),
+            Cat({Poll(1), {"\tmov\tR14, S0RBUF"}, Poll(2), {"\tmov\t[R15], S0RBUF"}}));
+  EXPECT_EQ(ProcBody(Clean(src, kPaged).asm_.value_or(""), "Q"),
+            Cat({Poll(1), {"\textp\t#3, #1", "\tmov\tR14, S0RBUF"},
+                 Poll(2), {"\textp\t#3, #1", "\tmov\t[R15], S0RBUF"}}));
+}
+
+TEST(Io, ReadIntoFrameProcedureVariables) {
+  const std::string src =
+      "MODULE M;\n"
+      "PROCEDURE P(VAR p: INTEGER); VAR v: INTEGER;\n"
+      "BEGIN Read(v); Read(p); v := 1\nEND P;\n"
+      "END M.\n";
+  // The scratch register is given back at once: the assignment after the
+  // reads takes R2 again.
+  EXPECT_EQ(ProcBody(Clean(src).asm_.value_or(""), "P"),
+            Cat({Poll(1), {"\tmov\tR2, S0RBUF", "\tmov\t[R0+#2], R2"},
+                 Poll(2), {"\tmov\tR2, [R0+#0]", "\tmov\t[R2], S0RBUF"},
+                 {"\tmov\tR2, #1", "\tmov\t[R0+#2], R2"}}));
+  EXPECT_EQ(ProcBody(Clean(src, kPaged).asm_.value_or(""), "P"),
+            Cat({Poll(1), {"\textp\t#3, #1", "\tmov\tR2, S0RBUF", "\tmov\t[R0+#2], R2"},
+                 Poll(2), {"\tmov\tR2, [R0+#0]", "\textp\t#3, #1", "\tmov\t[R2], S0RBUF"},
+                 {"\tmov\tR2, #1", "\tmov\t[R0+#2], R2"}}));
+}
+
+// Interrupt procedures may use the serial statements.
+TEST(Io, ReadAndWriteInInterruptProcedure) {
+  auto r = Clean(
+      "MODULE M;\n"
+      "PROCEDURE ISR [43]; VAR c: INTEGER;\n"
+      "BEGIN Read(c); Write(c); Sleep\nEND ISR;\n"
+      "END M.\n");
+  EXPECT_EQ(ProcBody(r.asm_.value_or(""), "S0RINT"),
+            Cat({{"\tadd\tCP, #32", "\tnop"},
+                 Poll(1), {"\tmov\tR15, S0RBUF"},
+                 kOpen,
+                 {"\tmov\tR1, CP", "\tsub\tR1, #2", "\tmov\tR1, [R1]", "\tcall\twriteval"},
+                 kClose,
+                 {"\tidle"}}));
+}
+
+// ---------------------------------------------------------------- Sleep
+
+TEST(Io, SleepIsIdle) {
+  auto r = Clean("MODULE M;\nBEGIN Sleep; Sleep\nEND M.\n");
+  EXPECT_EQ(Body(r.asm_.value_or("")), (Strings{"\tidle", "\tidle"}));
+  // Sleep alone writes nothing, so no output subroutines are appended.
+  EXPECT_EQ(r.asm_.value_or("").find("writeln:"), std::string::npos);
+}
+
+// ---------------------------------------------------------------- messages
+
+TEST(Io, Messages) {
+  struct Case { std::string stmt; std::string msg; };
+  const Case cases[] = {
+      {"Write;", " (?!"},
+      {"Write(a)", "bad writeparameter!"},
+      {"WriteLn(x, a:h)", "bad writeparameter!"},
+      {"Write(x:H)", "format?"},
+      {"Read x", "(?"},
+      {"Read(x;", ")?"},
+      {"Read(a)", "bad readparameter!"},
+      {"Read(5)", "read where to?"},
+      {"Read(c)", "read where to?"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stmt);
+    auto r = CompileModule(
+        "MODULE M;\nCONST c = 1;\nVAR x: INTEGER; a: ARRAY 2 OF INTEGER;\n"
+        "BEGIN " + c.stmt + " END M.\n");
+    EXPECT_EQ(r.status, 0);
+    ASSERT_TRUE(r.log.has_value());
+    EXPECT_EQ(Lines(*r.log), Strings{LogLine(4, c.msg)});
+  }
+}
+
+// A bad format suffix drops that parameter.
+TEST(Io, BadFormatDoesNotWriteTheParameter) {
+  auto r = CompileModule("MODULE M;\nVAR x: INTEGER;\nBEGIN Write(x:H)\nEND M.\n");
+  Strings body = Body(r.asm_.value_or(""));
+  ASSERT_GE(body.size(), 6u);
+  EXPECT_EQ(Strings(body.begin(), body.begin() + 4), kOpen);
+  EXPECT_EQ(Strings(body.end() - 2, body.end()), kClose);
+  for (const auto& l : body) EXPECT_NE(l, "\tmov\tR1, 0E000h");
+}
+
+// Read of a constant polls the receiver but stores nothing.
+TEST(Io, ReadOfConstantPollsWithoutStore) {
+  auto r = CompileModule("MODULE M;\nBEGIN Read(5)\nEND M.\n");
+  EXPECT_EQ(Body(r.asm_.value_or("")), Poll(1));
+}
+
+}  // namespace
