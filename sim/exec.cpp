@@ -192,8 +192,10 @@ void Wait(Machine& m) {
     Stop(m, 0, "");
     return;
   }
-  if (when > m.steps) m.steps = when > m.cfg.maxSteps ? m.cfg.maxSteps : when;
-  TickIrqs(m);
+  // Time passes until the request; this instruction counts as the last
+  // step before it.
+  uint64_t until = when > m.cfg.maxSteps ? m.cfg.maxSteps : when;
+  if (until > m.steps + 1) m.steps = until - 1;
 }
 
 void Arith(Ctx& c, Op op) {

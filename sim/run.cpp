@@ -27,8 +27,12 @@ std::string ChangeName(const Machine& m, const Change& ch) {
 
 void TraceLine(const Machine& m, const Instr& in) {
   std::FILE* f = m.cfg.trace;
-  std::fprintf(f, "%s %06Xh  %-28s", Where(in).c_str(), unsigned(in.addr), in.text.c_str());
+  std::string text = in.text;
+  for (char& c : text)
+    if (c == '\t') c = ' ';
+  std::fprintf(f, "%s %06Xh  %-28s", Where(in).c_str(), unsigned(in.addr), text.c_str());
   for (const auto& ch : m.changes) {
+    if (ch.before == ch.after && (ch.addr & ~1u) != A_S0TBUF) continue;
     if (ch.size == 2) std::fprintf(f, " %s=%04X", ChangeName(m, ch).c_str(), unsigned(ch.after));
     else std::fprintf(f, " %s=%02X", ChangeName(m, ch).c_str(), unsigned(ch.after));
   }
@@ -54,6 +58,12 @@ void Trap(Machine& m, const Instr& in, const std::string& what) {
 
 void Step(Machine& m) {
   if (m.stopped) return;
+  if (m.steps >= m.cfg.maxSteps) {
+    const Instr& at = m.prog->code[m.prog->at.at(m.ip)];
+    Stop(m, 3, "stopped after " + std::to_string(m.steps) + " instructions (--max), at " +
+                   Where(at) + " (" + at.text + ")");
+    return;
+  }
   TickIrqs(m);
   m.tracing = m.cfg.trace != nullptr;
   m.changes.clear();
@@ -74,11 +84,6 @@ void Step(Machine& m) {
     // ran past its last instruction.
     Stop(m, 0, "");
     return;
-  }
-  if (m.steps >= m.cfg.maxSteps) {
-    const Instr& at = m.prog->code[m.prog->at.at(m.ip)];
-    Stop(m, 3, "stopped after " + std::to_string(m.steps) + " instructions (--max), at " +
-                   Where(at) + " (" + at.text + ")");
   }
 }
 
