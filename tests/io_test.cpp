@@ -3,6 +3,7 @@
 // override before S0RBUF in mapped RAM, and the messages of bad I/O calls.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -250,6 +251,39 @@ TEST(Io, BadFormatDoesNotWriteTheParameter) {
 TEST(Io, ReadOfConstantPollsWithoutStore) {
   auto r = CompileModule("MODULE M;\nBEGIN Read(5)\nEND M.\n");
   EXPECT_EQ(Body(r.asm_.value_or("")), Poll(1));
+}
+
+// ---------------------------------------------------------------- in the simulator
+
+// What the programs send over the serial channel, worked out from the source.
+TEST(Io, ProgramsInTheSimulator) {
+  if (!std::filesystem::exists(RUKC_SIM_PATH)) GTEST_SKIP() << "no simulator";
+  struct Case { std::string src; std::vector<std::string> opts; std::string input, out; };
+  const Case cases[] = {
+      {"MODULE M;\nVAR n: INTEGER;\nBEGIN n := 255; WriteLn(\"ab\", n:h)\nEND M.\n",
+       {}, "", "ab00FF\r\n"},
+      {"MODULE M;\nVAR x: INTEGER;\nBEGIN x := 65535; Write(x, \" \", 0, \" \", 10:h)\nEND M.\n",
+       {}, "", "65535 0 000A"},
+      {"MODULE M;\nVAR x, y: INTEGER;\nBEGIN Read(x); Read(y); Write(x, \",\", y:h)\nEND M.\n",
+       {}, "Az", "65,007A"},
+      {"MODULE M;\nVAR x: INTEGER;\nBEGIN Read(x); WriteLn(x)\nEND M.\n",
+       {"-rs$40000", "-re$4FFFE"}, "0", "48\r\n"},
+      {"MODULE M;\nVAR g: INTEGER;\n"
+       "PROCEDURE* Q(VAR p: INTEGER; a: INTEGER); VAR v: INTEGER;\n"
+       "BEGIN Read(v); p := v; Write(a, v)\nEND Q;\n"
+       "PROCEDURE P(VAR p: INTEGER); VAR v: INTEGER;\n"
+       "BEGIN Read(v); Read(p); WriteLn(v, p)\nEND P;\n"
+       "BEGIN Q(g, 7); Write(g); P(g); Write(g)\nEND M.\n",
+       {}, "123", "749495051\r\n51"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.src);
+    auto r = CompileModule(c.src, c.opts);
+    EXPECT_FALSE(r.log.has_value()) << *r.log;
+    auto sim = harness::Simulate(r, "M.asm", {"--max", "200000"}, c.input);
+    EXPECT_EQ(sim.status, 0) << sim.output;
+    EXPECT_EQ(sim.output, c.out);
+  }
 }
 
 }  // namespace

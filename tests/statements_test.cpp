@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -623,6 +624,69 @@ TEST(Statements, InterpreterRunsAnOrdinaryLoop) {
   EXPECT_TRUE(o.finished);
   EXPECT_EQ(o.stores[kX], (std::vector<uint16_t>{0, 1, 2, 3}));
   EXPECT_TRUE(Stored(o, kY, 9));
+}
+
+// ---------------------------------------------------------------- in the simulator
+
+// The same constant conditions, run as whole programs: the text written to
+// the serial channel shows which way the program went.
+harness::SimRun RunProgram(const std::string& body, const std::vector<std::string>& simOpts) {
+  auto r = CompileModule("MODULE M;\nVAR x, y: INTEGER;\nBEGIN " + body + "\nEND M.\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_FALSE(r.log.has_value()) << *r.log;
+  return harness::Simulate(r, "M.asm", simOpts);
+}
+
+TEST(Statements, ConstantConditionsInTheSimulator) {
+  if (!std::filesystem::exists(RUKC_SIM_PATH)) GTEST_SKIP() << "no simulator";
+  struct Case { std::string body; bool ends; std::string shown; std::string hidden; };
+  const Case cases[] = {
+      {"x := 1; IF x = 1 THEN END; IF FALSE THEN Write(\"[B]\") END; Write(\"[A]\")",
+       true, "[A]", "[B]"},
+      {"x := 0; IF x = 1 THEN END; IF TRUE THEN Write(\"[A]\") END; Write(\"[C]\")",
+       true, "[A][C]", "[B]"},
+      {"x := 1; IF x = 1 THEN END; IF FALSE THEN Write(\"[B]\") ELSE Write(\"[A]\") END",
+       true, "[A]", "[B]"},
+      {"x := 0; IF x = 1 THEN END; WHILE TRUE DO Write(\"[A]\") END; Write(\"[B]\")",
+       false, "[A][A][A]", "[B]"},
+      {"x := 1; IF x = 1 THEN END; WHILE FALSE DO Write(\"[B]\") END; Write(\"[A]\")",
+       true, "[A]", "[B]"},
+      {"x := 1; IF x = 1 THEN END; REPEAT Write(\"[A]\"); y := 0 UNTIL FALSE; Write(\"[B]\")",
+       false, "[A][A][A]", "[B]"},
+      {"x := 0; IF x = 1 THEN END; REPEAT Write(\"[A]\") UNTIL TRUE; Write(\"[C]\")",
+       true, "[A][C]", "[A][A]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    auto sim = RunProgram(c.body, {"--max", "200000"});
+    EXPECT_EQ(sim.status, c.ends ? 0 : 3) << sim.output;
+    EXPECT_NE(sim.output.find(c.shown), std::string::npos) << sim.output;
+    EXPECT_EQ(sim.output.find(c.hidden), std::string::npos) << sim.output;
+  }
+}
+
+// A FOR loop runs its body once for each value from the start to the limit.
+TEST(Statements, LoopsInTheSimulator) {
+  if (!std::filesystem::exists(RUKC_SIM_PATH)) GTEST_SKIP() << "no simulator";
+  struct Case { std::string body; std::vector<std::string> opts; std::string out; };
+  const Case cases[] = {
+      {"FOR x := 1 TO 3 DO Write(x) END", {}, "123"},
+      {"y := 2; FOR x := 1 TO y DO Write(x) END; Write(x)", {}, "123"},
+      {"FOR x := 1 TO 3 DO Write(7) END; Write(x)", {"-op1"}, "7774"},
+      {"y := 2; FOR x := 1 TO y DO Write(7) END; Write(x)", {"-op1"}, "773"},
+      {"x := 0; REPEAT x := x + 1; Write(x) UNTIL x = 3;", {}, "123"},
+      {"x := 3; WHILE x # 0 DO Write(x); x := x - 1 END", {}, "321"},
+      {"x := 2; IF x = 1 THEN Write(1) ELSIF x = 2 THEN Write(2) ELSE Write(3) END", {}, "2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    auto r = CompileModule("MODULE M;\nVAR x, y: INTEGER;\nBEGIN " + c.body + "\nEND M.\n",
+                           c.opts);
+    EXPECT_FALSE(r.log.has_value()) << *r.log;
+    auto sim = harness::Simulate(r, "M.asm", {"--max", "200000"});
+    EXPECT_EQ(sim.status, 0) << sim.output;
+    EXPECT_EQ(sim.output, c.out);
+  }
 }
 
 }  // namespace

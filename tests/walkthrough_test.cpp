@@ -3,6 +3,7 @@
 // the serial subroutines and the vector table.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -202,6 +203,17 @@ TEST(Walkthrough, CountingModuleCompilesToTheWholeProgram) {
   ASSERT_TRUE(r.asm_.has_value());
   EXPECT_EQ(harness::Lines(*r.asm_), e);  // line-by-line difference on failure
   EXPECT_EQ(*r.asm_, expected);           // and the exact bytes, CR LF included
+}
+
+// The program counts i down to 0, ends the line and stops in its endless loop.
+TEST(Walkthrough, CountingModuleRunsToItsEndlessLoop) {
+  if (!std::filesystem::exists(RUKC_SIM_PATH)) GTEST_SKIP() << "no simulator";
+  auto r = harness::CompileModule(
+      "MODULE M; VAR i: INTEGER; BEGIN i := 5; WHILE i # 0 DO i := i - 1 END; "
+      "Write(i); WriteLn END M.\n");
+  auto sim = harness::Simulate(r, "M.asm", {"--max", "100000"});
+  EXPECT_EQ(sim.status, 0) << sim.output;
+  EXPECT_EQ(sim.output, "0\r\n");
 }
 
 }  // namespace
