@@ -1,0 +1,208 @@
+// RUKG: the code generator. It owns the records shared with the parser, the
+// target parameters, the register pool and cache, and every operation that
+// writes assembly lines into TAus, from the startup code to the vector table.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace RUKG {
+
+// Object classes and item modes share one numbering.
+enum Mode : int16_t {
+  ScopeHead = 0, Var = 1, VarParam = 2, Const = 3, RecField = 4,
+  TypeName = 5, FrameProc = 6, RegProc = 7, StdProc = 8, IsrProc = 9,
+  InReg = 10, CondJump = 11, SfrReg = 12, StrConst = 13
+};
+
+enum Form : int16_t {
+  BoolForm = 0, IntForm = 1, ArrayForm = 2, RecordForm = 3, SFRForm = 4,
+  StringForm = 5
+};
+
+struct G_Object;
+
+struct G_Type {
+  int16_t form = IntForm;
+  G_Object* fields = nullptr;  // records: the first field
+  G_Type* base = nullptr;      // arrays: the element type
+  int16_t size = 0;            // bytes
+  int16_t len = 0;             // arrays: number of elements
+};
+
+// A declared identifier.
+//   kind       value                              link
+//   Var        running size total (this incl.)    -
+//   VarParam   running size total                 -
+//   Const      the constant                       -
+//   RecField   byte offset in the record          -
+//   FrameProc/RegProc/IsrProc  size of params and locals (-1 while declared)
+//                                                 first parameter (or guard)
+//   StdProc    1 Read, 2 Write, 4 WriteLn, 5 Sleep
+//   ScopeHead  -                                  enclosing scope's header
+struct G_Object {
+  int16_t kind = ScopeHead;
+  int16_t level = 0;
+  G_Object* next = nullptr;
+  G_Object* link = nullptr;
+  G_Type* type = nullptr;
+  std::string name;
+  int32_t value = 0;
+  bool isParam = false;
+};
+
+// An operand being compiled; the generator changes it in place.
+//   mode      adr                              reg
+//   Var       value (module) / frame offset    16 module, 0 frame slot via R0
+//   VarParam  as Var (slot holds an address)   0 frame slot, own register, or
+//                                              the register holding the value
+//   Const     the value                        16
+//   InReg     -                                the register
+//   CondJump  label still to be placed         -
+//   SfrReg    -                                -   (sfrName: register name)
+//   StrConst  string number                    -
+struct G_Item {
+  int16_t mode = Var;
+  int16_t level = 0;
+  G_Type* type = nullptr;
+  int32_t adr = 0;
+  int32_t reg = 16;
+  std::string sfrName;
+};
+
+// An SFR alias declared with "=": alias is written as regName.
+struct SFREqu {
+  std::string alias;
+  std::string regName;
+  SFREqu* next = nullptr;
+};
+
+struct VekEntry {
+  std::string name;
+  bool used = false;
+};
+
+// Target parameters, set from the command line.
+extern int32_t ProgStart;
+extern int16_t WaitStates;
+extern int32_t RamStart;
+extern int32_t RamStop;
+extern int32_t StackP;
+extern int32_t StackSize;
+extern int32_t ContextP;
+extern int16_t OpLevel;
+extern bool Watchdog;
+extern bool RamMapped;
+extern std::string ConfFile;
+
+// Context the parser sets for the generator.
+extern int16_t curlev;
+extern int16_t NextReg;
+extern int16_t LastReg;
+extern bool SmallProc;
+extern bool IsInt;
+extern bool ForLoop;
+extern int16_t ParCount;
+extern int16_t LastOp;
+
+extern std::array<int16_t, 16> RegUsed;
+extern std::array<int32_t, 16> Regs;
+extern std::array<int16_t, 4> DPP;
+extern std::array<VekEntry, 72> Vektoren;
+extern SFREqu* LEqu;
+extern int32_t NextLab;
+
+extern G_Type* boolType;
+extern G_Type* intType;
+extern G_Type* SFRType;
+extern G_Type* StringType;
+
+void InitUnit();
+
+// Objects and types live until the end of the run.
+G_Object* NewObject();
+G_Type* NewType();
+// Puts an SFR alias at the front of LEqu.
+SFREqu* NewAlias(const std::string& alias, const std::string& regName);
+
+// Items
+void MakeConstItem(G_Item& x, G_Type* type, int32_t value);
+void MakeStringItem(G_Item& x, G_Type* type, const std::string& text);
+void MakeItem(G_Item& x, const G_Object* obj);
+void IncLevel(int16_t n);
+
+// Registers
+void GetReg(int16_t& r);
+void RetReg(G_Item& x);
+void TestRange(int32_t v);
+void Load(G_Item& x);
+// Makes x a value that code at this point can use: an array element whose
+// address is in a register (mode InReg, array type) becomes its value in
+// that register, typed as the element; a register variable of the current
+// procedure read from another bank is fetched into a scratch register.
+void Deref(G_Item& x);
+
+// Fields, indexing, increment
+// The type that a selector after x applies to: for an element or field that
+// a register addresses, the type of that element or field.
+G_Type* Designated(const G_Item& x);
+void Field(G_Item& x, const G_Object* f);  // also sets x's type to the field's
+void Index(G_Item& x, G_Item& y);
+void G_Inc(G_Item& x);
+
+// Operators
+bool IsPot(int32_t& n, int32_t v);
+void Op1(int16_t op, G_Item& x);
+void Op2(int16_t op, G_Item& x, G_Item& y);
+
+// Conditions
+void Relation(int16_t op, G_Item& x, G_Item& y);
+void TestTrue(G_Item& x);
+void CJump(int32_t L);
+void BJump(int32_t L);
+// Jumps to L when the condition item x is false; a Boolean constant
+// jumps always or never instead of testing stale flags.
+void FalseJump(G_Item& x, int32_t L);
+// Gives back the register of a computed condition value once it is tested.
+void Release(G_Item& x);
+
+// Assignment
+void Store(G_Item& x, G_Item& y);
+void StoreLV(G_Item& x);
+
+// Labels
+int32_t GetLabel();
+void SetLabel(int32_t L, const std::string& comment);
+void NewLabel(int32_t L, const std::string& comment);
+void SetProcLabel(const std::string& name, bool isInterrupt);
+
+// Procedures
+void G_OpenProc(int16_t frameSize, bool small);
+void G_Parameter(const G_Item& x, const G_Type* formalType, int16_t formalClass,
+                 bool callerSmall);
+void Call(const G_Object* obj);
+// Ends a call statement (also one that made no call after an error): the
+// caller's register pool is as before the call.
+void G_EndCall();
+void Return(const std::string& name, bool isInterrupt);
+
+// Serial I/O and Sleep
+void IOCall(const G_Item& x, G_Item& y);
+void Put_Read();
+void OpenWrite();
+void PutWrite(G_Item& x, int16_t hex);
+void CloseWrite(bool ln);
+
+// Inline assembly
+void PutVerb();
+
+// Program frame
+void Open_Gen();
+void MapRAM();
+void Open();
+void Init_SProc(int32_t n);
+void End_Mod();
+void WriteVectors();
+
+}  // namespace RUKG

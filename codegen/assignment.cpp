@@ -1,0 +1,283 @@
+// Assignment: the "mov" forms for every kind of target and source, the
+// prefixes that SFR accesses need, and the register cache kept consistent.
+#include "codegen/emit.h"
+
+namespace RUKG {
+
+namespace {
+
+// The form an assignment compares: an element's form for an array.
+int16_t ElemForm(const G_Type* t) {
+  if (t->form == ArrayForm && t->base != nullptr) return t->base->form;
+  return t->form;
+}
+
+bool IsAddress(const G_Item& x) { return x.mode == InReg && x.type->form == ArrayForm; }
+
+// Extended SFRs (names beginning with "e") are reached with "extr"; other
+// SFRs need the page override only when DPP3 is remapped (pageToo).
+void SfrPrefix(G_Item& s, bool pageToo) {
+  if (!s.sfrName.empty() && s.sfrName[0] == 'e') {
+    s.sfrName.erase(0, 1);
+    if (DPP[3] == 3) Ins("extr", "#1");
+    else Ins("extpr", "#3, #1");
+  } else if (pageToo) {
+    Extp();
+  }
+}
+
+// An "e" name read into a variable: the extended SFR prefix alone.
+void EsfrOnly(G_Item& s) {
+  if (!s.sfrName.empty() && s.sfrName[0] == 'e') {
+    s.sfrName.erase(0, 1);
+    Ins("extr", "#1");
+  }
+}
+
+void ForgetKey(int32_t key) {
+  for (int32_t r = NextReg; r <= LastReg; ++r)
+    if (IsReg(r) && Regs[r] == key) Regs[r] = -1;
+}
+
+// Completes the open "mov" line with the source operand and keeps the
+// register cache right: the target's old cached values are dropped.
+void DecY(G_Item X, G_Item Y) {
+  const int32_t key = Key(X);
+  if (X.mode == InReg) ForgetKey(key);
+  switch (Y.mode) {
+    case InReg:
+      EndIns(Y.type->form == ArrayForm && X.mode == InReg ? Ind(Y.reg) : R(Y.reg));
+      ForgetKey(key);
+      if (IsReg(Y.reg)) Regs[Y.reg] = key;
+      RetReg(Y);
+      return;
+    case Const:
+      EndIns(Imm(Y.adr));
+      return;
+    case Var:
+      if (Y.level == 0) {
+        EndIns(GlobalAdr(Y.adr));
+      } else {
+        RUKS::Mark("level!");
+        RUKS::PutLn();
+      }
+      return;
+    case VarParam:
+      if (SmallProc) {
+        EndIns(Y.reg > LastReg ? Ind(Y.reg) : R(Y.reg));
+      } else {
+        EndIns(R(Y.reg));
+        RetReg(Y);
+      }
+      return;
+    default:
+      RUKS::Mark("mode not Var?");
+      RUKS::PutLn();
+      return;
+  }
+}
+
+// Word k of a structured variable (array or record), as an operand:
+// module memory, a frame slot, a register of a register procedure, or
+// through the register that holds its address. Empty for any other item.
+std::string StructWord(const G_Item& x, int32_t size, int32_t k) {
+  if (IsAddress(x)) return Disp(x.reg, 2 * k);
+  const int32_t value = x.adr - size + 2 + 2 * k;  // item value of word k
+  if (x.mode == Var && x.level == 0) return GlobalAdr(value);
+  if (x.mode == Var && x.level == curlev && !SmallProc) return Frame(value);
+  if (x.mode == InReg && x.level == curlev && SmallProc) return R(16 - value / 2);
+  return "";
+}
+
+// Whole-array or whole-record assignment: word by word through a scratch
+// register. Both sides must be variables of the same type.
+void StoreStruct(G_Item& x, G_Item& y, const G_Type* t) {
+  const int32_t words = t->size / 2;
+  if (words > 0 && (StructWord(x, t->size, 0).empty() || StructWord(y, t->size, 0).empty())) {
+    RUKS::Mark("incompatible assignement");
+    return;
+  }
+  int16_t r;
+  GetReg(r);
+  for (int32_t k = 0; k < words; ++k) {
+    Ins("mov", R(r), StructWord(y, t->size, k));
+    Ins("mov", StructWord(x, t->size, k), R(r));
+  }
+  --RegUsed[r];
+  if (IsAddress(x)) RetReg(x);
+  if (IsAddress(y)) RetReg(y);
+  // The copy changed several variables at once: forget every cached value.
+  for (int32_t q = NextReg; q <= LastReg; ++q)
+    if (IsReg(q)) Regs[q] = -1;
+}
+
+// Case 1: BOOLEAN, INTEGER, array and record variables.
+void StoreVariable(G_Item& x, G_Item& y) {
+  if (x.mode == Var || x.mode == InReg) {
+    if (x.level == 0) {
+      // A register target is an element's address: a memory-to-memory move
+      // takes a source element through its address as well.
+      if (x.mode == Var) Deref(y);
+      Load(y);
+      if (x.mode == Var) BeginIns("mov", GlobalAdr(x.adr));
+      else BeginIns("mov", Ind(x.reg));
+      DecY(x, y);
+    } else if (x.level == curlev) {
+      if (SmallProc && !IsAddress(x)) {
+        if (x.reg == y.reg) return;
+        BeginIns("mov", R(x.reg));
+        DecY(x, y);
+      } else {
+        Load(y);
+        Deref(y);
+        if (x.type->form == ArrayForm) BeginIns("mov", Disp(x.reg, x.adr));
+        else BeginIns("mov", Frame(x.adr));
+        DecY(x, y);
+      }
+    } else {
+      RUKS::Mark("level!");
+      return;
+    }
+    if (x.mode == InReg) RetReg(x);
+    return;
+  }
+  if (x.mode == VarParam) {
+    Deref(y);
+    if (SmallProc) {
+      if (y.mode == Const) {
+        int16_t t;
+        GetReg(t);
+        Ins("mov", R(t), Imm(y.adr));
+        Ins("mov", Ind(x.reg), R(t));
+        --RegUsed[t];
+      } else {
+        BeginIns("mov", Ind(x.reg));
+        DecY(x, y);
+      }
+      return;
+    }
+    int16_t p;
+    GetReg(p);
+    x.reg = p;
+    Ins("mov", R(p), Frame(x.adr));
+    if (!(y.reg >= 1 && y.reg <= LastReg)) Load(y);
+    Ins("mov", Ind(p), R(y.reg));
+    RetReg(y);
+    RetReg(x);
+    return;
+  }
+  RUKS::Mark("illegal assignement");
+}
+
+// Case 2: writing an SFR.
+void StoreSfr(G_Item& x, G_Item& y) {
+  Deref(y);
+  if (y.mode == Const) {
+    SfrPrefix(x, false);
+    Ins("mov", x.sfrName, Imm(y.adr));
+  } else if (y.mode == InReg) {
+    SfrPrefix(x, true);
+    Ins("mov", x.sfrName, R(y.reg));
+    if (y.reg <= LastReg) RetReg(y);
+  } else if (y.mode == VarParam && SmallProc && y.reg > LastReg) {
+    SfrPrefix(x, true);
+    Ins("mov", x.sfrName, Ind(y.reg));
+  } else {
+    Load(y);
+    SfrPrefix(x, true);
+    Ins("mov", x.sfrName, R(y.reg));
+    RetReg(y);
+  }
+}
+
+// Case 3: reading an SFR into a variable.
+void LoadSfr(G_Item& x, G_Item& y) {
+  if (x.mode == InReg) {
+    SfrPrefix(y, true);
+    if (IsAddress(x)) {
+      Ins("mov", Ind(x.reg), y.sfrName);
+      RetReg(x);
+    } else {
+      Ins("mov", R(x.reg), y.sfrName);
+      ForgetKey(Key(x));
+    }
+    return;
+  }
+  if (x.mode == Var) {
+    EsfrOnly(y);
+    if (x.level == 0) {
+      Ins("mov", GlobalAdr(x.adr), y.sfrName);
+    } else if (x.level != curlev) {
+      RUKS::Mark("level!");
+    } else if (!SmallProc) {
+      int16_t t;
+      GetReg(t);
+      SfrPrefix(y, true);
+      Ins("mov", R(t), y.sfrName);
+      Ins("mov", Frame(x.adr), R(t));
+      --RegUsed[t];
+      ForgetKey(Key(x));
+    }
+    return;
+  }
+  if (x.mode == VarParam) {
+    EsfrOnly(y);
+    if (SmallProc) {
+      Ins("mov", Ind(x.reg), y.sfrName);
+      return;
+    }
+    int16_t a, b;
+    GetReg(a);
+    Ins("mov", R(a), y.sfrName);
+    GetReg(b);
+    Ins("mov", R(b), Frame(x.adr));
+    Ins("mov", Ind(b), R(a));
+    --RegUsed[a];
+    --RegUsed[b];
+    return;
+  }
+  RUKS::Mark(" mode not Var?");
+}
+
+}  // namespace
+
+void Store(G_Item& x, G_Item& y) {
+  const G_Type* dx = Designated(x);
+  const G_Type* dy = Designated(y);
+  const auto structured = [](const G_Type* t) {
+    return t->form == ArrayForm || t->form == RecordForm;
+  };
+  if (structured(dx) || structured(dy)) {
+    if (dx == dy) StoreStruct(x, y, dx);
+    else RUKS::Mark("incompatible assignement");
+    return;
+  }
+  const int16_t fx = x.type->form;
+  const int16_t fy = y.type->form;
+  if (fx < SFRForm && fy < SFRForm && ElemForm(x.type) == ElemForm(y.type)) {
+    StoreVariable(x, y);
+  } else if (fx == SFRForm && fy == IntForm) {
+    StoreSfr(x, y);
+  } else if (fx == IntForm && fy == SFRForm) {
+    LoadSfr(x, y);
+  } else {
+    RUKS::Mark("incompatible assignement");
+  }
+}
+
+void StoreLV(G_Item& x) {
+  if (OpLevel == 0) {
+    RetReg(x);
+    return;
+  }
+  if (x.level == 0) {
+    x.adr -= 2;
+    Ins("mov", SProcs::HexWord(RamStart + x.adr), R(x.reg));
+    RetReg(x);
+  } else if (!SmallProc && !IsInt) {
+    Ins("mov", Frame(x.adr), R(x.reg));
+    RetReg(x);
+  }
+}
+
+}  // namespace RUKG

@@ -1,0 +1,82 @@
+// Code in another register bank than the current procedure's.
+#include "codegen/bank.h"
+
+#include "codegen/emit.h"
+
+namespace RUKG {
+
+bool Foreign = false;
+int16_t HomeLastReg = 15;
+int32_t FrameReg = 0;
+
+namespace {
+
+struct Saved {
+  std::array<int16_t, 16> used;
+  std::array<int32_t, 16> regs;
+  int16_t next, last;
+};
+Saved home;
+bool frameReady = true;
+
+}  // namespace
+
+void EnterBank(int16_t next, int16_t last, int32_t frameReg, bool ready) {
+  home = Saved{RegUsed, Regs, NextReg, LastReg};
+  HomeLastReg = LastReg;
+  Foreign = true;
+  for (int i = 1; i < 16; ++i) {
+    RegUsed[i] = 0;
+    Regs[i] = -1;
+  }
+  NextReg = next;
+  LastReg = last;
+  FrameReg = frameReg;
+  frameReady = ready;
+}
+
+void LeaveBank(bool keepCache) {
+  RegUsed = home.used;
+  Regs = keepCache ? home.regs : Regs;
+  if (!keepCache) Regs.fill(-1);
+  NextReg = home.next;
+  LastReg = home.last;
+  Foreign = false;
+  FrameReg = 0;
+  frameReady = true;
+}
+
+int32_t FrameBase() {
+  if (!frameReady) {
+    // The procedure's R0 is the first word of its bank, just below CP.
+    frameReady = true;
+    Ins("mov", "R0, CP");
+    Ins("sub", "R0, #32");
+    Extp();
+    Ins("mov", "R0, [R0]");
+  }
+  return FrameReg;
+}
+
+void FrameLost() {
+  if (Foreign) frameReady = false;
+}
+
+void Fetch(G_Item& x) {
+  if (!Foreign || !SmallProc || x.level == 0 || x.level != curlev) return;
+  if (x.mode != InReg && x.mode != VarParam) return;
+  if (x.reg <= HomeLastReg || x.reg > 15) return;
+  const bool indirect = x.mode == VarParam;
+  int16_t t;
+  GetReg(t);
+  Ins("mov", R(t), "CP");
+  Ins("sub", R(t), Imm(32 - 2 * x.reg));
+  Extp();  // the bank lies in internal RAM, in page 3
+  Ins("mov", R(t), Ind(t));
+  if (indirect) Ins("mov", R(t), Ind(t));
+  x.mode = InReg;
+  x.reg = t;
+  Regs[t] = -1;
+}
+
+}  // namespace RUKG

@@ -1,0 +1,101 @@
+// Comparisons and jumps. A condition is never a value: "cmp" sets the
+// flags, LastOp remembers the relation, and CJump jumps when it is false.
+#include "codegen/emit.h"
+
+namespace RUKG {
+
+namespace {
+
+// The jump condition that is taken when the relation LastOp is false.
+// Comparisons are unsigned: INTEGER is a 16-bit word.
+const char* FalseCondition(int16_t op) {
+  switch (op) {
+    case RUKS::eql: return "NE";
+    case RUKS::neq: return "EQ";
+    case RUKS::lss: return "UGE";
+    case RUKS::geq: return "ULT";
+    case RUKS::leq: return "UGT";
+    case RUKS::gtr: return "ULE";
+    default: return "NE";  // no relation compiled: as after a Boolean test
+  }
+}
+
+}  // namespace
+
+void Relation(int16_t op, G_Item& x, G_Item& y) {
+  LastOp = op;
+  if (x.type->form != IntForm || y.type->form != IntForm) {
+    RUKS::Mark("bad type!");
+    return;
+  }
+  if ((y.mode == VarParam && !SmallProc) || (y.mode == Var && y.level != 0)) Load(y);
+  if (x.mode != InReg) Load(x);
+  RUKS::Put("\tcmp\t" + R(x.reg));
+  switch (y.mode) {
+    case Const:
+      EndIns(Imm(y.adr));
+      break;
+    case InReg:
+      EndIns(R(y.reg));
+      break;
+    case Var:
+      if (y.level == 0) {
+        EndIns(GlobalAdr(y.adr));
+      } else {
+        RUKS::Mark("level!");
+        RUKS::PutLn();
+      }
+      break;
+    case VarParam:
+      EndIns(SmallProc && y.reg > LastReg ? Ind(y.reg) : R(y.reg));
+      break;
+    default:
+      RUKS::Mark("mode?");
+      RUKS::PutLn();
+      break;
+  }
+  if (!ForLoop) {
+    if (x.mode == InReg || x.mode == VarParam) RetReg(x);
+    if (y.mode == InReg || y.mode == VarParam) RetReg(y);
+  }
+}
+
+void TestTrue(G_Item& x) {
+  Deref(x);
+  const bool computed = x.mode == InReg;
+  if (x.mode != InReg) Load(x);
+  Ins("cmp", R(x.reg), "#1");
+  LastOp = RUKS::eql;
+  // A variable is described again by the item; a computed value (b := ~c;)
+  // keeps its register until the statement or operator that uses it.
+  if (!computed) RetReg(x);
+}
+
+void Release(G_Item& x) {
+  if (x.mode == InReg && IsReg(x.reg) && x.reg >= NextReg && x.reg <= LastReg &&
+      RegUsed[x.reg] > 0)
+    RetReg(x);
+}
+
+void CJump(int32_t L) {
+  RUKS::Put("\tjmp\t");
+  RUKS::Put(FalseCondition(LastOp));
+  RUKS::Put(", ");
+  SetLabel(L, "");
+}
+
+void BJump(int32_t L) {
+  RUKS::Put("\tjmp\t");
+  SetLabel(L, "");
+}
+
+void FalseJump(G_Item& x, int32_t L) {
+  if (x.mode == Const && x.type->form == BoolForm) {
+    if (x.adr == 0) BJump(L);  // FALSE: always; TRUE: never
+    return;
+  }
+  Release(x);
+  CJump(L);
+}
+
+}  // namespace RUKG

@@ -1,0 +1,81 @@
+// Inside RUKG: the assembly line syntax, kept in one place.
+//   instruction: TAB mnemonic [TAB operands] CR LF
+//   label:       name ":" CR LF
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "codegen/RUKG.h"
+#include "scanner/RUKS.h"
+#include "sprocs/SProcs.h"
+
+namespace RUKG {
+
+// A register number that can index the pool (items of faulty code may hold others).
+inline bool IsReg(int32_t r) { return r >= 0 && r <= 15; }
+
+inline std::string R(int32_t n) { return "R" + std::to_string(n); }
+inline std::string Imm(int64_t n) { return "#" + std::to_string(n); }
+inline std::string Ind(int32_t r) { return "[R" + std::to_string(r) + "]"; }
+inline std::string Disp(int32_t r, int32_t d) {
+  return "[R" + std::to_string(r) + "+#" + std::to_string(d) + "]";
+}
+// A frame slot of the current procedure (its frame pointer is R0 in its own bank).
+int32_t FrameBase();
+inline std::string Frame(int32_t d) { return Disp(FrameBase(), d); }
+// The word of a module variable whose item value is adr.
+inline std::string GlobalAdr(int32_t adr) { return SProcs::HexWord(RamStart + adr - 2); }
+
+inline void Ins(std::string_view mn) {
+  RUKS::Put("\t");
+  RUKS::Put(mn);
+  RUKS::PutLn();
+}
+inline void Ins(std::string_view mn, std::string_view ops) {
+  RUKS::Put("\t");
+  RUKS::Put(mn);
+  RUKS::Put("\t");
+  RUKS::Put(ops);
+  RUKS::PutLn();
+}
+inline void Ins(std::string_view mn, std::string_view a, std::string_view b) {
+  RUKS::Put("\t");
+  RUKS::Put(mn);
+  RUKS::Put("\t");
+  RUKS::Put(a);
+  RUKS::Put(", ");
+  RUKS::Put(b);
+  RUKS::PutLn();
+}
+// An instruction whose last operand another step writes (", " operand CR LF).
+inline void BeginIns(std::string_view mn, std::string_view a) {
+  RUKS::Put("\t");
+  RUKS::Put(mn);
+  RUKS::Put("\t");
+  RUKS::Put(a);
+}
+inline void EndIns(std::string_view b) {
+  RUKS::Put(", ");
+  RUKS::Put(b);
+  RUKS::PutLn();
+}
+inline void Line(std::string_view text) {
+  RUKS::Put(text);
+  RUKS::PutLn();
+}
+
+// SFRs lie in data page 3: when DPP3 holds another page, the access needs
+// a page override for the next instruction(s).
+inline void Extp(int n = 1) {
+  if (DPP[3] != 3) Ins("extp", "#3, #" + std::to_string(n));
+}
+
+// Cache key of a variable: level * 65000 + adr, kept to 32 bits.
+inline int32_t Key(int32_t level, int32_t adr) {
+  return static_cast<int32_t>(static_cast<int64_t>(level) * 65000 + adr);
+}
+inline int32_t Key(const G_Item& x) { return Key(x.level, x.adr); }
+
+}  // namespace RUKG

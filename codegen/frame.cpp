@@ -1,0 +1,163 @@
+// The program frame: head and startup code, data page mapping, the end of
+// the module and the interrupt vector table.
+#include <algorithm>
+
+#include "codegen/emit.h"
+#include "codegen/frame.h"
+
+namespace RUKG {
+
+std::array<VekEntry, 72> Vektoren;
+
+namespace {
+
+void Enter_Vek(int16_t n, const std::string& name) {
+  Vektoren[n].name = name;
+  Vektoren[n].used = false;
+}
+
+}  // namespace
+
+void InitVectors() {
+  for (auto& v : Vektoren) v = VekEntry{};
+  Enter_Vek(0, "RESET");
+  Enter_Vek(2, "NMITRAP");
+  Enter_Vek(4, "STOTRAP");
+  Enter_Vek(6, "STUTRAP");
+  Enter_Vek(10, "BTRAP");
+  for (int16_t n = 16; n <= 31; ++n) Enter_Vek(n, "CC" + std::to_string(n - 16) + "INT");
+  Enter_Vek(32, "T0INT");
+  Enter_Vek(33, "T1INT");
+  for (int16_t n = 34; n <= 38; ++n) Enter_Vek(n, "T" + std::to_string(n - 32) + "INT");
+  Enter_Vek(39, "CRINT");
+  Enter_Vek(40, "ADCINT");
+  Enter_Vek(41, "ADEINT");
+  Enter_Vek(42, "S0TINT");
+  Enter_Vek(43, "S0RINT");
+  Enter_Vek(44, "S0EINT");
+  Enter_Vek(45, "SCTINT");
+  Enter_Vek(46, "SCRINT");
+  Enter_Vek(47, "SCEINT");
+  for (int16_t n = 48; n <= 60; ++n) Enter_Vek(n, "CC" + std::to_string(n - 32) + "INT");
+  Enter_Vek(61, "T7INT");
+  Enter_Vek(62, "T8INT");
+  Enter_Vek(63, "PWMINT");
+  for (int16_t n = 64; n <= 67; ++n) Enter_Vek(n, "XP" + std::to_string(n - 64) + "INT");
+  for (int16_t n = 68; n <= 70; ++n) Enter_Vek(n, "CC" + std::to_string(n - 39) + "INT");
+  Enter_Vek(71, "S0TBINT");
+}
+
+void Open_Gen() {
+  Ins("cpu 80c167");
+  Ins("include reg166.inc");
+  Line("dpp3flag\tBIT\tPSW.6");
+  if (ProgStart != 0) {
+    Ins("org", SProcs::HexWord(ProgStart));
+    Line("");
+    Ins("jmp", "mainstart");
+    return;
+  }
+  Line("\torg\t0200h\t\t; start at the end of vector-table");
+  Line(Vektoren[0].name + ":");
+  if (!Watchdog) Line("\tdiswdt\t\t\t; watchdog off ");
+  // BUSCON0's memory cycle time field holds 15 minus the wait states.
+  if (WaitStates < 15) Line("\tor\tBUSCON0, #" + std::to_string(15 - WaitStates) + "\t; set waitstates");
+  Line("\tbset\tSYSCON.2\t; enable XRAM");
+  Line("\tbset\tSYSCON.8\t; ClockOut on P3.15");
+  if (ConfFile.empty()) Line("\teinit\t\t\t; end of reset");
+  else Ins("include", ConfFile);
+  Ins("mov", "STKUN, #" + SProcs::HexWord(StackP));
+  Ins("mov", "STKOV, #" + SProcs::HexWord(static_cast<int32_t>(int64_t{StackP} - StackSize)));
+  Ins("mov", "SP, #" + SProcs::HexWord(StackP));
+  Ins("mov", "CP, #" + SProcs::HexWord(ContextP));
+  Ins("nop");
+  // R0 is the software stack pointer; the stack grows down from the top
+  // of the RAM range.
+  Line("\tmov\tR0, #" + SProcs::HexWord(RamStop % 65536) + "\t; FSP = top of softstack");
+  if (RamMapped) MapRAM();
+  Ins("jmp", "mainstart");
+  Line("; End Of Init");
+  Line("");
+}
+
+void MapRAM() {
+  // Pages of 16 KB; each page the RAM range touches goes to the data page
+  // pointer of its number modulo 4.
+  const int32_t first = RamStart / 16384;
+  const int32_t last = RamStop / 16384;
+  // A later page overwrites an earlier one on the same pointer, so only the
+  // last four pages of the range decide.
+  for (int32_t p = std::max(first, last - 3); p <= last; ++p)
+    DPP[((p % 4) + 4) % 4] = static_cast<int16_t>(p);
+  for (int i = 0; i < 4; ++i) Ins("mov", "DPP" + std::to_string(i) + ", #" + std::to_string(DPP[i]));
+  std::string assume = "\tassume ";
+  for (int i = 0; i < 4; ++i) {
+    if (i > 0) assume += ", ";
+    assume += "DPP" + std::to_string(i) + ":" + std::to_string(DPP[i]);
+  }
+  Line(assume);
+}
+
+void Open() { curlev = 0; }
+
+void Init_SProc(int32_t n) { SProcs::VarTop = RamStart + n; }
+
+void End_Mod() {
+  if (ProgStart == 0) {
+    Line("");
+    Line("; Endlosschleife:");
+    int32_t L = GetLabel();
+    NewLabel(L, "");
+    RUKS::Put("\tjmp\t");
+    SetLabel(L, "");
+  }
+  SProcs::Put_Strings();
+  if (SProcs::Write_Used) SProcs::Put_Write();
+  if (ProgStart == 0) {
+    Line("");
+    Line("; Vektoren:");
+    WriteVectors();
+  }
+}
+
+void WriteVectors() {
+  auto jump = [](int n) { return "\tjmp\t" + Vektoren[n].name; };
+  Ins("org", "0000h");
+  Line(jump(0) + "\t\t; Reset");
+  struct Trap {
+    int n;
+    const char* org;
+    const char* comment;
+    const char* clear;  // the instruction that clears the trap's flag
+  };
+  static const Trap traps[] = {
+      {2, "0008h", "; NMI", "\tbclr\tNMI"},
+      {4, "0010h", "; STKOF", "\tbclr\tSTKOF"},
+      {6, "0018h", "; STKUF", "\tbclr\tSTKUF"},
+      {10, "0028h", "; BTRAP", nullptr},
+  };
+  for (const Trap& t : traps) {
+    Ins("org", t.org);
+    if (Vektoren[t.n].used) {
+      Line(jump(t.n) + "\t\t" + t.comment);
+      continue;
+    }
+    // Clears bits 0 to 3 and 7 of the trap flag register, keeps the others.
+    if (t.clear != nullptr) Line(t.clear);
+    else Ins("and", "TFR, #" + SProcs::HexWord(65392));
+    Ins("reti");
+  }
+  Ins("org", "0040h");
+  for (int n = 16; n <= 71; ++n) {
+    if (Vektoren[n].used) {
+      // The next entry starts at its own address whatever this jump's length.
+      Line(jump(n));
+      Ins("org", SProcs::HexWord(4 * (n + 1)));
+    } else {
+      Line("\treti\t\t; " + Vektoren[n].name);
+      Ins("nop");
+    }
+  }
+}
+
+}  // namespace RUKG

@@ -1,0 +1,139 @@
+// Read, Write, WriteLn and Sleep on serial channel 0, and inline assembly.
+#include "codegen/bank.h"
+#include "codegen/emit.h"
+
+namespace RUKG {
+
+namespace {
+
+bool IsAddress(const G_Item& x) { return x.mode == InReg && x.type->form == ArrayForm; }
+
+// The received character, stored into the variable y.
+void StoreReceived(G_Item& y) {
+  if (IsAddress(y)) {
+    Extp();
+    Ins("mov", Ind(y.reg), "S0RBUF");
+    RetReg(y);
+  } else if (y.level == 0) {
+    Extp();
+    Ins("mov", GlobalAdr(y.adr), "S0RBUF");
+  } else if (y.level != curlev) {
+    RUKS::Mark("level?");
+  } else if (SmallProc) {
+    Extp();
+    Ins("mov", y.mode == VarParam ? Ind(y.reg) : R(y.reg), "S0RBUF");
+  } else {
+    int16_t n;
+    GetReg(n);
+    if (y.mode == Var) {
+      Extp();
+      Ins("mov", R(n), "S0RBUF");
+      Ins("mov", Frame(y.adr), R(n));
+    } else {
+      Ins("mov", R(n), Frame(y.adr));
+      Extp();
+      Ins("mov", Ind(n), "S0RBUF");
+    }
+    y.reg = n;
+    RetReg(y);
+  }
+}
+
+}  // namespace
+
+void IOCall(const G_Item& x, G_Item& y) {
+  switch (x.adr) {
+    case 4:
+      SProcs::Put_WriteLn();
+      return;
+    case 5:
+      Ins("idle");
+      return;
+    case 1:
+      if (Designated(y)->form > IntForm) RUKS::Mark("bad readparameter!");
+      Put_Read();
+      if (y.mode != Var && y.mode != VarParam && y.mode != InReg) {
+        RUKS::Mark("read where to?");
+        return;
+      }
+      StoreReceived(y);
+      return;
+    default:
+      return;
+  }
+}
+
+void Put_Read() {
+  // Polls the receive flag; the label stands alone as the loop head.
+  int32_t L = GetLabel();
+  SetLabel(L, "");
+  RUKS::Put("\tjnb\tS0RIR, ");
+  SetLabel(L, "");
+  Ins("bclr", "S0RIR");
+}
+
+void OpenWrite() {
+  SProcs::Write_Used = true;
+  SProcs::Start_SProc();
+  // The parameters are evaluated in the spare bank: R1 to R15 are free, R0
+  // receives the procedure's frame pointer when a frame slot is read.
+  EnterBank(1, 15, 0, false);
+}
+
+void PutWrite(G_Item& x, int16_t hex) {
+  Deref(x);
+  if (x.mode == StrConst) {
+    SProcs::Write_String(x.adr);
+    return;
+  }
+  if (x.mode == Const) {
+    Ins("mov", "R1", Imm(x.adr));
+  } else if (x.mode == InReg && IsReg(x.reg) && RegUsed[x.reg] > 0) {
+    // A value computed in this bank.
+    if (x.reg != 1) Ins("mov", "R1", R(x.reg));
+    RetReg(x);
+  } else if (x.level == 0) {
+    Ins("mov", "R1", GlobalAdr(x.adr));
+  } else if (SmallProc) {
+    // The procedure's register R(reg) is a word of its bank, below CP.
+    Ins("mov", "R1, CP");
+    Ins("sub", "R1", Imm(32 - 2 * x.reg));
+    Extp();
+    Ins("mov", "R1, [R1]");
+    if (x.mode == VarParam) Ins("mov", "R1, [R1]");
+  } else {
+    Ins("mov", "R0, CP");
+    Ins("sub", "R0, #32");
+    Extp();
+    Ins("mov", "R0, [R0]");
+    Ins("add", "R0", Imm(x.adr));
+    Ins("mov", "R1, [R0]");
+    if (x.mode == VarParam) Ins("mov", "R1, [R1]");
+    FrameLost();
+  }
+  Ins("call", hex != 0 ? "writehex" : "writeval");
+}
+
+void CloseWrite(bool ln) {
+  if (ln) Ins("call", "writeln");
+  SProcs::End_SProcs();
+  LeaveBank(true);
+}
+
+void PutVerb() {
+  Line("; verbatim");
+  while (true) {
+    std::string buf;
+    char c = 0;
+    bool more = true;
+    while ((more = RUKS::ReadMod(c)) && c != '\r') {
+      if (buf.size() < 255) buf += c;
+    }
+    if (buf.find("END_VERBATIM") != std::string::npos) break;
+    Line(buf);
+    if (!more) break;  // the module file ended: the reader stops the run next
+  }
+  Line("; end_verbatim");
+}
+
+}  // namespace RUKG

@@ -1,0 +1,45 @@
+// Label numbers, label references and label definitions.
+#include "codegen/emit.h"
+
+namespace RUKG {
+
+int32_t NextLab = 1;
+
+namespace {
+
+// "L" and the number, with leading zeros to five digits.
+void PutLabelName(int32_t L) {
+  std::string d = std::to_string(L);
+  std::string s = "L";
+  if (d.size() < 5) s.append(5 - d.size(), '0');
+  RUKS::Put(s + d);
+}
+
+}  // namespace
+
+int32_t GetLabel() { return NextLab++; }
+
+void SetLabel(int32_t L, const std::string& comment) {
+  PutLabelName(L);
+  if (!comment.empty()) RUKS::Put("\t\t\t; " + comment);
+  RUKS::PutLn();
+}
+
+void NewLabel(int32_t L, const std::string& comment) {
+  PutLabelName(L);
+  RUKS::Put(":");
+  if (!comment.empty()) RUKS::Put("\t\t\t\t\t; " + comment);
+  RUKS::PutLn();
+}
+
+void SetProcLabel(const std::string& name, bool isInterrupt) {
+  Line(name + ":");
+  if (isInterrupt) {
+    // The interrupted code's registers stay untouched: the handler works
+    // in the bank above it.
+    Ins("add", "CP, #32");
+    Ins("nop");
+  }
+}
+
+}  // namespace RUKG

@@ -1,0 +1,216 @@
+// Unary, arithmetic, bitwise and short-circuit operators.
+#include "codegen/emit.h"
+#include "codegen/ops.h"
+
+namespace RUKG {
+
+bool IsPot(int32_t& n, int32_t v) {
+  n = 0;
+  if (v == 0) return true;
+  int16_t t = static_cast<int16_t>(v & 0xFFFF);
+  if (t == 0) return false;  // a multiple of 65536 is no 16-bit power of two
+  while (t % 2 == 0) {
+    t = static_cast<int16_t>(t / 2);
+    ++n;
+  }
+  return t == 1;
+}
+
+void TestConst(G_Item& x) {
+  // A Boolean constant sets no flags by itself; compare it like a variable
+  // so that the following conditional jump tests the constant.
+  if (x.mode == Const) {
+    Load(x);
+    TestTrue(x);
+  }
+}
+
+void Op1(int16_t op, G_Item& x) {
+  switch (op) {
+    case RUKS::minus:
+      RUKS::Mark(" no negative integers!");
+      return;
+    case RUKS::not_:
+      Own(x);
+      Ins("xor", R(x.reg), "#1");
+      return;
+    case RUKS::or_: {
+      TestConst(x);
+      Release(x);
+      int32_t L1 = GetLabel();
+      x.adr = GetLabel();
+      CJump(L1);
+      RUKS::Put("\tjmp\t");
+      SetLabel(x.adr, "OR passed");
+      NewLabel(L1, "");
+      x.mode = CondJump;
+      return;
+    }
+    case RUKS::and_: {
+      TestConst(x);
+      Release(x);
+      int32_t L1 = GetLabel();
+      int32_t L2 = GetLabel();
+      x.adr = GetLabel();
+      CJump(L1);
+      RUKS::Put("\tjmp\t");
+      SetLabel(L2, "AND passed");
+      NewLabel(L1, "");
+      RUKS::Put("\tjmp\t");
+      SetLabel(x.adr, "AND failed");
+      NewLabel(L2, " AND next");
+      x.mode = CondJump;
+      return;
+    }
+    default:
+      RUKS::Mark("operator?");
+  }
+}
+
+namespace {
+
+// The second half of "&" and OR: the right operand's outcome is in the
+// flags; the whole becomes a register that is 1 (OR) or 0 (&) when true.
+void ShortCircuit(int16_t op, G_Item& x, G_Item& y) {
+  int16_t r;
+  if (op == RUKS::or_) {
+    TestConst(y);
+    Release(y);
+    int32_t L1 = GetLabel();
+    int32_t L2 = GetLabel();
+    CJump(L1);
+    GetReg(r);
+    NewLabel(x.adr, " OR passed");
+    Ins("mov", R(r), "#1");
+    RUKS::Put("\tjmp\t");
+    SetLabel(L2, "");
+    NewLabel(L1, " OR failed");
+    Ins("mov", R(r), "#0");
+    NewLabel(L2, " OR done");
+    LastOp = RUKS::neq;
+  } else if (op == RUKS::and_) {
+    TestConst(y);
+    Release(y);
+    int32_t L1 = GetLabel();
+    CJump(x.adr);
+    GetReg(r);
+    Ins("mov", R(r), "#0");
+    RUKS::Put("\tjmp\t");
+    SetLabel(L1, "");
+    NewLabel(x.adr, "AND failed");
+    Ins("mov", R(r), "#1");
+    NewLabel(L1, " AND done");
+    LastOp = RUKS::eql;
+  } else {
+    RUKS::Mark("operator?");
+    return;
+  }
+  x.reg = r;
+  RetReg(x);
+}
+
+// Both operands constant: the result is computed here, in 32 bits.
+void Fold(int16_t op, G_Item& x, const G_Item& y) {
+  int64_t a = x.adr;
+  int64_t b = y.adr;
+  int64_t v;
+  switch (op) {
+    case RUKS::plus:
+      v = static_cast<int32_t>(a + b);
+      if (v > 0xFFFF) RUKS::Warn("overflow");
+      break;
+    case RUKS::minus:
+      v = static_cast<int32_t>(a - b);
+      if (v < 0) RUKS::Warn("underflow");
+      break;
+    case RUKS::times:
+      v = static_cast<int32_t>(a * b);
+      if (v > 0xFFFF) RUKS::Warn("overflow");
+      break;
+    case RUKS::div_:
+      // Division by zero gives what the run-time code gives: 0FFFFh.
+      v = b == 0 ? 0xFFFF : static_cast<int32_t>(a / b);
+      break;
+    case RUKS::mod:
+      v = b == 0 ? 0xFFFF : static_cast<int32_t>(a % b);
+      break;
+    default:
+      RUKS::Mark("bad type!");
+      return;
+  }
+  x.adr = static_cast<int32_t>(v);
+}
+
+}  // namespace
+
+void Op2(int16_t op, G_Item& x, G_Item& y) {
+  if (x.mode == CondJump) {
+    ShortCircuit(op, x, y);
+    return;
+  }
+  Deref(x);
+  Deref(y);
+  const int16_t fx = x.type->form;
+  const int16_t fy = y.type->form;
+  if (fx == IntForm && fy == IntForm) {
+    int32_t n;
+    if (x.mode == Const && y.mode == Const) {
+      Fold(op, x, y);
+      return;
+    }
+    if (y.mode == Const && IsPot(n, y.adr) &&
+        (op == RUKS::times || op == RUKS::div_ || op == RUKS::mod)) {
+      Own(x);
+      const std::string rx = R(x.reg);
+      if (op == RUKS::times) {
+        Ins(y.adr == 0 ? "mov" : "shl", rx, y.adr == 0 ? "#0" : Imm(n));
+      } else if (y.adr == 0) {
+        Ins("mov", rx, "#$FFFF");
+      } else if (op == RUKS::div_) {
+        Ins("shr", rx, Imm(n));
+      } else {
+        Ins("and", rx, "#" + SProcs::HexWord(y.adr - 1));
+      }
+      return;
+    }
+    Own(x);
+    Deref(y);
+    if (!(y.mode == Const && op != RUKS::times)) Load(y);
+    auto yOp = [&y] { return y.mode == Const ? Imm(y.adr) : R(y.reg); };
+    const std::string rx = R(x.reg);
+    switch (op) {
+      case RUKS::plus: Ins("add", rx, yOp()); break;
+      case RUKS::minus: Ins("sub", rx, yOp()); break;
+      case RUKS::andb: Ins("and", rx, yOp()); break;
+      case RUKS::orb: Ins("or", rx, yOp()); break;
+      case RUKS::xorb: Ins("xor", rx, yOp()); break;
+      case RUKS::times:
+        Ins("mulu", rx, R(y.reg));
+        Extp();
+        Ins("mov", rx, "MDL");
+        break;
+      case RUKS::div_:
+      case RUKS::mod:
+        if (y.mode != InReg) Load(y);
+        Extp();
+        Ins("mov", "MDL", rx);
+        Ins("divu", R(y.reg));
+        Extp();
+        Ins("mov", rx, op == RUKS::div_ ? "MDL" : "MDH");
+        break;
+      default:
+        RUKS::Mark("bad type!");
+        break;
+    }
+    if (y.mode != Const) RetReg(y);
+    return;
+  }
+  if (fx == BoolForm && fy == BoolForm) {
+    Load(x);
+    if (y.mode != Const) Load(y);
+    RUKS::Mark("operator?");
+    Line(y.mode == Const ? Imm(y.adr) : R(y.reg));
+  }
+}
+
+}  // namespace RUKG

@@ -1,0 +1,14 @@
+// Inside RUKG: helpers shared by operators and statements.
+#pragma once
+
+#include "codegen/RUKG.h"
+
+namespace RUKG {
+// Turns a constant condition into a comparison, so that the next
+// conditional jump tests it and not whatever was compared before.
+void TestConst(G_Item& x);
+// Makes x a value in a scratch register of its own that an operator may
+// change: a variable's own register, or one that another holder shares
+// (a cache hit), is copied first; the register's cache entry is dropped.
+void Own(G_Item& x);
+}  // namespace RUKG

@@ -1,0 +1,128 @@
+// The register pool, the register cache and Load.
+#include "codegen/bank.h"
+#include "codegen/emit.h"
+#include "codegen/ops.h"
+
+namespace RUKG {
+
+void GetReg(int16_t& r) {
+  r = NextReg;
+  if (OpLevel > 1) {
+    // Prefer a register that holds no cached value, so that the cache keeps
+    // its entries longer.
+    while (r <= LastReg && (RegUsed[r] > 0 || Regs[r] != -1)) ++r;
+    if (r > LastReg) r = NextReg;
+  }
+  while (r <= LastReg && RegUsed[r] > 0) ++r;
+  if (r > LastReg) {
+    RUKS::Mark("too many registers used!");
+    // Keep the number a register name, so that later lines stay well formed.
+    if (r > 15) r = 15;
+    return;
+  }
+  ++RegUsed[r];
+}
+
+void RetReg(G_Item& x) {
+  if (!IsReg(x.reg) || x.reg > LastReg || !(x.reg > 0 || IsInt)) return;
+  --RegUsed[x.reg];
+  if (x.mode == InReg) {
+    x.mode = Var;
+    x.reg = 16;
+  } else if (x.mode == VarParam) {
+    x.reg = SmallProc ? 16 - x.adr / 2 : 0;
+  }
+}
+
+void TestRange(int32_t v) {
+  if (v < 0 || v > 0xFFFF) RUKS::Mark("value out of range");
+}
+
+void Load(G_Item& x) {
+  int16_t r;
+  switch (x.mode) {
+    case Const:
+      TestRange(x.adr);
+      GetReg(r);
+      Ins("mov", R(r), Imm(x.adr));
+      x.mode = InReg;
+      x.reg = r;
+      Regs[r] = -1;
+      return;
+    case VarParam:
+      if (Foreign && SmallProc && x.reg > HomeLastReg) {
+        Fetch(x);
+        x.mode = VarParam;
+      } else if (SmallProc && x.reg > LastReg) {
+        // The parameter's own register holds the variable's address.
+        GetReg(r);
+        Ins("mov", R(r), Ind(x.reg));
+        x.reg = r;
+        Regs[r] = Key(x);
+      } else if (!SmallProc && x.reg == 0) {
+        GetReg(r);
+        Ins("mov", R(r), Frame(x.adr));
+        Ins("mov", R(r), Ind(r));
+        x.reg = r;
+        Regs[r] = Key(x);
+      }
+      return;
+    case InReg:
+      return;
+    default:
+      break;
+  }
+  x.reg = 16;
+  if (OpLevel > 0 && x.level != 0) {
+    int32_t key = Key(x);
+    for (int32_t c = NextReg; c <= 15; ++c) {
+      if (IsReg(c) && Regs[c] == key) {
+        x.reg = c;
+        x.mode = InReg;
+        ++RegUsed[c];
+        return;
+      }
+    }
+  }
+  if (x.mode != Var) return;
+  if (x.level == 0) {
+    GetReg(r);
+    Ins("mov", R(r), GlobalAdr(x.adr));
+    x.reg = r;
+    x.mode = InReg;
+    Regs[r] = Key(x);
+  } else if (x.level != curlev) {
+    RUKS::Mark("level!");
+  } else if (!SmallProc) {
+    GetReg(r);
+    Ins("mov", R(r), Frame(x.adr));
+    x.reg = r;
+    x.mode = InReg;
+    Regs[r] = Key(x);
+  }
+}
+
+void Deref(G_Item& x) {
+  Fetch(x);
+  if (x.mode != InReg || x.type->form != ArrayForm) return;
+  Ins("mov", R(x.reg), Ind(x.reg));
+  x.type = x.type->base;
+}
+
+void Own(G_Item& x) {
+  Deref(x);
+  if (x.mode != InReg) Load(x);
+  if (!IsReg(x.reg)) return;
+  if (x.reg > LastReg || x.reg < NextReg || RegUsed[x.reg] > 1) {
+    int16_t c;
+    GetReg(c);
+    Ins("mov", R(c), R(x.reg));
+    RetReg(x);
+    x.mode = InReg;
+    x.reg = c;
+  }
+  x.mode = InReg;  // a VAR parameter's value register is a scratch register too
+  Regs[x.reg] = -1;
+}
+
+}  // namespace RUKG

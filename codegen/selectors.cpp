@@ -1,0 +1,195 @@
+// Record fields, array elements, and the increment of a FOR variable.
+//
+// An element or field that a register addresses is an item of mode InReg
+// whose type has ArrayForm: the register holds the address of a value of
+// type `base`. Every other item denotes its value or its variable, so an
+// element selected with a constant index is a variable of its own.
+#include <map>
+
+#include "codegen/emit.h"
+
+namespace RUKG {
+
+namespace {
+
+// Address arithmetic of the compiler is 32-bit; wider intermediate values wrap.
+int32_t Wrap(int64_t v) { return static_cast<int32_t>(v); }
+
+bool IsAddress(const G_Item& x) { return x.mode == InReg && x.type->form == ArrayForm; }
+
+// The marker type "address of a t" for a field reached through a register.
+G_Type* AddressOf(G_Type* t) {
+  static std::map<G_Type*, G_Type*> made;  // one per field type, never released
+  G_Type*& a = made[t];
+  if (a == nullptr) {
+    a = NewType();
+    a->form = ArrayForm;
+    a->base = t;
+    a->size = t->size;
+    a->len = 1;
+  }
+  return a;
+}
+
+// Brings a computed index into a register of its own, which the scaling may
+// change; false when the index is no value that can be loaded.
+bool IndexRegister(G_Item& y) {
+  Deref(y);
+  if (y.mode == Var || y.mode == VarParam) {
+    Load(y);
+    if (!IsReg(y.reg)) return false;  // reported by Load
+    if (RegUsed[y.reg] <= 1 && y.mode != VarParam) return true;
+    // The register is shared (a cached variable) or is a VAR parameter's
+    // value register: scale a copy.
+  } else if (y.mode != InReg) {
+    RUKS::Mark("bad index");
+    return false;
+  }
+  int16_t c;
+  GetReg(c);
+  Ins("mov", R(c), R(y.reg));
+  RetReg(y);
+  y.mode = InReg;
+  y.reg = c;
+  return true;
+}
+
+// Multiplies the index register by the element size e.
+void Scale(const G_Item& y, int32_t e) {
+  int32_t n;
+  Regs[y.reg] = -1;  // the register no longer holds the index variable
+  if (IsPot(n, e)) {
+    Ins("shl", R(y.reg), Imm(n));
+    return;
+  }
+  int16_t k;
+  GetReg(k);
+  Ins("mov", R(k), Imm(e));
+  Ins("mulu", R(y.reg), R(k));
+  Ins("mov", R(y.reg), "MDL");
+  --RegUsed[k];
+}
+
+// Indexes an array whose element address is already in x's register.
+void IndexAddress(G_Item& x, G_Item& y) {
+  G_Type* arr = x.type->base;
+  G_Type* elem = arr->base != nullptr ? arr->base : intType;
+  const int32_t e = elem->size;
+  x.type = arr;
+  if (y.mode == Const) {
+    int32_t off = Wrap(int64_t{e} * (y.adr - 1));
+    if (off != 0) Ins("add", R(x.reg), Imm(off));
+    return;
+  }
+  if (!IndexRegister(y)) return;
+  Scale(y, e);
+  Ins("add", R(x.reg), R(y.reg));
+  Ins("sub", R(x.reg), Imm(e));
+  RetReg(y);
+}
+
+}  // namespace
+
+G_Type* Designated(const G_Item& x) { return IsAddress(x) ? x.type->base : x.type; }
+
+void Field(G_Item& x, const G_Object* f) {
+  G_Type* ft = f->type != nullptr ? f->type : intType;
+  if (IsAddress(x)) {
+    if (f->value != 0) Ins("add", R(x.reg), Imm(f->value));
+    x.type = AddressOf(ft);
+    return;
+  }
+  x.adr = x.adr - x.type->size + f->value + 2;
+  // A record of a register procedure occupies several registers: the
+  // field's own register follows from its value.
+  if (x.mode == InReg && x.level != 0 && x.level == curlev && SmallProc) x.reg = 16 - x.adr / 2;
+  x.type = ft;
+}
+
+void Index(G_Item& x, G_Item& y) {
+  if (IsAddress(x)) {
+    IndexAddress(x, y);
+    return;
+  }
+  G_Type* elem = x.type->base != nullptr ? x.type->base : intType;
+  const int32_t S = x.type->size;
+  const int32_t e = elem->size;
+  int16_t r;
+  if (y.mode == Const) {
+    // The element becomes a variable: its item value lies e bytes past its
+    // first byte, which is (y - 1) * e behind the array's start.
+    x.adr = Wrap(int64_t{e} * (y.adr - 1) + x.adr - S + e);
+    if (x.level != 0) x.reg = 0;
+    x.type = elem;
+    return;
+  }
+  if (x.level == 0) {
+    GetReg(r);
+    x.reg = r;
+    x.mode = InReg;
+    Ins("mov", R(r), "#" + SProcs::HexWord(RamStart + x.adr - S - e));
+  } else {
+    int32_t t = x.adr - S + 2 - e;  // one element before the array's start
+    GetReg(r);
+    x.reg = r;
+    x.mode = InReg;
+    x.adr = 0;
+    Ins("mov", R(r), "R0");
+    Ins("add", R(r), Imm(t));
+  }
+  if (!IndexRegister(y)) return;
+  Scale(y, e);
+  Ins("add", R(x.reg), R(y.reg));
+  RetReg(y);
+}
+
+void G_Inc(G_Item& x) {
+  if (x.mode == InReg) {
+    Ins("add", R(x.reg), "#1");
+    if (OpLevel != 0) return;  // written back once after the loop
+    if (x.level == 0) {
+      Ins("mov", GlobalAdr(x.adr), R(x.reg));
+    } else if (x.level == curlev && !SmallProc && !IsInt) {
+      Ins("mov", Frame(x.adr), R(x.reg));
+    }
+    return;
+  }
+  if (x.mode != Var && x.mode != VarParam) return;
+  int16_t r;
+  GetReg(r);
+  if (x.level == 0) {
+    Ins("mov", R(r), "#1");
+    Ins("add", GlobalAdr(x.adr), R(r));
+    RegUsed[r] = 0;
+    return;
+  }
+  if (x.level != curlev) {
+    RUKS::Mark("level?");
+    return;
+  }
+  if (SmallProc) {
+    Ins("mov", R(r), Ind(x.reg));
+    Ins("add", R(r), "#1");
+    Ins("mov", Ind(x.reg), R(r));
+  } else {
+    Ins("mov", R(r), Frame(x.adr));
+    int16_t p = 0;
+    if (x.mode == VarParam) {
+      GetReg(p);
+      Ins("mov", R(p), R(r));
+      Ins("mov", R(r), Ind(r));
+    }
+    Ins("add", R(r), "#1");
+    if (x.mode == VarParam) {
+      Ins("mov", Ind(p), R(r));
+      Regs[p] = -1;
+      RegUsed[p] = 0;
+    } else {
+      Ins("mov", Frame(x.adr), R(r));
+    }
+  }
+  RegUsed[r] = 0;
+  if (x.mode == Var) Regs[r] = Key(x);
+}
+
+}  // namespace RUKG

@@ -1,0 +1,159 @@
+// Expressions: the parser calls the generator at each operand and operator,
+// in source order, so the order of the calls is the order of the code.
+#include "parser/parse.h"
+
+namespace RUKP {
+
+namespace {
+
+void term(G_Item& x);
+void factor(G_Item& x);
+
+bool IsAdditive(int16_t s) { return s >= RUKS::plus && s <= RUKS::or_; }
+bool IsMultiplicative(int16_t s) { return s >= RUKS::times && s <= RUKS::and_; }
+bool IsRelation(int16_t s) { return s >= RUKS::eql && s <= RUKS::gtr; }
+
+// A Boolean variable that stands alone as a condition becomes a comparison,
+// so that the next conditional jump tests it.
+bool StandsAlone(const G_Item& x) {
+  if (ProcPar || RUKG::Designated(x)->form != RUKG::BoolForm) return false;
+  if (x.mode != RUKG::Var && x.mode != RUKG::InReg && x.mode != RUKG::VarParam) return false;
+  return sym == RUKS::rparen || sym == RUKS::then || sym == RUKS::do_ || sym == RUKS::semicolon;
+}
+
+// SimpleExpression = [ "+" | "-" ] term { AddOperator term }
+void SimpleExpression(G_Item& x) {
+  if (sym == RUKS::plus) {
+    Get();
+    term(x);
+  } else if (sym == RUKS::minus) {
+    Get();
+    term(x);
+    RUKG::Op1(RUKS::minus, x);
+  } else {
+    term(x);
+  }
+  if (StandsAlone(x)) RUKG::TestTrue(x);
+  while (IsAdditive(sym)) {
+    const int16_t op = sym;
+    Get();
+    if (op == RUKS::or_) {
+      RUKG::Op1(RUKS::or_, x);
+      if (sym != RUKS::lparen) RUKS::Mark("( ?");
+    }
+    G_Item y;
+    term(y);
+    RUKG::Op2(op, x, y);
+  }
+}
+
+// term = factor { MulOperator factor }
+void term(G_Item& x) {
+  factor(x);
+  while (IsMultiplicative(sym)) {
+    const int16_t op = sym;
+    Get();
+    if (op == RUKS::and_) {
+      RUKG::Op1(RUKS::and_, x);
+      if (sym != RUKS::lparen) RUKS::Mark("( ?");
+    }
+    G_Item y;
+    factor(y);
+    RUKG::Op2(op, x, y);
+  }
+}
+
+// factor = ident selector | number | string | "(" expression ")" | "~" factor
+void factor(G_Item& x) {
+  // "~" applies to the factor after it: the nots are counted and applied
+  // after that factor, which is what the nesting would do.
+  long nots = 0;
+  while (true) {
+    if (sym < RUKS::lparen) {
+      RUKS::Mark("ident?");
+      while (sym < RUKS::lparen) Get();
+    }
+    if (sym != RUKS::not_) break;
+    Get();
+    ++nots;
+  }
+  if (sym == RUKS::ident) {
+    G_Object* obj;
+    find(obj);
+    Get();
+    if (obj->kind == RUKG::FrameProc || obj->kind == RUKG::RegProc ||
+        obj->kind == RUKG::StdProc || obj->kind == RUKG::IsrProc) {
+      // A procedure has no value.
+      RUKS::Mark("factor?");
+      RUKG::MakeConstItem(x, RUKG::intType, 0);
+    } else {
+      RUKG::MakeItem(x, obj);
+    }
+    selector(x);
+  } else if (sym == RUKS::number) {
+    RUKG::MakeConstItem(x, RUKG::intType, RUKS::val);
+    Get();
+  } else if (sym == RUKS::string) {
+    RUKG::MakeStringItem(x, RUKG::StringType, RUKS::id);
+    Get();
+  } else if (sym == RUKS::lparen) {
+    Get();
+    if (Deeper()) {
+      expression(x);
+      Shallower();
+      Expect(RUKS::rparen, ")?");
+    } else {
+      SkipNested(RUKS::lparen, RUKS::rparen);
+      RUKG::MakeItem(x, guard);
+    }
+  } else {
+    RUKS::Mark("factor?");
+    RUKG::MakeItem(x, guard);
+  }
+  for (long i = 0; i < nots; ++i) RUKG::Op1(RUKS::not_, x);
+}
+
+}  // namespace
+
+// expression = SimpleExpression [ relation SimpleExpression ]
+void expression(G_Item& x) {
+  SimpleExpression(x);
+  if (IsRelation(sym)) {
+    const int16_t op = sym;
+    Get();
+    G_Item y;
+    SimpleExpression(y);
+    RUKG::Relation(op, x, y);
+  }
+}
+
+// selector = { "[" expression "]" | "." ident }
+void selector(G_Item& x) {
+  while (sym == RUKS::lbrak || sym == RUKS::period) {
+    if (sym == RUKS::lbrak) {
+      Get();
+      G_Item y;
+      expression(y);
+      if (RUKG::Designated(x)->form == RUKG::ArrayForm) RUKG::Index(x, y);
+      else RUKS::Mark("not an array");
+      Expect(RUKS::rbrak, "]?");
+    } else {
+      Get();
+      if (sym == RUKS::ident) {
+        if (RUKG::Designated(x)->form == RUKG::RecordForm) {
+          G_Object* field;
+          FindField(field, RUKG::Designated(x)->fields);
+          Get();
+          if (field != guard) RUKG::Field(x, field);
+          else RUKS::Mark("undef");
+        } else {
+          RUKS::Mark("not a record");
+        }
+      } else {
+        RUKS::Mark("ident?");
+      }
+    }
+  }
+}
+
+}  // namespace RUKP

@@ -1,0 +1,330 @@
+// Statements. Each one calls the generator in source order; label numbers
+// are drawn in the order shown, so an outer statement's labels come first.
+#include "parser/parse.h"
+
+namespace RUKP {
+
+namespace {
+
+using namespace RUKG;
+
+// WParams = "(" WriteItem { "," WriteItem } ")"; WriteItem = expression [ ":" h ]
+void WParams(G_Item& y) {
+  Get();
+  while (true) {
+    ProcPar = true;
+    expression(y);
+    ProcPar = false;
+    if (Designated(y)->form == ArrayForm) RUKS::Mark("bad writeparameter!");
+    if (sym == RUKS::colon) {
+      Get();
+      if (sym == RUKS::ident && RUKS::id == "h") {
+        PutWrite(y, 1);
+        Get();
+      } else {
+        RUKS::Mark("format?");
+        Release(y);
+      }
+    } else {
+      PutWrite(y, 0);
+    }
+    if (sym == RUKS::comma) {
+      Get();
+    } else if (sym == RUKS::rparen) {
+      Get();
+      return;
+    } else if (sym >= RUKS::semicolon) {
+      return;
+    } else {
+      RUKS::Mark(") or , ?");
+    }
+  }
+}
+
+// Param = "(" expression ")", the variable of Read.
+void Param(G_Item& y) {
+  Expect(RUKS::lparen, "(?");
+  ProcPar = true;
+  expression(y);
+  ProcPar = false;
+  Expect(RUKS::rparen, ")?");
+}
+
+void StandardCall(const G_Item& x) {
+  G_Item y;
+  switch (x.adr) {
+    case 2:  // Write
+      if (sym == RUKS::lparen) {
+        OpenWrite();
+        WParams(y);
+        CloseWrite(false);
+      } else {
+        RUKS::Mark(" (?!");
+      }
+      break;
+    case 4:  // WriteLn
+      if (sym == RUKS::lparen) {
+        OpenWrite();
+        WParams(y);
+        CloseWrite(true);
+      } else {
+        IOCall(x, y);
+      }
+      break;
+    case 1:  // Read
+      Param(y);
+      IOCall(x, y);
+      break;
+    case 5:  // Sleep
+      IOCall(x, y);
+      break;
+    default:
+      break;
+  }
+}
+
+// ProcedureCall = ident [ "(" [ expression { "," expression } ] ")" ]
+void ProcedureCall(const G_Object* callee) {
+  if (IsInt) {
+    RUKS::Mark("No procedure-call in interrupt!");
+    return;
+  }
+  const bool savedSmall = SmallProc;
+  SmallProc = callee->kind == RegProc;
+  G_Object* par = callee->link != nullptr ? callee->link : guard;
+  G_OpenProc(static_cast<int16_t>(callee->value), SmallProc);
+  ParCount = 0;
+  if (sym == RUKS::lparen) {
+    Get();
+    if (sym == RUKS::rparen) {
+      Get();
+    } else {
+      while (true) {
+        Parameter(par, savedSmall);
+        if (sym == RUKS::comma) {
+          Get();
+        } else if (sym == RUKS::rparen) {
+          Get();
+          break;
+        } else if (sym >= RUKS::semicolon) {
+          break;
+        } else {
+          RUKS::Mark(") or , ?");
+        }
+      }
+    }
+  }
+  if (callee->value < 0) RUKS::Mark("forward call");
+  else if (IsParam(par)) RUKS::Mark("too few parameters");
+  else Call(callee);
+  G_EndCall();
+  SmallProc = savedSmall;
+}
+
+// Assignment, procedure call or standard procedure call.
+void IdentStatement() {
+  G_Object* obj;
+  find(obj);
+  G_Item x;
+  MakeItem(x, obj);
+  Get();
+  selector(x);
+  G_Item y;
+  if (sym == RUKS::becomes) {
+    Get();
+    expression(y);
+    Store(x, y);
+  } else if (sym == RUKS::eql) {
+    RUKS::Mark(":= ?");
+    Get();
+    expression(y);
+    Release(y);
+  } else if (x.mode == FrameProc || x.mode == RegProc) {
+    ProcedureCall(obj);
+  } else if (x.mode == StdProc) {
+    StandardCall(x);
+  } else if (obj->kind == TypeName) {
+    RUKS::Mark("illegal assignment?");
+  } else {
+    RUKS::Mark("statement?!");
+  }
+}
+
+// IfStatement = IF expression THEN StatementSequence
+//   { ELSIF expression THEN StatementSequence } [ ELSE StatementSequence ] END
+void IfStatement() {
+  int32_t L1 = GetLabel();
+  const int32_t L2 = GetLabel();
+  Get();
+  G_Item x;
+  expression(x);
+  FalseJump(x, L1);
+  Expect(RUKS::then, "THEN?");
+  StatSequence();
+  if (sym == RUKS::elsif || sym == RUKS::else_) BJump(L2);
+  NewLabel(L1, "");
+  while (sym == RUKS::elsif) {
+    Get();
+    L1 = GetLabel();
+    expression(x);
+    FalseJump(x, L1);
+    Expect(RUKS::then, "THEN?");
+    StatSequence();
+    BJump(L2);
+    NewLabel(L1, "");
+  }
+  if (sym == RUKS::else_) {
+    Get();
+    StatSequence();
+  }
+  Expect(RUKS::end, "END?");
+  NewLabel(L2, "");
+}
+
+// WhileStatement = WHILE expression DO StatementSequence END
+void WhileStatement() {
+  Get();
+  const int32_t L1 = GetLabel();
+  NewLabel(L1, "");
+  const int32_t L2 = GetLabel();
+  G_Item x;
+  expression(x);
+  FalseJump(x, L2);
+  Expect(RUKS::do_, "DO?");
+  StatSequence();
+  BJump(L1);
+  NewLabel(L2, "");
+  Expect(RUKS::end, "END?");
+}
+
+// RepeatStatement = REPEAT StatementSequence UNTIL expression ";"
+void RepeatStatement() {
+  Get();
+  const int32_t L1 = GetLabel();
+  NewLabel(L1, "");
+  StatSequence();
+  if (sym == RUKS::until) {
+    Get();
+    G_Item x;
+    expression(x);
+    FalseJump(x, L1);
+    Get();  // the closing ";", whatever symbol stands there
+  } else {
+    RUKS::Mark("until?");
+  }
+}
+
+// ForStatement = FOR ident ":=" expression TO expression DO StatementSequence END
+void ForBody(int32_t L1, int32_t L2, bool savedFor) {
+  if (sym != RUKS::ident) {
+    RUKS::Mark(" FOR IDENT?");
+    return;
+  }
+  G_Object* obj;
+  find(obj);
+  G_Item x;
+  MakeItem(x, obj);
+  Get();
+  G_Item y;
+  if (sym != RUKS::becomes) {
+    RUKS::Mark(" assignement?");
+    return;
+  }
+  Get();
+  expression(y);
+  Store(x, y);
+  if (sym != RUKS::to) {
+    RUKS::Mark("TO?");
+    return;
+  }
+  Get();
+  expression(y);
+  Load(x);
+  if (y.mode != Const) Load(y);
+  NewLabel(L1, "start for");
+  Relation(RUKS::leq, x, y);
+  CJump(L2);
+  Load(x);
+  // The loop's registers stay taken (the header keeps them); the body's own
+  // comparisons give theirs back as anywhere else.
+  ForLoop = savedFor;
+  if (sym != RUKS::do_) {
+    RUKS::Mark("DO?");
+    return;
+  }
+  Get();
+  StatSequence();
+  G_Inc(x);
+  BJump(L1);
+  NewLabel(L2, "end for");
+  Expect(RUKS::end, "END?");
+  if (y.mode != Const) RetReg(y);
+  StoreLV(x);
+}
+
+void ForStatement() {
+  Get();
+  const int32_t L1 = GetLabel();
+  const int32_t L2 = GetLabel();
+  const bool savedFor = ForLoop;
+  ForLoop = true;
+  ForBody(L1, L2, savedFor);
+  ForLoop = savedFor;
+}
+
+bool EndsSequence(int16_t s) {
+  switch (s) {
+    case RUKS::end: case RUKS::else_: case RUKS::elsif: case RUKS::until:
+    case RUKS::array: case RUKS::record: case RUKS::sfr: case RUKS::const_:
+    case RUKS::type: case RUKS::var: case RUKS::procedure: case RUKS::smallprocedure:
+    case RUKS::begin: case RUKS::module: case RUKS::eof: case RUKS::string:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+// StatementSequence = { Statement | ";" }
+void StatSequence() {
+  while (true) {
+    if (sym < RUKS::ident) {
+      RUKS::Mark("statement?");
+      while (sym < RUKS::ident) Get();
+    }
+    if (EndsSequence(sym)) return;
+    switch (sym) {
+      case RUKS::ident:
+        IdentStatement();
+        break;
+      case RUKS::semicolon:
+        Get();
+        break;
+      case RUKS::verbatim:
+        RUKG::PutVerb();
+        Get();
+        break;
+      case RUKS::if_: case RUKS::while_: case RUKS::repeat: case RUKS::for_: {
+        const int16_t s = sym;
+        if (!Deeper()) {
+          Get();
+          SkipBlock();
+          break;
+        }
+        if (s == RUKS::if_) IfStatement();
+        else if (s == RUKS::while_) WhileStatement();
+        else if (s == RUKS::repeat) RepeatStatement();
+        else ForStatement();
+        Shallower();
+        break;
+      }
+      default:
+        // No other symbol gets here; skipping one keeps the loop advancing.
+        Get();
+        break;
+    }
+  }
+}
+
+}  // namespace RUKP

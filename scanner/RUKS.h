@@ -1,0 +1,74 @@
+// RUKS: the files of a compile, the character reader, diagnostics and the
+// lexical scanner.
+//
+// Exports: the symbol codes; the current character `ch` and the attributes
+// `id` and `val` of the last symbol; `Init`, `ReadMod`, `Mark`, `Warn`,
+// `CloseFiles` and `Get`; the assembly output `TAus` with its line writers.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace RUKS {
+
+// Symbol codes. The parser relies on the numbering (ranges of operators,
+// relations and resynchronisation points), so the values are fixed. Names
+// that are C++ keywords carry a trailing underscore.
+enum Symbol : int16_t {
+  null = 0, times = 1, div_ = 3, mod = 4, and_ = 5, plus = 6, minus = 7,
+  andb = 8, orb = 9, xorb = 10, or_ = 11,
+  eql = 12, neq = 13, lss = 14, geq = 15, leq = 16, gtr = 17,
+  period = 18, comma = 19, colon = 20, rparen = 22, rbrak = 23,
+  of = 25, then = 26, do_ = 27, to = 28, lparen = 29, lbrak = 30,
+  not_ = 32, becomes = 33, number = 34, ident = 37, semicolon = 38,
+  end = 40, else_ = 41, elsif = 42, until = 43, if_ = 44, for_ = 45,
+  while_ = 46, repeat = 47, array = 54, record = 55, sfr = 56,
+  const_ = 57, type = 58, var = 59, procedure = 60, smallprocedure = 61,
+  begin = 62, module = 63, eof = 64, verbatim = 65, string = 66
+};
+
+// A text file written through one buffer; lines end with CR LF.
+struct TextOut {
+  std::FILE* f = nullptr;
+  std::string name;
+  std::string buf;
+};
+
+extern TextOut TAus;   // the assembly output
+extern TextOut TLog;   // the error log
+
+extern char ch;            // the current character, not yet scanned
+extern std::string id;     // text of the last identifier, keyword or string
+extern int32_t val;        // value of the last number, 0 to 65535
+extern bool error;         // an error was marked during this compile
+extern int32_t errpos;     // module-file line of the latest error, 0 = none
+extern bool IncFileOpen;   // characters come from an INSERT file
+extern int32_t IncPos;     // line within the INSERT file
+extern int32_t ModLine;    // line within the module file (TPos[1])
+
+void InitUnit();  // builds the keyword table and resets the file state
+
+// Opens name.mod, creates name.log and name.asm, reads the first character.
+void Init(const std::string& name, int32_t pos);
+// Delivers the next source character into c; FALSE when none was delivered.
+bool ReadMod(char& c);
+void Mark(std::string_view msg);  // error at the current line, to the log
+void Warn(std::string_view msg);  // warning at the current line, to the console
+void CloseFiles();
+void Get(int16_t& sym);           // scans the next symbol
+
+// Writing the assembly output: pieces of a line, then the line end.
+void Put(std::string_view s);
+void PutInt(int64_t n);
+void PutLn();
+// Console output; everything the compiler prints goes through here.
+void Console(std::string_view line);
+
+// Ends the run at once with the given status after flushing what was written.
+[[noreturn]] void Stop(int status);
+// A failure of the file layer: one line naming the file and the reason, status 2.
+[[noreturn]] void FileFailure(const std::string& file, const char* what);
+
+}  // namespace RUKS

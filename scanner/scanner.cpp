@@ -1,0 +1,262 @@
+// The lexical scanner: turns the character stream into symbols.
+#include <array>
+
+#include "scanner/RUKS.h"
+#include "scanner/reader.h"
+
+namespace RUKS {
+
+std::string id;
+int32_t val = 0;
+
+namespace {
+
+struct KeyEntry {
+  int16_t code;
+  std::string word;  // at most 12 characters
+};
+
+std::array<KeyEntry, 31> keyTab;  // used from index 1
+int16_t nkw = 1;
+
+void EnterKW(int16_t code, std::string_view word) {
+  keyTab[nkw] = KeyEntry{code, std::string(word.substr(0, 12))};
+  ++nkw;
+}
+
+bool ok = true;  // result of the last ReadMod inside Get
+
+unsigned char U(char c) { return static_cast<unsigned char>(c); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+char Cap(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+bool IsHexDigit(char c) { return IsDigit(c) || (Cap(c) >= 'A' && Cap(c) <= 'F'); }
+
+void Next() { ok = ReadMod(ch); }
+
+// Nested comments; entered with ch on the "*" after "(".
+void Comment() {
+  Next();
+  while (true) {
+    if (!ok) {
+      Mark("comment not terminated");
+      return;
+    }
+    if (ch == '(') {
+      Next();
+      if (ok && ch == '*') Comment();
+      if (!ok) {
+        Mark("comment not terminated");
+        return;
+      }
+    } else if (ch == '*') {
+      Next();
+      if (ok && ch == ')') {
+        Next();
+        return;
+      }
+    } else {
+      Next();
+    }
+  }
+}
+
+void Do_String(int16_t& sym) {
+  id.clear();
+  sym = string;
+  while (ch != '"') {
+    id += ch;
+    Next();
+    if (!ok) break;
+    if (id.size() == 63 && ch != '"') {
+      Mark("string too long!");
+      return;
+    }
+  }
+  // Padded with NULs to an even length, at least one: the string pool's
+  // "DB" lines rely on the terminating zero.
+  id += '\0';
+  if (id.size() % 2 != 0) id += '\0';
+  Next();
+}
+
+void Number(int16_t& sym) {
+  val = 0;
+  sym = number;
+  do {
+    int32_t d = ch - '0';
+    if (val <= (65535 - d) / 10) {
+      val = val * 10 + d;
+    } else {
+      Mark("number too large");
+      val = 0;
+    }
+    Next();
+  } while (ok && IsDigit(ch));
+}
+
+void HexNumber(int16_t& sym) {
+  val = 0;
+  sym = number;
+  do {
+    char c = Cap(ch);
+    int32_t d;
+    if (IsDigit(c)) {
+      d = c - '0';
+    } else if (c >= 'A' && c <= 'F') {
+      d = c - 'A' + 10;
+    } else {
+      Mark(" illegal hexnumber");
+      val = 0;
+      d = -1;
+    }
+    if (d >= 0) {
+      if (val <= (65535 - d) / 16) val = val * 16 + d;
+      else Mark("number too large");
+    }
+    Next();
+  } while (ok && IsHexDigit(ch));
+}
+
+void BinNumber(int16_t& sym) {
+  val = 0;
+  sym = number;
+  do {
+    if (ch == '0' || ch == '1') {
+      int32_t d = ch - '0';
+      if (val <= (65535 - d) / 2) {
+        val = val * 2 + d;
+      } else {
+        Mark("number too large");
+        val = 0;
+      }
+    } else {
+      Mark("illegal binnumber");
+      val = 0;
+    }
+    Next();
+  } while (ok && (ch == '0' || ch == '1'));
+}
+
+void Ident(int16_t& sym) {
+  id.clear();
+  do {
+    if (id.size() < 64) id += ch;
+    Next();
+  } while (ok && (IsLetter(ch) || IsDigit(ch) || ch == '_'));
+  if (id == "INSERT") {
+    InsertDirective(sym);
+    return;
+  }
+  if (id == "PROCEDURE" && ok && ch == '*') {
+    id += '*';
+    Next();
+  }
+  for (int16_t k = 1; k < nkw; ++k) {
+    if (keyTab[k].word == id) {
+      sym = keyTab[k].code;
+      return;
+    }
+  }
+  sym = ident;
+}
+
+}  // namespace
+
+void InitUnit() {
+  nkw = 1;
+  EnterKW(do_, "DO");
+  EnterKW(if_, "IF");
+  EnterKW(of, "OF");
+  EnterKW(or_, "OR");
+  EnterKW(xorb, "XORB");
+  EnterKW(orb, "ORB");
+  EnterKW(andb, "ANDB");
+  EnterKW(end, "END");
+  EnterKW(mod, "MOD");
+  EnterKW(var, "VAR");
+  EnterKW(else_, "ELSE");
+  EnterKW(then, "THEN");
+  EnterKW(type, "TYPE");
+  EnterKW(array, "ARRAY");
+  EnterKW(begin, "BEGIN");
+  EnterKW(const_, "CONST");
+  EnterKW(elsif, "ELSIF");
+  EnterKW(while_, "WHILE");
+  EnterKW(record, "RECORD");
+  EnterKW(procedure, "PROCEDURE");
+  EnterKW(smallprocedure, "PROCEDURE*");
+  EnterKW(div_, "DIV");
+  EnterKW(module, "MODULE");
+  EnterKW(for_, "FOR");
+  EnterKW(repeat, "REPEAT");
+  EnterKW(to, "TO");
+  EnterKW(until, "UNTIL");
+  EnterKW(sfr, "SFR");
+  EnterKW(verbatim, "VERBATIM");
+  ch = 0;
+  id.clear();
+  val = 0;
+  error = false;
+  errpos = 0;
+  IncFileOpen = false;
+  IncPos = 0;
+  ModLine = 0;
+}
+
+void Get(int16_t& sym) {
+  while (true) {
+    ok = true;
+    while (ok && U(ch) <= 32) Next();
+    if (!ok) {
+      sym = eof;
+      return;
+    }
+    switch (ch) {
+      case '"': Next(); Do_String(sym); return;
+      case '#': Next(); sym = neq; return;
+      case '$': Next(); HexNumber(sym); return;
+      case '%': Next(); BinNumber(sym); return;
+      case '&': Next(); sym = and_; return;
+      case '(':
+        Next();
+        if (ok && ch == '*') {
+          Comment();
+          continue;  // the symbol after the comment
+        }
+        sym = lparen;
+        return;
+      case ')': Next(); sym = rparen; return;
+      case '*': Next(); sym = times; return;
+      case '+': Next(); sym = plus; return;
+      case ',': Next(); sym = comma; return;
+      case '-': Next(); sym = minus; return;
+      case '.': Next(); sym = period; return;
+      case ':':
+        Next();
+        if (ok && ch == '=') { Next(); sym = becomes; } else { sym = colon; }
+        return;
+      case ';': Next(); sym = semicolon; return;
+      case '<':
+        Next();
+        if (ok && ch == '=') { Next(); sym = leq; } else { sym = lss; }
+        return;
+      case '=': Next(); sym = eql; return;
+      case '>':
+        Next();
+        if (ok && ch == '=') { Next(); sym = geq; } else { sym = gtr; }
+        return;
+      case '[': Next(); sym = lbrak; return;
+      case ']': Next(); sym = rbrak; return;
+      case '~': Next(); sym = not_; return;
+      default:
+        if (IsDigit(ch)) { Number(sym); return; }
+        if (IsLetter(ch) || ch == '_') { Ident(sym); return; }
+        Next();
+        sym = null;
+        return;
+    }
+  }
+}
+
+}  // namespace RUKS

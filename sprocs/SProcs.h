@@ -1,0 +1,35 @@
+// SProcs: the serial output subroutines, the framing of write statements,
+// the string pool, and HexWord.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace SProcs {
+
+struct StringEntry {
+  int32_t nr = 0;
+  std::string text;  // the literal with its NUL padding, at most 64 characters
+  StringEntry* next = nullptr;  // the entry made before this one
+};
+
+extern int32_t VarTop;      // first RAM byte after the module variables
+extern bool Write_Used;     // the subroutines must be appended
+extern int32_t NextString;  // number of the next literal (32 bits: a module may hold more than 32767)
+extern StringEntry* StringL;  // newest entry
+
+void InitUnit();
+
+// The assembler form of an address or word: "0", four or six upper-case
+// hex digits, "h".
+std::string HexWord(int32_t v);
+
+void AddString(int32_t nr, const std::string& text);
+void Start_SProc();
+void End_SProcs();
+void Write_String(int32_t nr);
+void Put_WriteLn();
+void Put_Strings();
+void Put_Write();
+
+}  // namespace SProcs
