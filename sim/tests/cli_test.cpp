@@ -1,0 +1,149 @@
+// The c167sim program as a user runs it: options, output, exit status.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status = -1;
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+class Cli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("c167sim_cli_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Write(const std::string& name, const std::string& text) {
+    fs::path p = dir_ / name;
+    std::ofstream(p, std::ios::binary) << text;
+    return p.string();
+  }
+
+  static std::string Slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  // Runs c167sim with `args` (already quoted where needed), stdin from /dev/null.
+  Outcome Sim(const std::string& args) {
+    fs::path out = dir_ / "stdout.txt", err = dir_ / "stderr.txt";
+    std::string cmd = std::string("'") + C167SIM_PATH + "' " + args + " </dev/null >'" +
+                      out.string() + "' 2>'" + err.string() + "'";
+    int raw = std::system(cmd.c_str());
+    Outcome o;
+    o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    o.out = Slurp(out);
+    o.err = Slurp(err);
+    return o;
+  }
+
+  fs::path dir_;
+};
+
+const char* const kHello =
+    "\torg\t0200h\r\n"
+    "\tmov\tS0TBUF, #79\r\n"
+    "\tmov\tS0TBUF, #75\r\n"
+    "X:\tjmp\tX\r\n";
+
+TEST_F(Cli, RunsAProgramAndPrintsItsSerialOutput) {
+  auto o = Sim("'" + Write("Hello.asm", kHello) + "'");
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, "OK");
+  EXPECT_EQ(o.err, "");
+}
+
+TEST_F(Cli, CheckOnlyReads) {
+  auto good = Sim("--check '" + Write("Hello.asm", kHello) + "'");
+  EXPECT_EQ(good.status, 0);
+  EXPECT_EQ(good.out, "");
+  EXPECT_EQ(good.err, "");
+  auto bad = Sim("--check '" + Write("Bad.asm", "\tnop\r\n\tnop\r\n\tmovx\tR1, R2\r\n") + "'");
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("Bad.asm:3:"), std::string::npos) << bad.err;
+}
+
+TEST_F(Cli, ForeignFileIsRejectedWithoutRunning) {
+  auto o = Sim("'" + Write("Foreign.asm", "int main() { return 0; }\n") + "'");
+  EXPECT_EQ(o.status, 2);
+  EXPECT_NE(o.err.find("Foreign.asm:1:"), std::string::npos) << o.err;
+  EXPECT_EQ(o.out, "");
+}
+
+TEST_F(Cli, MaxStopsWithStatus3AndAMessage) {
+  auto o = Sim("--max 1000 '" +
+               Write("Loop.asm", "\torg\t0200h\nL:\tadd\tR1, #1\n\tjmp\tL\n") + "'");
+  EXPECT_EQ(o.status, 3);
+  EXPECT_NE(o.err.find("1000"), std::string::npos) << o.err;
+}
+
+TEST_F(Cli, TrapStopsWithStatus4NamingTheLine) {
+  auto o = Sim("'" + Write("Trap.asm", "\torg\t0200h\n\tmov\tR1, #0E001h\n\tmov\tR2, [R1]\n") +
+               "'");
+  EXPECT_EQ(o.status, 4);
+  EXPECT_NE(o.err.find("Trap.asm:3"), std::string::npos) << o.err;
+}
+
+TEST_F(Cli, InputFileFeedsTheReceiver) {
+  std::string prog = Write("Echo.asm",
+                           "\torg\t0200h\n"
+                           "L00001\n"
+                           "\tjnb\tS0RIR, L00001\n"
+                           "\tbclr\tS0RIR\n"
+                           "\tmov\tR1, S0RBUF\n"
+                           "\tadd\tR1, #1\n"
+                           "\tmov\tS0TBUF, R1\n"
+                           "\tjmp\tL00001\n");
+  auto o = Sim("--input '" + Write("in.txt", "abc") + "' '" + prog + "'");
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, "bcd");
+}
+
+TEST_F(Cli, IrqOptionRequestsInterrupts) {
+  std::string prog = Write("Tick.asm",
+                           "\torg\t0000h\n\tjmp\tRESET\n"
+                           "\torg\t0080h\n\tjmp\tT0INT\n"
+                           "\torg\t0200h\n"
+                           "RESET:\tmov\tT0IC, #44h\n\tbset\tIEN\n"
+                           "X:\tjmp\tX\n"
+                           "T0INT:\tmov\tS0TBUF, #42\n\treti\n");
+  auto o = Sim("--irq 32:500:3 '" + prog + "'");
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "***");
+}
+
+TEST_F(Cli, TraceShowsWhatEachInstructionChanged) {
+  auto o = Sim("--trace '" + Write("T.asm", "\torg\t0200h\n\tmov\tR3, #5\nX:\tjmp\tX\n") + "'");
+  EXPECT_EQ(o.status, 0);
+  EXPECT_NE(o.err.find("T.asm:2"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("R3=0005"), std::string::npos) << o.err;
+}
+
+TEST_F(Cli, CommandLineProblemsGiveStatus1) {
+  EXPECT_EQ(Sim("").status, 1);
+  EXPECT_EQ(Sim("--bogus x.asm").status, 1);
+  EXPECT_EQ(Sim("--max").status, 1);
+  EXPECT_EQ(Sim("--irq 5:100 x.asm").status, 1);
+  auto missing = Sim("'" + (dir_ / "missing.asm").string() + "'");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("missing.asm"), std::string::npos);
+}
+
+}  // namespace
