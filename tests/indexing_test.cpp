@@ -1,0 +1,323 @@
+// Array elements, record fields and the FOR increment: the address
+// arithmetic each kind of array and index compiles to, the field offsets,
+// and when the loop variable is written back at each optimisation level.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "support/harness.h"
+
+namespace {
+
+using Text = std::vector<std::string>;
+
+std::string LogLine(int line, const std::string& msg) {
+  char num[16];
+  std::snprintf(num, sizeof num, "%4d", line);
+  return "  Line " + std::string(num) + " : " + msg;
+}
+
+Text LogOf(const harness::Run& r) { return r.log ? harness::Lines(*r.log) : Text{}; }
+
+harness::Run Clean(const std::string& src, const std::vector<std::string>& opts) {
+  harness::Run r = harness::CompileModule(src, opts);
+  EXPECT_EQ(r.status, 0) << r.console;
+  EXPECT_FALSE(r.log.has_value()) << r.log.value_or("");
+  EXPECT_EQ(r.console.find("RegUsed["), std::string::npos) << r.console;
+  EXPECT_TRUE(r.asm_.has_value());
+  return r;
+}
+
+Text CleanBody(const std::string& src, const std::vector<std::string>& opts = {}) {
+  harness::Run r = Clean(src, opts);
+  return r.asm_ ? harness::MainBody(*r.asm_) : Text{};
+}
+
+Text CleanProc(const std::string& src, const std::string& name,
+               const std::vector<std::string>& opts = {}) {
+  harness::Run r = Clean(src, opts);
+  return r.asm_ ? harness::Procedure(*r.asm_, name) : Text{};
+}
+
+Text Join(std::initializer_list<Text> parts) {
+  Text all;
+  for (const Text& t : parts) all.insert(all.end(), t.begin(), t.end());
+  return all;
+}
+
+Text Ret(const std::string& name) { return {"\tsub\tCP, #32", "\tret\t\t\t\t; " + name}; }
+
+// a: ARRAY 10 OF INTEGER at 0E000h..0E013h, i 0E014h, j 0E016h, x 0E018h.
+std::string ModArray(const std::string& stmts) {
+  return "MODULE M; VAR a: ARRAY 10 OF INTEGER; i, j, x: INTEGER; BEGIN " + stmts +
+         " END M.\n";
+}
+
+// A constant index into a module array reads the element's word directly;
+// the index is not checked against the length.
+TEST(Indexing, ModuleArrayConstantIndexReadsTheElement) {
+  struct {
+    const char* index;
+    const char* adr;
+  } cases[] = {{"1", "0E000h"}, {"3", "0E004h"}, {"10", "0E012h"},
+               {"0", "0DFFEh"}, {"11", "0E014h"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(CleanBody(ModArray(std::string("x := a[") + c.index + "]")),
+              (Text{"mainstart:", std::string("\tmov\tR1, ") + c.adr, "\tmov\t0E018h, R1"}))
+        << c.index;
+  }
+}
+
+// A computed index: the register starts one element before the array, the
+// index is scaled by the element size (a shift for one word) and added;
+// the store then goes through that address.
+TEST(Indexing, ModuleArrayComputedIndex) {
+  Text index = {"mainstart:", "\tmov\tR1, #0DFFEh", "\tmov\tR2, 0E014h", "\tshl\tR2, #1",
+                "\tadd\tR1, R2"};
+  EXPECT_EQ(CleanBody(ModArray("a[i] := x")),
+            Join({index, {"\tmov\tR2, 0E018h", "\tmov\t[R1], R2"}}));
+  // At level 2 the index register keeps i's value in the cache, so the
+  // source takes R3.
+  EXPECT_EQ(CleanBody(ModArray("a[i] := x"), {"-op2"}),
+            Join({index, {"\tmov\tR3, 0E018h", "\tmov\t[R1], R3"}}));
+  // Element to element is a memory-to-memory move through both addresses.
+  EXPECT_EQ(CleanBody(ModArray("a[i] := a[j]")),
+            Join({index,
+                  {"\tmov\tR2, #0DFFEh", "\tmov\tR3, 0E016h", "\tshl\tR3, #1", "\tadd\tR2, R3",
+                   "\tmov\t[R1], [R2]"}}));
+}
+
+// An index computed into a register is copied before it is scaled; the
+// original register is given back.
+TEST(Indexing, ComputedIndexValueIsCopied) {
+  EXPECT_EQ(CleanBody(ModArray("a[i + 1] := x")),
+            (Text{"mainstart:", "\tmov\tR1, 0E014h", "\tadd\tR1, #1", "\tmov\tR2, #0DFFEh",
+                  "\tmov\tR3, R1", "\tshl\tR3, #1", "\tadd\tR2, R3", "\tmov\tR1, 0E018h",
+                  "\tmov\t[R2], R1"}));
+}
+
+// In a frame procedure a constant index is just another frame slot; a
+// computed one builds the address from R0.
+TEST(Indexing, FrameArray) {
+  std::string src =
+      "MODULE M; VAR g: INTEGER; PROCEDURE P; VAR a: ARRAY 10 OF INTEGER; i, v: INTEGER; "
+      "BEGIN a[3] := v; a[i] := v; g := a[2] END P; BEGIN END M.\n";
+  EXPECT_EQ(CleanProc(src, "P"),
+            Join({{"P:",
+                   "\tmov\tR2, [R0+#22]",
+                   "\tmov\t[R0+#4], R2",
+                   "\tmov\tR2, R0",
+                   "\tadd\tR2, #-2",
+                   "\tmov\tR3, [R0+#20]",
+                   "\tshl\tR3, #1",
+                   "\tadd\tR2, R3",
+                   "\tmov\tR3, [R0+#22]",
+                   "\tmov\t[R2+#0], R3",
+                   "\tmov\tR2, [R0+#2]",
+                   "\tmov\t0E000h, R2"},
+                  Ret("P")}));
+}
+
+// A register procedure's variable used as index is copied out of its own
+// register, which keeps the variable's value.
+TEST(Indexing, RegisterVariableIndexIsCopied) {
+  std::string src =
+      "MODULE M; VAR a: ARRAY 4 OF INTEGER; PROCEDURE* Q; VAR k: INTEGER; "
+      "BEGIN a[k] := 1 END Q; BEGIN END M.\n";
+  EXPECT_EQ(CleanProc(src, "Q"),
+            Join({{"Q:", "\tmov\tR1, #0DFFEh", "\tmov\tR2, R15", "\tshl\tR2, #1",
+                   "\tadd\tR1, R2", "\tmov\tR2, #1", "\tmov\t[R1], R2"},
+                  Ret("Q")}));
+}
+
+// Elements that are no power of two in size are scaled with "mulu"; no
+// page override is written there even when DPP3 is not page 3.
+TEST(Indexing, OddElementSizeIsScaledByMultiplication) {
+  std::string src =
+      "MODULE M; TYPE R = RECORD x, y, z: INTEGER END; VAR a: ARRAY 3 OF R; i, j: INTEGER; "
+      "BEGIN a[i] := a[j] END M.\n";
+  EXPECT_EQ(CleanBody(src),
+            (Text{"mainstart:", "\tmov\tR1, #0DFFAh", "\tmov\tR2, 0E012h", "\tmov\tR3, #6",
+                  "\tmulu\tR2, R3", "\tmov\tR2, MDL", "\tadd\tR1, R2", "\tmov\tR2, #0DFFAh",
+                  "\tmov\tR3, 0E014h", "\tmov\tR4, #6", "\tmulu\tR3, R4", "\tmov\tR3, MDL",
+                  "\tadd\tR2, R3", "\tmov\t[R1], [R2]"}));
+  EXPECT_EQ(CleanBody(src, {"-rs$1C000", "-re$1C7FE"}),
+            (Text{"mainstart:", "\tmov\tR1, #001BFFAh", "\tmov\tR2, 001C012h", "\tmov\tR3, #6",
+                  "\tmulu\tR2, R3", "\tmov\tR2, MDL", "\tadd\tR1, R2", "\tmov\tR2, #001BFFAh",
+                  "\tmov\tR3, 001C014h", "\tmov\tR4, #6", "\tmulu\tR3, R4", "\tmov\tR3, MDL",
+                  "\tadd\tR2, R3", "\tmov\t[R1], [R2]"}));
+}
+
+// Inside a FOR loop at level 1 the index variable is found in the loop's
+// register; that register is shared, so it is copied before the shift and
+// the loop variable keeps its value.
+TEST(Indexing, SharedIndexRegisterIsCopiedBeforeScaling) {
+  std::string src =
+      "MODULE M; PROCEDURE P; VAR a: ARRAY 4 OF INTEGER; i: INTEGER; "
+      "BEGIN FOR i := 1 TO 4 DO a[i] := 0 END END P; BEGIN END M.\n";
+  EXPECT_EQ(CleanProc(src, "P", {"-op1"}),
+            Join({{"P:",
+                   "\tmov\tR2, #1",
+                   "\tmov\t[R0+#8], R2",
+                   "L00001:\t\t\t\t\t; start for",
+                   "\tcmp\tR2, #4",
+                   "\tjmp\tUGT, L00002",
+                   "\tmov\tR3, R0",
+                   "\tadd\tR3, #-2",
+                   "\tmov\tR4, R2",
+                   "\tshl\tR4, #1",
+                   "\tadd\tR3, R4",
+                   "\tmov\tR4, #0",
+                   "\tmov\t[R3+#0], R4",
+                   "\tadd\tR2, #1",
+                   "\tjmp\tL00001",
+                   "L00002:\t\t\t\t\t; end for",
+                   "\tmov\t[R0+#8], R2"},
+                  Ret("P")}));
+  // Without the cache the index is loaded into a register of its own.
+  EXPECT_EQ(CleanProc(src, "P", {"-op0"}),
+            Join({{"P:",
+                   "\tmov\tR2, #1",
+                   "\tmov\t[R0+#8], R2",
+                   "\tmov\tR2, [R0+#8]",
+                   "L00001:\t\t\t\t\t; start for",
+                   "\tcmp\tR2, #4",
+                   "\tjmp\tUGT, L00002",
+                   "\tmov\tR3, R0",
+                   "\tadd\tR3, #-2",
+                   "\tmov\tR4, [R0+#8]",
+                   "\tshl\tR4, #1",
+                   "\tadd\tR3, R4",
+                   "\tmov\tR4, #0",
+                   "\tmov\t[R3+#0], R4",
+                   "\tadd\tR2, #1",
+                   "\tmov\t[R0+#8], R2",
+                   "\tjmp\tL00001",
+                   "L00002:\t\t\t\t\t; end for"},
+                  Ret("P")}));
+}
+
+// A VAR parameter used as index is loaded (through its address) before it
+// is scaled.
+TEST(Indexing, VarParameterIndexIsLoadedFirst) {
+  EXPECT_EQ(CleanProc("MODULE M; VAR a: ARRAY 4 OF INTEGER; PROCEDURE P(VAR k: INTEGER); "
+                      "BEGIN a[k] := 1 END P; BEGIN END M.\n",
+                      "P"),
+            Join({{"P:", "\tmov\tR2, #0DFFEh", "\tmov\tR3, [R0+#0]", "\tmov\tR3, [R3]",
+                   "\tshl\tR3, #1", "\tadd\tR2, R3", "\tmov\tR3, #1", "\tmov\t[R2], R3"},
+                  Ret("P")}));
+  EXPECT_EQ(CleanProc("MODULE M; VAR a: ARRAY 4 OF INTEGER; PROCEDURE* Q(VAR k: INTEGER); "
+                      "BEGIN a[k] := 1 END Q; BEGIN END M.\n",
+                      "Q"),
+            Join({{"Q:", "\tmov\tR1, #0DFFEh", "\tmov\tR2, [R15]", "\tshl\tR2, #1",
+                   "\tadd\tR1, R2", "\tmov\tR2, #1", "\tmov\t[R1], R2"},
+                  Ret("Q")}));
+}
+
+// A field is addressed at its offset within the record, in module memory
+// and in a frame alike.
+TEST(Indexing, RecordFieldsAreAtTheirOffsets) {
+  EXPECT_EQ(CleanBody("MODULE M; TYPE R = RECORD x, y: INTEGER; f: BOOLEAN END; "
+                      "VAR r: R; v: INTEGER; BEGIN r.y := v; r.f := TRUE; v := r.x END M.\n"),
+            (Text{"mainstart:", "\tmov\tR1, 0E006h", "\tmov\t0E002h, R1", "\tmov\tR1, #1",
+                  "\tmov\t0E004h, R1", "\tmov\tR1, 0E000h", "\tmov\t0E006h, R1"}));
+  EXPECT_EQ(CleanProc("MODULE M; TYPE R = RECORD x, y: INTEGER; f: BOOLEAN END; "
+                      "PROCEDURE P; VAR r: R; v: INTEGER; "
+                      "BEGIN r.y := v; r.f := TRUE; v := r.x END P; BEGIN END M.\n",
+                      "P"),
+            Join({{"P:", "\tmov\tR2, [R0+#6]", "\tmov\t[R0+#2], R2", "\tmov\tR2, #1",
+                   "\tmov\t[R0+#4], R2", "\tmov\tR2, [R0+#0]", "\tmov\t[R0+#6], R2"},
+                  Ret("P")}));
+}
+
+// Fields of records that are not plain variables (in a register procedure,
+// behind a VAR parameter, in an interrupt procedure) compile without a crash.
+TEST(Indexing, FieldOfNonVariableRecordDoesNotCrash) {
+  const char* head = "MODULE M; TYPE R = RECORD x, y: INTEGER END; VAR g: INTEGER; ";
+  const char* cases[] = {
+      "PROCEDURE* Q; VAR r: R; BEGIN r.y := 1; g := r.x END Q; BEGIN END M.\n",
+      "PROCEDURE P(VAR r: R); BEGIN r.y := 1; g := r.y END P; BEGIN END M.\n",
+      "PROCEDURE* Q(VAR r: R); BEGIN r.y := g; g := r.y END Q; BEGIN END M.\n",
+      "PROCEDURE ISR [32]; VAR r: R; BEGIN r.x := 1; g := r.y END ISR; BEGIN END M.\n",
+      "PROCEDURE P(r: R); BEGIN g := r.y; r.x := g END P; BEGIN END M.\n",
+  };
+  for (const char* c : cases) {
+    harness::Run r = harness::CompileModule(std::string(head) + c);
+    EXPECT_TRUE(r.status == 0 || r.status == 1) << c << "\nstatus " << r.status;
+  }
+}
+
+// FOR over a module variable: at level 0 every increment is written back,
+// from level 1 on only once after the loop; level 2 avoids the register
+// that holds the start value.
+TEST(Indexing, ForIncrementOfModuleVariable) {
+  std::string src = "MODULE M; VAR i: INTEGER; BEGIN FOR i := 1 TO 3 DO END END M.\n";
+  EXPECT_EQ(CleanBody(src, {"-op0"}),
+            (Text{"mainstart:", "\tmov\tR1, #1", "\tmov\t0E000h, R1", "\tmov\tR1, 0E000h",
+                  "L00001:\t\t\t\t\t; start for", "\tcmp\tR1, #3", "\tjmp\tUGT, L00002",
+                  "\tadd\tR1, #1", "\tmov\t0E000h, R1", "\tjmp\tL00001",
+                  "L00002:\t\t\t\t\t; end for"}));
+  EXPECT_EQ(CleanBody(src, {"-op1"}),
+            (Text{"mainstart:", "\tmov\tR1, #1", "\tmov\t0E000h, R1", "\tmov\tR1, 0E000h",
+                  "L00001:\t\t\t\t\t; start for", "\tcmp\tR1, #3", "\tjmp\tUGT, L00002",
+                  "\tadd\tR1, #1", "\tjmp\tL00001", "L00002:\t\t\t\t\t; end for",
+                  "\tmov\t0E000h, R1"}));
+  EXPECT_EQ(CleanBody(src, {"-op2"}),
+            (Text{"mainstart:", "\tmov\tR1, #1", "\tmov\t0E000h, R1", "\tmov\tR2, 0E000h",
+                  "L00001:\t\t\t\t\t; start for", "\tcmp\tR2, #3", "\tjmp\tUGT, L00002",
+                  "\tadd\tR2, #1", "\tjmp\tL00001", "L00002:\t\t\t\t\t; end for",
+                  "\tmov\t0E000h, R2"}));
+}
+
+// FOR over a frame variable: the same rule with frame slots; from level 1
+// the start value is found in its register without a load.
+TEST(Indexing, ForIncrementOfFrameVariable) {
+  std::string src =
+      "MODULE M; PROCEDURE P; VAR i: INTEGER; BEGIN FOR i := 1 TO 3 DO END END P; "
+      "BEGIN END M.\n";
+  EXPECT_EQ(CleanProc(src, "P", {"-op0"}),
+            Join({{"P:", "\tmov\tR2, #1", "\tmov\t[R0+#0], R2", "\tmov\tR2, [R0+#0]",
+                   "L00001:\t\t\t\t\t; start for", "\tcmp\tR2, #3", "\tjmp\tUGT, L00002",
+                   "\tadd\tR2, #1", "\tmov\t[R0+#0], R2", "\tjmp\tL00001",
+                   "L00002:\t\t\t\t\t; end for"},
+                  Ret("P")}));
+  EXPECT_EQ(CleanProc(src, "P", {"-op1"}),
+            Join({{"P:", "\tmov\tR2, #1", "\tmov\t[R0+#0], R2", "L00001:\t\t\t\t\t; start for",
+                   "\tcmp\tR2, #3", "\tjmp\tUGT, L00002", "\tadd\tR2, #1", "\tjmp\tL00001",
+                   "L00002:\t\t\t\t\t; end for", "\tmov\t[R0+#0], R2"},
+                  Ret("P")}));
+}
+
+// In a register procedure the loop variable is its register: it is
+// incremented in place and never written back.
+TEST(Indexing, ForIncrementOfRegisterVariable) {
+  std::string src =
+      "MODULE M; PROCEDURE* Q; VAR i: INTEGER; BEGIN FOR i := 1 TO 3 DO END END Q; "
+      "BEGIN END M.\n";
+  Text want = Join({{"Q:", "\tmov\tR15, #1", "L00001:\t\t\t\t\t; start for", "\tcmp\tR15, #3",
+                     "\tjmp\tUGT, L00002", "\tadd\tR15, #1", "\tjmp\tL00001",
+                     "L00002:\t\t\t\t\t; end for"},
+                    Ret("Q")});
+  EXPECT_EQ(CleanProc(src, "Q", {"-op0"}), want);
+  EXPECT_EQ(CleanProc(src, "Q", {"-op1"}), want);
+}
+
+// A FOR variable of an enclosing procedure cannot be incremented: "level?"
+// at the end of the loop, after "level?!" where it is named.
+TEST(Indexing, ForVariableOfEnclosingProcedure) {
+  harness::Run r = harness::CompileModule(
+      "MODULE M; \n"
+      "PROCEDURE P; VAR a: INTEGER; \n"
+      "PROCEDURE Q; \n"
+      "BEGIN FOR a := 1 TO 3 DO \n"
+      "END \n"
+      "END Q; \n"
+      "END P; \n"
+      "BEGIN END M.\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(LogOf(r), (Text{LogLine(4, "level?!"), LogLine(5, "level?")}));
+}
+
+}  // namespace
