@@ -179,10 +179,12 @@ void StoreSfr(G_Item& x, G_Item& y) {
     SfrPrefix(x, true);
     Ins("mov", x.sfrName, R(y.reg));
     if (y.reg <= LastReg) RetReg(y);
-  } else if (y.mode == VarParam && SmallProc && y.reg > LastReg) {
+  } else if (y.mode == VarParam && SmallProc && y.reg > LastReg && DPP[3] == 3) {
     SfrPrefix(x, true);
     Ins("mov", x.sfrName, Ind(y.reg));
   } else {
+    // (With DPP3 remapped the variable is fetched first: the page override
+    // for the SFR would also move the indirect operand to page 3.)
     Load(y);
     SfrPrefix(x, true);
     Ins("mov", x.sfrName, R(y.reg));

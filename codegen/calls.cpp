@@ -71,12 +71,16 @@ void PassParameter(G_Item& x, const G_Type* formalType, bool varFormal, bool cal
              x.reg > HomeLastReg && !address) {
     // A register variable of a small caller: a word of the caller's bank.
     CallerRegisterAddress(x.adr);
-    if (!varFormal) {
-      Extp();
-      Ins("mov", "R2, [R2]");
+    if (calleeSmall) {
+      if (!varFormal) Extp();  // the caller's bank lies in internal RAM, page 3
+      Ins("mov", R(15 - ParCount), varFormal ? "R2" : "[R2]");
+    } else {
+      if (!varFormal) {
+        Extp();
+        Ins("mov", "R2, [R2]");
+      }
+      Ins("mov", Disp(0, 2 * ParCount), "R2");
     }
-    if (calleeSmall) Ins("mov", R(15 - ParCount), "R2");
-    else Ins("mov", Disp(0, 2 * ParCount), "R2");
   } else if (x.mode == Var && x.level == curlev && !callerSmall) {
     // A frame variable of a normal caller, reached through its frame pointer.
     if (calleeSmall) {

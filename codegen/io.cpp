@@ -8,20 +8,39 @@ namespace {
 
 bool IsAddress(const G_Item& x) { return x.mode == InReg && x.type->form == ArrayForm; }
 
-// The received character, stored into the variable y.
+// The received character, stored into the variable y. With DPP3 on another
+// page than 3, S0RBUF needs the page override, which would move a memory
+// operand of the same instruction to page 3 as well: the character then goes
+// through a register.
 void StoreReceived(G_Item& y) {
-  if (IsAddress(y)) {
+  const bool paged = DPP[3] != 3;
+  auto viaRegister = [&](const std::string& target) {
+    int16_t n;
+    GetReg(n);
     Extp();
-    Ins("mov", Ind(y.reg), "S0RBUF");
+    Ins("mov", R(n), "S0RBUF");
+    Ins("mov", target, R(n));
+    --RegUsed[n];
+  };
+  if (IsAddress(y)) {
+    if (paged) {
+      viaRegister(Ind(y.reg));
+    } else {
+      Ins("mov", Ind(y.reg), "S0RBUF");
+    }
     RetReg(y);
   } else if (y.level == 0) {
-    Extp();
-    Ins("mov", GlobalAdr(y.adr), "S0RBUF");
+    if (paged) viaRegister(GlobalAdr(y.adr));
+    else Ins("mov", GlobalAdr(y.adr), "S0RBUF");
   } else if (y.level != curlev) {
     RUKS::Mark("level?");
   } else if (SmallProc) {
-    Extp();
-    Ins("mov", y.mode == VarParam ? Ind(y.reg) : R(y.reg), "S0RBUF");
+    if (y.mode == VarParam && paged) {
+      viaRegister(Ind(y.reg));
+    } else {
+      Extp();
+      Ins("mov", y.mode == VarParam ? Ind(y.reg) : R(y.reg), "S0RBUF");
+    }
   } else {
     int16_t n;
     GetReg(n);
@@ -29,9 +48,11 @@ void StoreReceived(G_Item& y) {
       Extp();
       Ins("mov", R(n), "S0RBUF");
       Ins("mov", Frame(y.adr), R(n));
+    } else if (paged) {
+      Ins("mov", R(n), Frame(y.adr));
+      viaRegister(Ind(n));
     } else {
       Ins("mov", R(n), Frame(y.adr));
-      Extp();
       Ins("mov", Ind(n), "S0RBUF");
     }
     y.reg = n;

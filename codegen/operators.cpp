@@ -33,6 +33,7 @@ void Op1(int16_t op, G_Item& x) {
     case RUKS::not_:
       Own(x);
       Ins("xor", R(x.reg), "#1");
+      Overwritten(x.reg);
       return;
     case RUKS::or_: {
       TestConst(x);
@@ -171,6 +172,7 @@ void Op2(int16_t op, G_Item& x, G_Item& y) {
       } else {
         Ins("and", rx, "#" + SProcs::HexWord(y.adr - 1));
       }
+      Overwritten(x.reg);
       return;
     }
     Own(x);
@@ -202,6 +204,7 @@ void Op2(int16_t op, G_Item& x, G_Item& y) {
         RUKS::Mark("bad type!");
         break;
     }
+    Overwritten(x.reg);
     if (y.mode != Const) RetReg(y);
     return;
   }

@@ -9,6 +9,9 @@ namespace RUKG {
 void TestConst(G_Item& x);
 // Makes x a value in a scratch register of its own that an operator may
 // change: a variable's own register, or one that another holder shares
-// (a cache hit), is copied first; the register's cache entry is dropped.
+// (a cache hit), is copied first.
 void Own(G_Item& x);
+// Register r was given new content: it no longer holds the procedure
+// variable its cache entry names.
+void Overwritten(int32_t r);
 }  // namespace RUKG

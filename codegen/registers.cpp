@@ -21,6 +21,15 @@ void GetReg(int16_t& r) {
     return;
   }
   ++RegUsed[r];
+  Overwritten(r);  // whatever the caller puts there, the old value is gone
+}
+
+void Overwritten(int32_t r) {
+  // Only procedure variables are looked up in the cache (level 2 and more:
+  // keys from 129998 up; module variables' keys stay below 100000), so only
+  // their entries can lead to a wrong reuse.
+  constexpr int32_t kFirstProcedureKey = 100000;
+  if (IsReg(r) && Regs[r] >= kFirstProcedureKey) Regs[r] = -1;
 }
 
 void RetReg(G_Item& x) {
@@ -122,7 +131,6 @@ void Own(G_Item& x) {
     x.reg = c;
   }
   x.mode = InReg;  // a VAR parameter's value register is a scratch register too
-  Regs[x.reg] = -1;
 }
 
 }  // namespace RUKG

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "codegen/emit.h"
+#include "codegen/ops.h"
 
 namespace RUKG {
 
@@ -38,9 +39,8 @@ bool IndexRegister(G_Item& y) {
   if (y.mode == Var || y.mode == VarParam) {
     Load(y);
     if (!IsReg(y.reg)) return false;  // reported by Load
-    if (RegUsed[y.reg] <= 1 && y.mode != VarParam) return true;
-    // The register is shared (a cached variable) or is a VAR parameter's
-    // value register: scale a copy.
+    if (RegUsed[y.reg] <= 1) return true;
+    // The register is shared (a cached variable): scale a copy.
   } else if (y.mode != InReg) {
     RUKS::Mark("bad index");
     return false;
@@ -57,7 +57,7 @@ bool IndexRegister(G_Item& y) {
 // Multiplies the index register by the element size e.
 void Scale(const G_Item& y, int32_t e) {
   int32_t n;
-  Regs[y.reg] = -1;  // the register no longer holds the index variable
+  Overwritten(y.reg);  // the register no longer holds the index variable
   if (IsPot(n, e)) {
     Ins("shl", R(y.reg), Imm(n));
     return;

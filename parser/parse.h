@@ -48,10 +48,11 @@ inline void Expect(int16_t s, const char* msg) {
 // skipped, so that no input exhausts the stack.
 bool Deeper();     // enters one level; false (and reported) at the limit
 void Shallower();  // leaves it
-// Skips symbols until the construct just opened is closed: `open` counts
+// Skips symbols until the construct whose opening symbol was just consumed
+// is closed: `open` counts
 // one more level, `close` one less; stops before a symbol that ends the text.
 void SkipNested(int16_t open, int16_t close);
-// The same for blocks: PROCEDURE, RECORD, IF, WHILE, FOR open, END closes;
+// The same for blocks (called after the opening keyword): PROCEDURE, RECORD, IF, WHILE, FOR open, END closes;
 // REPEAT opens, UNTIL closes.
 void SkipBlock();
 

@@ -105,7 +105,10 @@ void ProcedureDecl(bool small) {
     const int32_t n = curlev == 0 ? VectorNumber() : -1;
     if (curlev != 0) {
       // Skip the vector part of the heading as far as it is there.
-      if (sym == RUKS::lbrak) SkipNested(RUKS::lbrak, RUKS::rbrak);
+      if (sym == RUKS::lbrak) {
+        Get();
+        SkipNested(RUKS::lbrak, RUKS::rbrak);
+      }
     }
     if (n >= 0) {
       name = Vektoren[n].name;
