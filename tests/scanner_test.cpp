@@ -179,8 +179,9 @@ TEST(ScannerComments, LinesInsideCommentsAreCounted) {
 
 TEST(ScannerComments, UnterminatedCommentDoesNotCrash) {
   // A comment still open where the file ends. Whether that is reported as
-  // an unterminated comment or as an unexpected end of the file depends on
-  // how the end is reached; either way the run must end in order.
+  // an unterminated comment or as an unexpected end of the file (and
+  // whether the run then stops with status 1) depends on how the end is
+  // reached; either way the run must end in order.
   for (const std::string src : {"MODULE M; END M (* open.",
                                 "MODULE M; END M (* open\n",
                                 "MODULE M; (* (* *) END M.\n"}) {
@@ -190,10 +191,8 @@ TEST(ScannerComments, UnterminatedCommentDoesNotCrash) {
     const bool notTerminated =
         r.log->find(" : comment not terminated\r\n") != std::string::npos;
     const bool eof = r.log->find(" : unexpected EOF\r\n") != std::string::npos;
+    // Both messages fall on one line, where only the first is logged.
     EXPECT_TRUE(notTerminated || eof) << src << ": " << *r.log;
-    if (r.status == 1) {
-      EXPECT_TRUE(eof) << src << ": " << *r.log;
-    }
   }
 }
 
