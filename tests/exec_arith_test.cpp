@@ -23,6 +23,22 @@ struct Program {
   std::vector<std::string> compileOptions{};
 };
 
+// The output with CR and LF made visible; a long one (a program that runs
+// away prints until --max stops it) shows its start and its end.
+std::string Shown(const std::string& text) {
+  auto visible = [](const std::string& t) {
+    std::string out;
+    for (char c : t) {
+      if (c == '\r') out += "\\r";
+      else if (c == '\n') out += "\\n";
+      else out += c;
+    }
+    return out;
+  };
+  if (text.size() <= 400) return visible(text);
+  return visible(text.substr(0, 250)) + " ... " + visible(text.substr(text.size() - 150));
+}
+
 // Compiles at every optimisation level, expects no errors, runs the program
 // until it ends and compares the serial output.
 void ExpectOutputAtEveryLevel(const Program& p) {
@@ -39,8 +55,9 @@ void ExpectOutputAtEveryLevel(const Program& p) {
     std::vector<std::string> simOptions = {"--max", "3000000"};
     simOptions.insert(simOptions.end(), p.simOptions.begin(), p.simOptions.end());
     harness::SimRun sim = harness::Simulate(r, "M.asm", simOptions, p.input);
-    EXPECT_EQ(sim.status, 0) << sim.output;
-    EXPECT_EQ(sim.output, p.expected);
+    EXPECT_EQ(sim.status, 0) << Shown(sim.output);
+    EXPECT_TRUE(sim.output == p.expected)
+        << "expected: " << Shown(p.expected) << "\n  actual: " << Shown(sim.output);
   }
 }
 
