@@ -3,6 +3,7 @@
 // write-back, and the messages for assignments that cannot be compiled.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -150,11 +151,19 @@ TEST(Assignment, WritingSfrs) {
 TEST(Assignment, WritingSfrFromVarParameterRegister) {
   const std::string src =
       "MODULE M;\n" + kSfrDecls +
-      "PROCEDURE* Q(VAR p: INTEGER);\nBEGIN S0TBUF := p\nEND Q;\nEND M.\n";
+      "VAR g: INTEGER;\n"
+      "PROCEDURE* Q(VAR p: INTEGER);\nBEGIN S0TBUF := p\nEND Q;\n"
+      "BEGIN g := 65; Q(g)\nEND M.\n";
   EXPECT_EQ(ProcBody(Clean(src).asm_.value_or(""), "Q"),
             Strings{"\tmov\tS0TBUF, [R15]"});
-  EXPECT_EQ(ProcBody(Clean(src, kPaged).asm_.value_or(""), "Q"),
-            (Strings{"\textp\t#3, #1", "\tmov\tS0TBUF, [R15]"}));
+  // In mapped RAM the word behind the parameter lies in a page of the RAM
+  // range: the byte sent must still be the variable's value, 65.
+  if (!std::filesystem::exists(RUKC_SIM_PATH)) GTEST_SKIP() << "no simulator";
+  for (const auto& opts : {std::vector<std::string>{}, kPaged}) {
+    auto sim = harness::Simulate(Clean(src, opts), "M.asm", {"--max", "100000"});
+    EXPECT_EQ(sim.status, 0) << sim.output;
+    EXPECT_EQ(sim.output, "A");
+  }
 }
 
 TEST(Assignment, ReadingSfrsIntoModuleVariables) {

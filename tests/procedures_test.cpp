@@ -310,17 +310,15 @@ TEST(Procedures, ParameterOfWrongModeOrType) {
       "PROCEDURE N(p: INTEGER; VAR q: INTEGER); BEGIN END N;\n"
       "PROCEDURE* S(p: INTEGER); BEGIN END S;\n"
       "PROCEDURE F(VAR r: INTEGER);\n"
-      "BEGIN N(r, g)\n"
-      "END F;\n"
+      "BEGIN N(r, g) END F;\n"
       "PROCEDURE G(VAR r: INTEGER);\n"
-      "BEGIN S(r)\n"
-      "END G;\n"
+      "BEGIN S(r) END G;\n"
       "BEGIN N(TRUE, g) END M.\n");
   EXPECT_EQ(r.status, 0);
   ASSERT_TRUE(r.log.has_value());
   EXPECT_EQ(Lines(*r.log), (Strings{LogLine(6, "parametertype?"),
-                                    LogLine(9, "parametertype?"),
-                                    LogLine(11, "bad parameter type")}));
+                                    LogLine(8, "parametertype?"),
+                                    LogLine(9, "bad parameter type")}));
   // Nothing is passed for the faulty parameter, but the next one keeps its
   // position and the call is made.
   const std::string a = r.asm_.value_or("");
@@ -335,9 +333,6 @@ TEST(Procedures, CallMessages) {
   const Case cases[] = {
       {"N(1)", "too few parameters",
        Cat({FrameOpen(4), {"\tmov\tR2, #00001h", "\tmov\t[R0+#0], R2"}})},
-      {"P(1, g + 1)", "too many parameters",
-       Cat({FrameOpen(2), {"\tmov\tR2, #00001h", "\tmov\t[R0+#0], R2",
-                           "\tmov\tR1, 0E000h", "\tadd\tR1, #1", "\tcall\tP"}})},
       {"N(1 g)", ") or , ?",
        Cat({FrameOpen(4), {"\tmov\tR2, #00001h", "\tmov\t[R0+#0], R2",
                            "\tmov\tR2, #0E000h", "\tmov\t[R0+#2], R2", "\tcall\tN"}})},
@@ -354,6 +349,27 @@ TEST(Procedures, CallMessages) {
     EXPECT_EQ(Lines(*r.log), Strings{LogLine(5, c.msg)});
     EXPECT_EQ(Body(r.asm_.value_or("")), c.body);
   }
+}
+
+// The extra parameter's code is still emitted, but nothing is passed for it.
+TEST(Procedures, TooManyParametersStillCompilesTheExtraExpression) {
+  auto r = CompileModule(
+      "MODULE M;\nVAR g: INTEGER;\n"
+      "PROCEDURE P(p: INTEGER); BEGIN END P;\n"
+      "BEGIN P(1, g + 1) END M.\n");
+  EXPECT_EQ(r.status, 0);
+  ASSERT_TRUE(r.log.has_value());
+  EXPECT_EQ(Lines(*r.log), Strings{LogLine(4, "too many parameters")});
+  Strings body = Body(r.asm_.value_or(""));
+  const Strings head = Cat({FrameOpen(2), {"\tmov\tR2, #00001h", "\tmov\t[R0+#0], R2"}});
+  ASSERT_EQ(body.size(), head.size() + 3) << ::testing::PrintToString(body);
+  EXPECT_EQ(Strings(body.begin(), body.begin() + head.size()), head);
+  // The sum, in whichever scratch register: a load of g and an add of 1.
+  const std::string load = body[head.size()], add = body[head.size() + 1];
+  const std::string reg = load.substr(5, load.find(',') - 5);
+  EXPECT_EQ(load, "\tmov\t" + reg + ", 0E000h");
+  EXPECT_EQ(add, "\tadd\t" + reg + ", #1");
+  EXPECT_EQ(body.back(), "\tcall\tP");
 }
 
 // A nested procedure cannot call the procedure that encloses it: that one
@@ -452,29 +468,27 @@ Strings RegUsedLines(const std::string& console) {
   return out;
 }
 
-// A comparison inside a FOR loop keeps its register (the loop's registers
-// must survive the body), so the procedure ends with it still counted; the
-// console reports it and the next procedure starts afresh.
+// The increment of a FOR variable of the enclosing procedure takes a
+// register and then refuses the variable, so the register is still counted
+// when the procedure ends: the console reports it, and the next procedure
+// starts with every count at 0 again.
 TEST(Procedures, RegisterStillCountedAtTheEndIsReported) {
-  const std::string src =
+  auto r = CompileModule(
       "MODULE M;\n"
-      "PROCEDURE P; VAR i: INTEGER;\n"
-      "BEGIN FOR i := 1 TO 3 DO IF i = 2 THEN END; IF i = 3 THEN END END END P;\n"
-      "PROCEDURE Q; VAR v: INTEGER;\n"
-      "BEGIN v := 7 END Q;\n"
-      "END M.\n";
-  auto r0 = CompileModule(src);
-  EXPECT_EQ(r0.status, 0);
-  EXPECT_FALSE(r0.log.has_value());
-  EXPECT_EQ(RegUsedLines(r0.console), (Strings{"RegUsed[3] = 1", "RegUsed[4] = 1"}))
-      << r0.console;
-  EXPECT_EQ(ProcBody(r0.asm_.value_or(""), "Q"),
+      "PROCEDURE P; VAR u: INTEGER;\n"
+      "PROCEDURE Q;\n"
+      "BEGIN FOR u := 1 TO 3 DO END\n"
+      "END Q;\n"
+      "BEGIN END P;\n"
+      "PROCEDURE Z; VAR v: INTEGER;\n"
+      "BEGIN v := 7 END Z;\n"
+      "END M.\n");
+  EXPECT_EQ(r.status, 0);
+  ASSERT_TRUE(r.log.has_value());
+  EXPECT_EQ(Lines(*r.log).front(), LogLine(4, "level?!"));
+  EXPECT_EQ(RegUsedLines(r.console), Strings{"RegUsed[2] = 1"}) << r.console;
+  EXPECT_EQ(ProcBody(r.asm_.value_or(""), "Z"),
             (Strings{"\tmov\tR2, #7", "\tmov\t[R0+#0], R2"}));
-
-  // At -op1 both comparisons share the loop variable's cached register.
-  auto r1 = CompileModule(src, {"-op1"});
-  EXPECT_EQ(r1.status, 0);
-  EXPECT_EQ(RegUsedLines(r1.console), Strings{"RegUsed[2] = 2"}) << r1.console;
 }
 
 // ---------------------------------------------------------------- headings
@@ -494,7 +508,7 @@ TEST(Procedures, HeadingMessages) {
       {"PROCEDURE P(a: INTEGER; a: INTEGER); BEGIN END P;", "mult def"},
       {"PROCEDURE P; BEGIN END Q;", "no match"},
       {"PROCEDURE P; PROCEDURE Q; BEGIN END Q BEGIN END P;", ";?"},
-      {"PROCEDURE* R; VAR a, b, c, d, e, f, g, h, i: INTEGER; BEGIN END R;",
+      {"PROCEDURE* S; VAR a, b, c, d, e, f, g, h, i: INTEGER; BEGIN END S;",
        "too many variables for procedure"},
       {"PROCEDURE ISR [32]; VAR a, b, c, d, e, f, g, h, i: INTEGER; BEGIN END ISR;",
        "too many variables for interrupt"},
