@@ -3,7 +3,8 @@ MODULE Blink;
    serial channel 0.  Compile it with:  rukc Blink  (writes Blink.asm). *)
 
 SFR
-  P2; DP2;
+  Led = P2;                      (* an alias: the code names P2 *)
+  DP2;
 
 CONST
   Steps = 10;
@@ -16,7 +17,7 @@ BEGIN
   DP2 := 1;                      (* pin 0 of port 2 drives the LED *)
   WriteLn("Blink");
   FOR i := 1 TO Steps DO
-    P2 := i ANDB 1;              (* odd steps light the LED *)
+    Led := i ANDB 1;             (* odd steps light the LED *)
     d := 0;
     WHILE d < Delay DO d := d + 1 END;
     WriteLn("step ", i)
