@@ -5,6 +5,7 @@
 // headings and calls.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -643,6 +644,52 @@ TEST(Procedures, MalformedHeadingsFinish) {
     ASSERT_TRUE(r.asm_.has_value());
     EXPECT_NE(r.asm_->find("; Vektoren:"), std::string::npos);
   }
+}
+
+// ---------------------------------------------------------------- in the simulator
+
+// Value and VAR parameters passed from the main body, from a small and from
+// a frame procedure to small and frame callees; each callee prints what it
+// received and stores into its VAR parameter, and the caller prints that.
+TEST(Procedures, ParametersInTheSimulator) {
+  if (!std::filesystem::exists(RUKC_SIM_PATH)) GTEST_SKIP() << "no simulator";
+  auto r = CompileModule(
+      "MODULE M;\n"
+      "VAR g, h: INTEGER;\n"
+      "PROCEDURE* S(c: INTEGER; VAR v: INTEGER; w: INTEGER);\n"
+      "BEGIN Write(c, w); v := w END S;\n"
+      "PROCEDURE N(c: INTEGER; VAR v: INTEGER; w: INTEGER);\n"
+      "BEGIN Write(c, w); v := c END N;\n"
+      "PROCEDURE* C; VAR a, b: INTEGER;\n"
+      "BEGIN a := 3; b := 0; S(a, b, 7); Write(b); a := 6; N(a, b, 1); Write(b) END C;\n"
+      "PROCEDURE F; VAR u, v: INTEGER;\n"
+      "BEGIN u := 5; v := 0; N(u, v, 8); Write(v); S(u, v, 9); Write(v) END F;\n"
+      "BEGIN h := 2; S(1, g, h); Write(g); N(4, g, h); Write(g); C; F\n"
+      "END M.\n");
+  EXPECT_FALSE(r.log.has_value()) << *r.log;
+  auto sim = harness::Simulate(r, "M.asm", {"--max", "500000"});
+  EXPECT_EQ(sim.status, 0) << sim.output;
+  // main: 1 2 | 2 | 4 2 | 4;  C: 3 7 | 7 | 6 1 | 6;  F: 5 8 | 5 | 5 9 | 9
+  EXPECT_EQ(sim.output, "12" "2" "42" "4" "37" "7" "61" "6" "58" "5" "59" "9");
+}
+
+// A timer interrupt requested three times runs the interrupt procedure
+// three times through its vector, and the interrupted loop goes on.
+TEST(Procedures, InterruptProcedureInTheSimulator) {
+  if (!std::filesystem::exists(RUKC_SIM_PATH)) GTEST_SKIP() << "no simulator";
+  auto r = CompileModule(
+      "MODULE M;\n"
+      "SFR T0IC; PSW;\n"
+      "VAR g, k: INTEGER;\n"
+      "PROCEDURE ISR [32]; VAR a: INTEGER;\n"
+      "BEGIN a := 1; g := g + a END ISR;\n"
+      "BEGIN g := 0; k := 0; T0IC := $44; PSW := $800;\n"
+      "WHILE g < 3 DO k := 1 END; Write(g, k)\n"
+      "END M.\n");
+  EXPECT_FALSE(r.log.has_value()) << *r.log;
+  auto sim = harness::Simulate(r, "M.asm", {"--max", "500000", "--irq", "32:50:3"});
+  EXPECT_EQ(sim.status, 0) << sim.output;
+  EXPECT_EQ(sim.output, "31");
 }
 
 }  // namespace
