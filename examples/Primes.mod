@@ -23,7 +23,7 @@ BEGIN
   WriteLn("Primes up to ", Max, ":");
   count := 0;
   FOR i := 2 TO Max DO
-    IF composite[i] = FALSE THEN
+    IF ~composite[i] THEN
       Write(" ", i);
       count := count + 1;
       Strike(i)

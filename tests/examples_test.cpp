@@ -1,0 +1,133 @@
+// The bundled examples, compiled and run as the README tells a new user to:
+// each compiles without a message and prints, in c167sim, exactly the text
+// the README promises. The expected texts are worked out from what each
+// program means (the primes below 100, the codes of the characters sent to
+// Echo, five timer ticks), so a fault in the generated code shows up here as
+// a wrong line of output. Every example runs at each optimisation level:
+// the level may change the code, never what the program prints.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// examples/ of the source tree that holds this test file.
+fs::path ExamplesDir() {
+  return fs::path(__FILE__).parent_path().parent_path() / "examples";
+}
+
+std::string ReadSource(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  EXPECT_TRUE(in.good()) << "missing example " << p;
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Joins lines as the serial routines send them: each WriteLn ends in CR LF.
+std::string CrLf(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const auto& l : lines) out += l + "\r\n";
+  return out;
+}
+
+struct Example {
+  std::string module;                 // examples/<module>.mod
+  std::vector<std::string> simOptions;
+  std::string input;                  // bytes for Read
+  std::string output;                 // what the README says it prints
+};
+
+void PrintTo(const Example& e, std::ostream* os) { *os << e.module; }
+
+std::vector<Example> Examples() {
+  std::vector<std::string> blink = {"Blink"};
+  for (int i = 1; i <= 10; ++i) blink.push_back("step " + std::to_string(i));
+  blink.push_back("done");
+
+  return {
+      {"Blink", {}, "", CrLf(blink)},
+      // "O" is 79 = 4Fh, "k" 107 = 6Bh, "!" 33 = 21h; "." ends the echo.
+      {"Echo", {}, "Ok!.",
+       CrLf({"Echo: type text, end with .", "1: O = 79 = $004F",
+             "2: k = 107 = $006B", "3: ! = 33 = $0021", "3 characters"})},
+      // Five T0INT requests, far enough apart that the main loop reports
+      // every count before the next one arrives.
+      {"Ticker", {"--irq", "32:2000:5"}, "",
+       CrLf({"tick 1", "tick 2", "tick 3", "tick 4", "tick 5",
+             "done after 5 ticks"})},
+      {"Primes", {}, "",
+       CrLf({"Primes up to 100:",
+             " 2 3 5 7 11 13 17 19 23 29 31 37 41 43 47 53 59 61 67 71 73 79"
+             " 83 89 97",
+             "25 primes"})},
+  };
+}
+
+class ExampleRun
+    : public ::testing::TestWithParam<std::tuple<Example, std::string>> {};
+
+TEST_P(ExampleRun, CompilesCleanlyAndPrintsWhatTheReadmeSays) {
+  const auto& [ex, level] = GetParam();
+  std::string src = ReadSource(ExamplesDir() / (ex.module + ".mod"));
+  auto run = harness::Compile({level, ex.module}, {{ex.module + ".mod", src}});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_FALSE(run.log.has_value()) << "log:\n" << run.log.value_or("");
+  EXPECT_NE(run.console.find("code generated"), std::string::npos)
+      << run.console;
+  ASSERT_TRUE(run.asm_.has_value());
+
+  auto sim = harness::Simulate(run, ex.module + ".asm", ex.simOptions,
+                               ex.input);
+  EXPECT_EQ(sim.status, 0) << sim.output;
+  EXPECT_EQ(sim.output, ex.output);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bundled, ExampleRun,
+    ::testing::Combine(::testing::ValuesIn(Examples()),
+                       ::testing::Values("-op0", "-op1", "-op2")),
+    [](const auto& info) {
+      return std::get<0>(info.param).module + "_" +
+             std::get<1>(info.param).substr(1);
+    });
+
+// Blink drives its LED through the alias Led; the program must name the
+// port itself, since the assembler knows no register called Led.
+TEST(Examples, BlinkWritesThePortBehindTheAlias) {
+  std::string src = ReadSource(ExamplesDir() / "Blink.mod");
+  auto run = harness::Compile({"Blink"}, {{"Blink.mod", src}});
+  ASSERT_TRUE(run.asm_.has_value());
+  bool writesP2 = false;
+  for (const auto& line : harness::MainBody(*run.asm_)) {
+    EXPECT_EQ(line.find("Led"), std::string::npos) << line;
+    if (line.rfind("\tmov\tP2, ", 0) == 0) writesP2 = true;
+  }
+  EXPECT_TRUE(writesP2);
+}
+
+// The README's tour shows the log of examples/errors/Oops.mod: one line per
+// faulty source line, the module still translated, status 0, no
+// "code generated". The undefined name at the end of line 8 is reported on
+// line 9, because the scanner has already read that line's end when the
+// name is looked up.
+TEST(Examples, OopsLogsItsThreeMistakes) {
+  std::string src = ReadSource(ExamplesDir() / "errors" / "Oops.mod");
+  auto run = harness::Compile({"Oops"}, {{"Oops.mod", src}});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.console.find("code generated"), std::string::npos);
+  ASSERT_TRUE(run.log.has_value());
+  EXPECT_EQ(*run.log, CrLf({"  Line    6 : := ?", "  Line    9 : undef: step",
+                            "  Line   10 : THEN?"}));
+  EXPECT_TRUE(run.asm_.has_value());
+}
+
+}  // namespace
