@@ -150,6 +150,12 @@ G_Type* Designated(const G_Item& x);
 void Field(G_Item& x, const G_Object* f);  // also sets x's type to the field's
 void Index(G_Item& x, G_Item& y);
 void G_Inc(G_Item& x);
+// At a FOR loop's head the loop variable's register holds its value
+// whichever way the head is reached: its cache entry stays valid there.
+void G_LoopHead(const G_Item& x);
+// The FOR limit, evaluated once: a register the loop keeps (a variable's
+// own register, which the body may change, is copied).
+void G_ForLimit(G_Item& y);
 
 // Operators
 bool IsPot(int32_t& n, int32_t v);

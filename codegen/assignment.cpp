@@ -1,6 +1,7 @@
 // Assignment: the "mov" forms for every kind of target and source, the
 // prefixes that SFR accesses need, and the register cache kept consistent.
 #include "codegen/emit.h"
+#include "codegen/ops.h"
 
 namespace RUKG {
 
@@ -44,11 +45,25 @@ void ForgetKey(int32_t key) {
 void DecY(G_Item X, G_Item Y) {
   const int32_t key = Key(X);
   if (X.mode == InReg) ForgetKey(key);
+  if (IsAddress(X)) {
+    // A store through an address may change any element: no cached value
+    // of a procedure variable is known any more, and the source register
+    // names no variable.
+    for (int32_t r = 0; r < 16; ++r) Overwritten(r);
+    if (Y.mode == InReg) {
+      EndIns(Y.type->form == ArrayForm ? Ind(Y.reg) : R(Y.reg));
+      RetReg(Y);
+      return;
+    }
+  }
   switch (Y.mode) {
     case InReg:
       EndIns(Y.type->form == ArrayForm && X.mode == InReg ? Ind(Y.reg) : R(Y.reg));
       ForgetKey(key);
-      if (IsReg(Y.reg)) Regs[Y.reg] = key;
+      // The source register now holds the target's value too; when another
+      // holder shares it (a loop variable, a cached variable still in use)
+      // it keeps naming that one, whose value may change.
+      if (IsReg(Y.reg) && RegUsed[Y.reg] <= 1) Regs[Y.reg] = key;
       RetReg(Y);
       return;
     case Const:

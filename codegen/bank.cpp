@@ -50,6 +50,7 @@ int32_t FrameBase() {
   if (!frameReady) {
     // The procedure's R0 is the first word of its bank, just below CP.
     frameReady = true;
+    Extp();  // CP is read as a word of the SFR area, in page 3
     Ins("mov", "R0, CP");
     Ins("sub", "R0, #32");
     Extp();
@@ -69,6 +70,7 @@ void Fetch(G_Item& x) {
   const bool indirect = x.mode == VarParam;
   int16_t t;
   GetReg(t);
+  Extp();  // CP is read as a word of the SFR area, in page 3
   Ins("mov", R(t), "CP");
   Ins("sub", R(t), Imm(32 - 2 * x.reg));
   Extp();  // the bank lies in internal RAM, in page 3

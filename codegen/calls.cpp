@@ -30,6 +30,7 @@ void Pass(const std::string& source) {
 // The address of the caller's register variable (item value v) into R2:
 // the caller's bank lies 32 bytes below CP.
 void CallerRegisterAddress(int32_t value) {
+  Extp();  // CP is read as a word of the SFR area, in page 3
   Ins("mov", "R2, CP");
   Ins("sub", "R2", Imm(value));
 }
@@ -66,7 +67,7 @@ void PassParameter(G_Item& x, const G_Type* formalType, bool varFormal, bool cal
   } else if (x.mode == Const) {
     Pass("#" + SProcs::HexWord(x.adr));
   } else if (x.mode == Var && x.level == 0) {
-    Pass((varFormal ? "#" : "") + GlobalAdr(x.adr));
+    Pass(varFormal ? "#" + SProcs::HexWord(Near(int64_t{RamStart} + x.adr - 2)) : GlobalAdr(x.adr));
   } else if (x.mode == InReg && x.level == curlev && x.level != 0 && callerSmall &&
              x.reg > HomeLastReg && !address) {
     // A register variable of a small caller: a word of the caller's bank.
@@ -85,7 +86,7 @@ void PassParameter(G_Item& x, const G_Type* formalType, bool varFormal, bool cal
     // A frame variable of a normal caller, reached through its frame pointer.
     if (calleeSmall) {
       if (varFormal) {
-        Ins("mov", R(15 - ParCount), "R0");
+        Ins("mov", R(15 - ParCount), R(FrameBase()));
         Ins("add", R(15 - ParCount), Imm(x.adr));
       } else {
         Ins("mov", R(15 - ParCount), Frame(x.adr));

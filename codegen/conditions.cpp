@@ -24,6 +24,8 @@ const char* FalseCondition(int16_t op) {
 
 void Relation(int16_t op, G_Item& x, G_Item& y) {
   LastOp = op;
+  Deref(x);
+  Deref(y);
   if (x.type->form != IntForm || y.type->form != IntForm) {
     RUKS::Mark("bad type!");
     return;

@@ -25,6 +25,11 @@ inline std::string Disp(int32_t r, int32_t d) {
 // A frame slot of the current procedure (its frame pointer is R0 in its own bank).
 int32_t FrameBase();
 inline std::string Frame(int32_t d) { return Disp(FrameBase(), d); }
+// An address as a 16-bit word that a register can hold: data pages are
+// reached through DPP k = page mod 4, which holds that page, so the word is
+// the address's low 16 bits.
+inline int32_t Near(int64_t a) { return static_cast<int32_t>(a & 0xFFFF); }
+
 // The word of a module variable whose item value is adr.
 inline std::string GlobalAdr(int32_t adr) { return SProcs::HexWord(RamStart + adr - 2); }
 

@@ -116,13 +116,16 @@ void PutWrite(G_Item& x, int16_t hex) {
   } else if (x.level == 0) {
     Ins("mov", "R1", GlobalAdr(x.adr));
   } else if (SmallProc) {
-    // The procedure's register R(reg) is a word of its bank, below CP.
+    // The procedure's register R(reg) is a word of its bank, below CP; CP
+    // and the bank are read in page 3 (SFRs and internal RAM).
+    Extp();
     Ins("mov", "R1, CP");
     Ins("sub", "R1", Imm(32 - 2 * x.reg));
     Extp();
     Ins("mov", "R1, [R1]");
     if (x.mode == VarParam) Ins("mov", "R1, [R1]");
   } else {
+    Extp();
     Ins("mov", "R0, CP");
     Ins("sub", "R0, #32");
     Extp();

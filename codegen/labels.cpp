@@ -1,5 +1,6 @@
 // Label numbers, label references and label definitions.
 #include "codegen/emit.h"
+#include "codegen/ops.h"
 
 namespace RUKG {
 
@@ -26,6 +27,8 @@ void SetLabel(int32_t L, const std::string& comment) {
 }
 
 void NewLabel(int32_t L, const std::string& comment) {
+  // Any jump may arrive here: no register is known to hold a variable.
+  for (int32_t r = 0; r < 16; ++r) Overwritten(r);
   PutLabelName(L);
   RUKS::Put(":");
   if (!comment.empty()) RUKS::Put("\t\t\t\t\t; " + comment);

@@ -99,7 +99,9 @@ void Field(G_Item& x, const G_Object* f) {
     x.type = AddressOf(ft);
     return;
   }
-  x.adr = x.adr - x.type->size + f->value + 2;
+  // The item value of a variable lies its size past its first byte (the
+  // word at value - 2 is its last word), for fields of every size.
+  x.adr = x.adr - x.type->size + f->value + ft->size;
   // A record of a register procedure occupies several registers: the
   // field's own register follows from its value.
   if (x.mode == InReg && x.level != 0 && x.level == curlev && SmallProc) x.reg = 16 - x.adr / 2;
@@ -127,14 +129,14 @@ void Index(G_Item& x, G_Item& y) {
     GetReg(r);
     x.reg = r;
     x.mode = InReg;
-    Ins("mov", R(r), "#" + SProcs::HexWord(RamStart + x.adr - S - e));
+    Ins("mov", R(r), "#" + SProcs::HexWord(Near(RamStart + x.adr - S - e)));
   } else {
     int32_t t = x.adr - S + 2 - e;  // one element before the array's start
     GetReg(r);
     x.reg = r;
     x.mode = InReg;
     x.adr = 0;
-    Ins("mov", R(r), "R0");
+    Ins("mov", R(r), R(FrameBase()));
     Ins("add", R(r), Imm(t));
   }
   if (!IndexRegister(y)) return;
@@ -143,10 +145,24 @@ void Index(G_Item& x, G_Item& y) {
   RetReg(y);
 }
 
+void G_LoopHead(const G_Item& x) {
+  if (x.mode == InReg && x.level != 0 && IsReg(x.reg) && x.reg >= NextReg && x.reg <= LastReg)
+    Regs[x.reg] = Key(x);
+}
+
+void G_ForLimit(G_Item& y) {
+  if (y.mode == Const) return;
+  Deref(y);
+  Load(y);
+  if (y.mode == InReg && IsReg(y.reg) && (y.reg > LastReg || y.reg < NextReg)) Own(y);
+}
+
 void G_Inc(G_Item& x) {
   if (x.mode == InReg) {
     Ins("add", R(x.reg), "#1");
-    if (OpLevel != 0) return;  // written back once after the loop
+    // The variable is written back at once at every level: the body may
+    // read it from memory (a module variable is never cached; a parameter
+    // or a write statement reads the memory word).
     if (x.level == 0) {
       Ins("mov", GlobalAdr(x.adr), R(x.reg));
     } else if (x.level == curlev && !SmallProc && !IsInt) {

@@ -6,7 +6,19 @@ namespace RUKP {
 
 namespace {
 
+// The factor just parsed was a parenthesised expression: a Boolean
+// variable in it was compared before the ")".
+bool parenFactor = false;
+
 void term(G_Item& x);
+
+// The left operand of "&" or OR must have set the flags: a Boolean that
+// was not compared yet (a bare variable, an element, a negation) is.
+void TestLeftOperand(G_Item& x) {
+  if (!parenFactor && x.mode != RUKG::CondJump && x.mode != RUKG::Const &&
+      RUKG::Designated(x)->form == RUKG::BoolForm)
+    RUKG::TestTrue(x);
+}
 void factor(G_Item& x);
 
 bool IsAdditive(int16_t s) { return s >= RUKS::plus && s <= RUKS::or_; }
@@ -38,6 +50,7 @@ void SimpleExpression(G_Item& x) {
     const int16_t op = sym;
     Get();
     if (op == RUKS::or_) {
+      TestLeftOperand(x);
       RUKG::Op1(RUKS::or_, x);
       if (sym != RUKS::lparen) RUKS::Mark("( ?");
     }
@@ -54,6 +67,7 @@ void term(G_Item& x) {
     const int16_t op = sym;
     Get();
     if (op == RUKS::and_) {
+      TestLeftOperand(x);
       RUKG::Op1(RUKS::and_, x);
       if (sym != RUKS::lparen) RUKS::Mark("( ?");
     }
@@ -102,6 +116,9 @@ void factor(G_Item& x) {
       expression(x);
       Shallower();
       Expect(RUKS::rparen, ")?");
+      parenFactor = nots == 0;
+      for (long i = 0; i < nots; ++i) RUKG::Op1(RUKS::not_, x);
+      return;
     } else {
       SkipNested(RUKS::lparen, RUKS::rparen);
       RUKG::MakeItem(x, guard);
@@ -110,6 +127,7 @@ void factor(G_Item& x) {
     RUKS::Mark("factor?");
     RUKG::MakeItem(x, guard);
   }
+  parenFactor = false;
   for (long i = 0; i < nots; ++i) RUKG::Op1(RUKS::not_, x);
 }
 

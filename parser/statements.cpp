@@ -240,8 +240,9 @@ void ForBody(int32_t L1, int32_t L2, bool savedFor) {
   Get();
   expression(y);
   Load(x);
-  if (y.mode != Const) Load(y);
+  G_ForLimit(y);
   NewLabel(L1, "start for");
+  G_LoopHead(x);
   Relation(RUKS::leq, x, y);
   CJump(L2);
   Load(x);

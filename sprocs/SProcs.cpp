@@ -28,6 +28,13 @@ void E2() { RUKG::Extp(2); }
 
 void WriteStr() {
   Line("writestr:");
+  if (RUKG::DPP[0] != 0 || RUKG::DPP[1] != 1 || RUKG::DPP[2] != 2 || RUKG::DPP[3] != 3) {
+    // The strings lie in the code, in the first 64 KB; with the data pages
+    // moved to the RAM range, the byte is read through its own page.
+    Ins("mov", "R3, R1");
+    Ins("shr", "R3, #14");
+    Ins("extp", "R3, #1");
+  }
   Ins("movb", "RL2, [R1+]");
   Ins("jmp", "Z, writestr_e");
   E1();

@@ -270,9 +270,10 @@ TEST(Conditions, ForHeaderKeepsItsRegistersUntilTheLoopEnds) {
                   "\tmov\t0E002h, R1"}));
 }
 
-// Inside a FOR body comparisons keep their registers too, so the statements
-// after an IF in the body take the next register.
-TEST(Conditions, ComparisonsInsideForBodyKeepTheirRegisters) {
+// Only the loop's own comparison keeps its registers for the whole loop;
+// a comparison in the body gives its register back, so a body with many
+// conditions does not run out of registers.
+TEST(Conditions, ComparisonsInsideForBodyGiveTheirRegistersBack) {
   std::string src =
       "MODULE M; VAR i, x: INTEGER; BEGIN FOR i := 1 TO 3 DO IF x = 1 THEN END; x := 5 END "
       "END M.\n";
@@ -289,8 +290,8 @@ TEST(Conditions, ComparisonsInsideForBodyKeepTheirRegisters) {
                   "\tjmp\tNE, L00003",
                   "L00003:",
                   "L00004:",
-                  "\tmov\tR3, #5",
-                  "\tmov\t0E002h, R3",
+                  "\tmov\tR2, #5",
+                  "\tmov\t0E002h, R2",
                   "\tadd\tR1, #1",
                   "\tmov\t0E000h, R1",
                   "\tjmp\tL00001",

@@ -151,10 +151,12 @@ TEST(Indexing, OddElementSizeIsScaledByMultiplication) {
                   "\tmulu\tR2, R3", "\tmov\tR2, MDL", "\tadd\tR1, R2", "\tmov\tR2, #0DFFAh",
                   "\tmov\tR3, 0E014h", "\tmov\tR4, #6", "\tmulu\tR3, R4", "\tmov\tR3, MDL",
                   "\tadd\tR2, R3"}));
+  // With RAM in page 7, reached through DPP3, the address in a register is
+  // the 16-bit one: 0BFFAh for 01BFFAh.
   body = CleanBody(src, {"-rs$1C000", "-re$1C7FE"});
   EXPECT_EQ(Prefix(body, 13),
-            (Text{"mainstart:", "\tmov\tR1, #001BFFAh", "\tmov\tR2, 001C012h", "\tmov\tR3, #6",
-                  "\tmulu\tR2, R3", "\tmov\tR2, MDL", "\tadd\tR1, R2", "\tmov\tR2, #001BFFAh",
+            (Text{"mainstart:", "\tmov\tR1, #0BFFAh", "\tmov\tR2, 001C012h", "\tmov\tR3, #6",
+                  "\tmulu\tR2, R3", "\tmov\tR2, MDL", "\tadd\tR1, R2", "\tmov\tR2, #0BFFAh",
                   "\tmov\tR3, 001C014h", "\tmov\tR4, #6", "\tmulu\tR3, R4", "\tmov\tR3, MDL",
                   "\tadd\tR2, R3"}));
   for (const std::string& l : body) EXPECT_EQ(l.find("extp"), std::string::npos) << l;
@@ -182,6 +184,7 @@ TEST(Indexing, SharedIndexRegisterIsCopiedBeforeScaling) {
                    "\tmov\tR4, #0",
                    "\tmov\t[R3+#0], R4",
                    "\tadd\tR2, #1",
+                   "\tmov\t[R0+#8], R2",
                    "\tjmp\tL00001",
                    "L00002:\t\t\t\t\t; end for",
                    "\tmov\t[R0+#8], R2"},
@@ -287,9 +290,10 @@ TEST(Indexing, FieldOfNonVariableRecordDoesNotCrash) {
   }
 }
 
-// FOR over a module variable: at level 0 every increment is written back,
-// from level 1 on only once after the loop; level 2 avoids the register
-// that holds the start value.
+// FOR over a module variable: every increment is written back at once, at
+// every level, because the body reads the variable from memory (module
+// variables are never cached); from level 1 on it is written once more after
+// the loop. Level 2 avoids the register that holds the start value.
 TEST(Indexing, ForIncrementOfModuleVariable) {
   std::string src = "MODULE M; VAR i: INTEGER; BEGIN FOR i := 1 TO 3 DO END END M.\n";
   EXPECT_EQ(CleanBody(src, {"-op0"}),
@@ -300,17 +304,18 @@ TEST(Indexing, ForIncrementOfModuleVariable) {
   EXPECT_EQ(CleanBody(src, {"-op1"}),
             (Text{"mainstart:", "\tmov\tR1, #1", "\tmov\t0E000h, R1", "\tmov\tR1, 0E000h",
                   "L00001:\t\t\t\t\t; start for", "\tcmp\tR1, #3", "\tjmp\tUGT, L00002",
-                  "\tadd\tR1, #1", "\tjmp\tL00001", "L00002:\t\t\t\t\t; end for",
-                  "\tmov\t0E000h, R1"}));
+                  "\tadd\tR1, #1", "\tmov\t0E000h, R1", "\tjmp\tL00001",
+                  "L00002:\t\t\t\t\t; end for", "\tmov\t0E000h, R1"}));
   EXPECT_EQ(CleanBody(src, {"-op2"}),
             (Text{"mainstart:", "\tmov\tR1, #1", "\tmov\t0E000h, R1", "\tmov\tR2, 0E000h",
                   "L00001:\t\t\t\t\t; start for", "\tcmp\tR2, #3", "\tjmp\tUGT, L00002",
-                  "\tadd\tR2, #1", "\tjmp\tL00001", "L00002:\t\t\t\t\t; end for",
-                  "\tmov\t0E000h, R2"}));
+                  "\tadd\tR2, #1", "\tmov\t0E000h, R2", "\tjmp\tL00001",
+                  "L00002:\t\t\t\t\t; end for", "\tmov\t0E000h, R2"}));
 }
 
-// FOR over a frame variable: the same rule with frame slots; from level 1
-// the start value is found in its register without a load.
+// FOR over a frame variable: the same rule with frame slots (a write
+// statement or a parameter in the body reads the slot); from level 1 the
+// start value is found in its register without a load.
 TEST(Indexing, ForIncrementOfFrameVariable) {
   std::string src =
       "MODULE M; PROCEDURE P; VAR i: INTEGER; BEGIN FOR i := 1 TO 3 DO END END P; "
@@ -323,8 +328,9 @@ TEST(Indexing, ForIncrementOfFrameVariable) {
                   Ret("P")}));
   EXPECT_EQ(CleanProc(src, "P", {"-op1"}),
             Join({{"P:", "\tmov\tR2, #1", "\tmov\t[R0+#0], R2", "L00001:\t\t\t\t\t; start for",
-                   "\tcmp\tR2, #3", "\tjmp\tUGT, L00002", "\tadd\tR2, #1", "\tjmp\tL00001",
-                   "L00002:\t\t\t\t\t; end for", "\tmov\t[R0+#0], R2"},
+                   "\tcmp\tR2, #3", "\tjmp\tUGT, L00002", "\tadd\tR2, #1",
+                   "\tmov\t[R0+#0], R2", "\tjmp\tL00001", "L00002:\t\t\t\t\t; end for",
+                   "\tmov\t[R0+#0], R2"},
                   Ret("P")}));
 }
 

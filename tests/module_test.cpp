@@ -101,11 +101,14 @@ Text UnusedVectors() {
 }
 
 // The four serial subroutines. `paged` adds the page-override lines that
-// the routines need when DPP3 no longer points at the SFR page; `buffer` is
-// the digit buffer's address as the routines load it.
+// the routines need when DPP3 no longer points at the SFR page, and the
+// lines that read a string's byte through its own page (the strings lie in
+// the code, which the moved data pages no longer reach); `buffer` is the
+// digit buffer's address as the routines load it.
 Text SerialRoutines(bool paged, const std::string& buffer) {
   const Text listing = {
       "writestr:",
+      "STRPAGE",
       "\tmovb\tRL2, [R1+]",
       "\tjmp\tZ, writestr_e",
       "E1",
@@ -202,6 +205,12 @@ Text SerialRoutines(bool paged, const std::string& buffer) {
       if (paged) out.push_back("\textp\t#3, #1");
     } else if (l == "E2") {
       if (paged) out.push_back("\textp\t#3, #2");
+    } else if (l == "STRPAGE") {
+      if (paged) {
+        out.push_back("\tmov\tR3, R1");
+        out.push_back("\tshr\tR3, #14");
+        out.push_back("\textp\tR3, #1");
+      }
     } else {
       out.push_back(l);
     }

@@ -355,15 +355,20 @@ TEST(Operators, OperatorsThatDoNotApply) {
   }
 }
 
-// Operands that are not both INTEGER (a BOOLEAN, an indexed element, which
-// keeps its array type) write nothing for the operator and report nothing:
-// the left operand is what remains.
+// Operands that are not both INTEGER (an INTEGER and a BOOLEAN) write
+// nothing for the operator and report nothing: the left operand is what
+// remains.
 TEST(Operators, MixedOperandsAreIgnored) {
   EXPECT_EQ(CleanBody(Main("x := y + b")),
             (Text{"mainstart:", "\tmov\tR1, 0E002h", "\tmov\t0E000h, R1"}));
+}
+
+// An array element is an operand of its element's type: the operator is
+// compiled like one on a variable.
+TEST(Operators, ArrayElementIsAnOperand) {
   EXPECT_EQ(CleanBody("MODULE M; VAR x: INTEGER; a: ARRAY 2 OF INTEGER; "
                       "BEGIN x := a[2] + 1 END M.\n"),
-            (Text{"mainstart:", "\tmov\tR1, 0E004h", "\tmov\t0E000h, R1"}));
+            (Text{"mainstart:", "\tmov\tR1, 0E004h", "\tadd\tR1, #1", "\tmov\t0E000h, R1"}));
 }
 
 }  // namespace

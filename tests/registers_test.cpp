@@ -130,19 +130,33 @@ TEST(Registers, LevelTwoFallsBackWhenAllRegistersHoldValues) {
 // read from that register without a new load.
 TEST(Registers, LocalVariableIsReusedFromLevelOne) {
   std::string src =
+      "MODULE M; PROCEDURE P; VAR a, x, y: INTEGER; "
+      "BEGIN x := 1 + a; y := 2 + a END P; BEGIN END M.\n";
+  EXPECT_EQ(CleanProc(src, "P", {"-op0"}),
+            Join({{"P:", "\tmov\tR2, #1", "\tmov\tR3, [R0+#0]", "\tadd\tR2, R3",
+                   "\tmov\t[R0+#2], R2", "\tmov\tR2, #2", "\tmov\tR3, [R0+#0]",
+                   "\tadd\tR2, R3", "\tmov\t[R0+#4], R2"},
+                  kRet}));
+  EXPECT_EQ(CleanProc(src, "P", {"-op1"}),
+            Join({{"P:", "\tmov\tR2, #1", "\tmov\tR3, [R0+#0]", "\tadd\tR2, R3",
+                   "\tmov\t[R0+#2], R2", "\tmov\tR2, #2", "\tadd\tR2, R3",
+                   "\tmov\t[R0+#4], R2"},
+                  kRet}));
+}
+
+// A label is a place where jumps arrive: no register is known to hold a
+// variable there, so a variable read after it is loaded again.
+TEST(Registers, CacheIsForgottenAtLabels) {
+  std::string src =
       "MODULE M; PROCEDURE P; VAR a: INTEGER; "
       "BEGIN IF a = 1 THEN END; IF a = 1 THEN END END P; BEGIN END M.\n";
-  EXPECT_EQ(CleanProc(src, "P", {"-op0"}),
-            Join({{"P:", "\tmov\tR2, [R0+#0]", "\tcmp\tR2, #1", "\tjmp\tNE, L00001", "L00001:",
-                   "L00002:", "\tmov\tR2, [R0+#0]", "\tcmp\tR2, #1", "\tjmp\tNE, L00003",
-                   "L00003:", "L00004:"},
-                  kRet}));
-  Text cached = Join({{"P:", "\tmov\tR2, [R0+#0]", "\tcmp\tR2, #1", "\tjmp\tNE, L00001",
-                       "L00001:", "L00002:", "\tcmp\tR2, #1", "\tjmp\tNE, L00003", "L00003:",
-                       "L00004:"},
+  Text loaded = Join({{"P:", "\tmov\tR2, [R0+#0]", "\tcmp\tR2, #1", "\tjmp\tNE, L00001",
+                       "L00001:", "L00002:", "\tmov\tR2, [R0+#0]", "\tcmp\tR2, #1",
+                       "\tjmp\tNE, L00003", "L00003:", "L00004:"},
                       kRet});
-  EXPECT_EQ(CleanProc(src, "P", {"-op1"}), cached);
-  EXPECT_EQ(CleanProc(src, "P", {"-op2"}), cached);
+  EXPECT_EQ(CleanProc(src, "P", {"-op0"}), loaded);
+  EXPECT_EQ(CleanProc(src, "P", {"-op1"}), loaded);
+  EXPECT_EQ(CleanProc(src, "P", {"-op2"}), loaded);
 }
 
 // A value just stored stays known in its register: reading the target
