@@ -42,8 +42,10 @@ void Module() {
     while (sym == RUKS::semicolon) Get();
   }
   RUKG::Init_SProc(varsize);
+  // The startup code jumps to mainstart: a module without a main body
+  // still has the label, so that its program assembles.
+  RUKG::SetProcLabel("mainstart", false);
   if (sym == RUKS::begin) {
-    RUKG::SetProcLabel("mainstart", false);
     Get();
     StatSequence();
   }

@@ -259,8 +259,9 @@ TEST(ModuleProgram, EmptyModuleWithoutBody) {
   auto r = harness::CompileModule("MODULE M; END M.\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_FALSE(r.log.has_value());
-  // No BEGIN: no "mainstart:" line, though the startup code jumps there.
-  ExpectProgram(r, Concat({DefaultHead(), EndlessLoop("L00001"),
+  // No BEGIN: the startup code jumps to mainstart all the same, so the
+  // label stands before the endless loop and the program assembles.
+  ExpectProgram(r, Concat({DefaultHead(), {"mainstart:"}, EndlessLoop("L00001"),
                            UnusedVectors()}));
 }
 

@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -52,6 +54,41 @@ std::string NewFolder() {
   return d ? d : "";
 }
 
+// A complaint of the simulator's reader that is about the user's input and
+// not about a line form: an SFR name that no register file defines (tests
+// declare made-up ones), or a start value given on the command line that
+// no register can hold.
+bool UsersOwn(const std::string& line) {
+  if (line.find("unknown operand") != std::string::npos) return true;
+  for (const char* startup : {"\"mov\tCP, #", "\"mov\tSP, #", "\"mov\tSTKUN, #", "\"mov\tSTKOV, #"})
+    if (line.find(startup) != std::string::npos) return true;
+  return false;
+}
+
+// Every program that compiled without a message must be one the simulator
+// reads: an emitted line form it does not know would otherwise slip through.
+// (Hand-written VERBATIM lines are the user's, so such programs are skipped.)
+void CheckAccepted(const Run& r, const std::string& mod) {
+  if (r.status != 0 || r.log || !r.asm_ || mod.empty()) return;
+  if (r.asm_->find("; verbatim\r\n") != std::string::npos) return;
+  struct stat st;
+  if (stat(RUKC_SIM_PATH, &st) != 0) return;
+  std::string out;
+  const std::string cmd = "cd " + Quote(r.dir) + " && " + Quote(RUKC_SIM_PATH) + " --check " +
+                          Quote(mod + ".asm") + " 2>&1";
+  if (Shell(cmd, out) == 0) return;
+  std::string faults;
+  size_t start = 0;
+  while (start < out.size()) {
+    size_t e = out.find('\n', start);
+    if (e == std::string::npos) e = out.size();
+    const std::string line = out.substr(start, e - start);
+    if (!line.empty() && !UsersOwn(line)) faults += line + "\n";
+    start = e + 1;
+  }
+  EXPECT_EQ(faults, "") << "the simulator does not accept " << mod << ".asm";
+}
+
 }  // namespace
 
 Run Compile(const std::vector<std::string>& args,
@@ -74,6 +111,7 @@ Run Compile(const std::vector<std::string>& args,
     r.log = ReadFile(r.dir + "/" + mod + ".log");
     r.asm_ = ReadFile(r.dir + "/" + mod + ".asm");
   }
+  CheckAccepted(r, mod);
   return r;
 }
 
