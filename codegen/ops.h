@@ -11,6 +11,9 @@ void TestConst(G_Item& x);
 // change: a variable's own register, or one that another holder shares
 // (a cache hit), is copied first.
 void Own(G_Item& x);
+// Copies x's value into a newly taken scratch register and gives the old
+// one back.
+void CopyToScratch(G_Item& x);
 // Register r was given new content: it no longer holds the procedure
 // variable its cache entry names.
 void Overwritten(int32_t r);

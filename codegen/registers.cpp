@@ -122,15 +122,17 @@ void Own(G_Item& x) {
   Deref(x);
   if (x.mode != InReg) Load(x);
   if (!IsReg(x.reg)) return;
-  if (x.reg > LastReg || x.reg < NextReg || RegUsed[x.reg] > 1) {
-    int16_t c;
-    GetReg(c);
-    Ins("mov", R(c), R(x.reg));
-    RetReg(x);
-    x.mode = InReg;
-    x.reg = c;
-  }
+  if (x.reg > LastReg || x.reg < NextReg || RegUsed[x.reg] > 1) CopyToScratch(x);
   x.mode = InReg;  // a VAR parameter's value register is a scratch register too
+}
+
+void CopyToScratch(G_Item& x) {
+  int16_t c;
+  GetReg(c);
+  Ins("mov", R(c), R(x.reg));
+  RetReg(x);
+  x.mode = InReg;
+  x.reg = c;
 }
 
 }  // namespace RUKG

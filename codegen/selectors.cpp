@@ -45,12 +45,7 @@ bool IndexRegister(G_Item& y) {
     RUKS::Mark("bad index");
     return false;
   }
-  int16_t c;
-  GetReg(c);
-  Ins("mov", R(c), R(y.reg));
-  RetReg(y);
-  y.mode = InReg;
-  y.reg = c;
+  CopyToScratch(y);
   return true;
 }
 
