@@ -1,4 +1,17 @@
 // The symbol table: nested scopes of objects, ended by one sentinel.
+//
+// Beside the lists, every open scope has an entry in a side index that knows
+// the list's last object and, once the list is long, maps each name to its
+// object. Modules with thousands of constants or variables would otherwise
+// pay a walk of the whole module list for every name they use (and for every
+// INTEGER or Write, which lie beyond it, in the universe). The lists, guard
+// and the scope chain stay as they are; the index only answers the same
+// question faster, and where it cannot vouch for a list (a scope it does
+// not know) the list is walked.
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
 #include "parser/parse.h"
 
 namespace RUKP {
@@ -9,6 +22,53 @@ G_Object* guard = nullptr;
 
 namespace {
 
+// Lists up to this length are walked; longer ones are looked up by name.
+constexpr size_t kIndexFrom = 12;
+
+struct ScopeIndex {
+  G_Object* head;   // the scope header
+  G_Object* last;   // the list's last object (the header while empty)
+  size_t count = 0;
+  // name -> object; the keys view the objects' own names, which never change
+  // and never move (objects stay where they were allocated).
+  std::unordered_map<std::string_view, G_Object*> byName;
+};
+
+// The open scopes, the universe first and topScope's last.
+std::vector<ScopeIndex> openScopes;
+
+// The index entry of scope header s at position i of `openScopes` (counted from
+// the innermost), or nullptr when the chain and the index disagree.
+ScopeIndex* Entry(size_t i, const G_Object* s) {
+  if (i >= openScopes.size()) return nullptr;
+  ScopeIndex& e = openScopes[openScopes.size() - 1 - i];
+  return e.head == s ? &e : nullptr;
+}
+
+void Added(ScopeIndex& e, G_Object* obj, bool atFront) {
+  ++e.count;
+  if (e.count == kIndexFrom) {
+    e.byName.reserve(2 * kIndexFrom);
+    for (G_Object* x = e.head->next; x != guard; x = x->next) e.byName.emplace(x->name, x);
+  } else if (e.count > kIndexFrom) {
+    // Within a scope names are distinct; were they not, the walk would
+    // meet the frontmost object of a name first.
+    if (atFront) e.byName.insert_or_assign(obj->name, obj);
+    else e.byName.emplace(obj->name, obj);
+  }
+}
+
+// The object named id in the list of the scope whose entry is e, or guard.
+G_Object* Lookup(const ScopeIndex* e, const G_Object* s) {
+  if (e != nullptr && e->count >= kIndexFrom) {
+    auto it = e->byName.find(RUKS::id);
+    return it != e->byName.end() ? it->second : guard;
+  }
+  G_Object* x = s->next;
+  while (x->name != RUKS::id) x = x->next;
+  return x;
+}
+
 void enter(int16_t kind, int32_t value, const std::string& name, G_Type* type) {
   G_Object* obj = RUKG::NewObject();
   obj->kind = kind;
@@ -17,15 +77,31 @@ void enter(int16_t kind, int32_t value, const std::string& name, G_Type* type) {
   obj->type = type;
   obj->next = topScope->next;
   topScope->next = obj;
+  if (ScopeIndex* e = Entry(0, topScope)) {
+    if (e->last == topScope) e->last = obj;
+    Added(*e, obj, true);
+  }
 }
 
 }  // namespace
 
 void NewObj(G_Object*& obj, int16_t kind) {
   guard->name = RUKS::id;
-  G_Object* x = topScope;
-  while (x->next->name != RUKS::id) x = x->next;
-  if (x->next == guard) {
+  ScopeIndex* e = Entry(0, topScope);
+  G_Object* x;  // the object after which the name would be entered
+  G_Object* found;
+  if (e != nullptr && e->last->next == guard) {
+    found = Lookup(e, topScope);
+    x = e->last;
+  } else {
+    // The list changed behind the index's back: from now on it is walked.
+    if (e != nullptr) e->head = nullptr;
+    e = nullptr;
+    x = topScope;
+    while (x->next->name != RUKS::id) x = x->next;
+    found = x->next;
+  }
+  if (found == guard) {
     G_Object* n = RUKG::NewObject();
     n->name = RUKS::id;
     n->kind = kind;
@@ -33,17 +109,21 @@ void NewObj(G_Object*& obj, int16_t kind) {
     n->next = guard;
     x->next = n;
     obj = n;
+    if (e != nullptr) {
+      e->last = n;
+      Added(*e, n, false);
+    }
   } else {
-    obj = x->next;
+    obj = found;
     RUKS::Mark("mult def");
   }
 }
 
 void find(G_Object*& obj) {
   guard->name = RUKS::id;
-  for (G_Object* s = topScope;; s = s->link) {
-    G_Object* x = s->next;
-    while (x->name != RUKS::id) x = x->next;
+  size_t i = 0;
+  for (G_Object* s = topScope;; s = s->link, ++i) {
+    G_Object* x = Lookup(Entry(i, s), s);
     if (x != guard) {
       obj = x;
       return;
@@ -73,9 +153,13 @@ void OpenScope() {
   s->link = topScope;
   s->next = guard;
   topScope = s;
+  openScopes.push_back(ScopeIndex{s, s, 0, {}});
 }
 
-void CloseScope() { topScope = topScope->link; }
+void CloseScope() {
+  if (!openScopes.empty() && openScopes.back().head == topScope) openScopes.pop_back();
+  topScope = topScope->link;
+}
 
 void InitUnit() {
   guard = RUKG::NewObject();
@@ -83,6 +167,7 @@ void InitUnit() {
   guard->type = RUKG::intType;
   guard->value = 0;
   topScope = nullptr;
+  openScopes.clear();
   OpenScope();
   enter(RUKG::TypeName, 1, "BOOLEAN", RUKG::boolType);
   enter(RUKG::TypeName, 2, "INTEGER", RUKG::intType);
