@@ -4,10 +4,13 @@
 // The bytes go the way the compiler's bytes go: opened by RUKS::Init (which
 // also creates and, at the end, deletes Name.log), read one character at a
 // time through RUKS::ReadMod (the reader's buffer, line ends delivered as
-// one CR), and written through RUKS::Put / RUKS::PutLn into the TAus output
-// buffer, each source line end becoming the compiler's CR LF. So the copy
-// pays exactly the reading and writing that a compile of the same source
-// cannot avoid, and nothing else: no scanning, no parsing, no code.
+// one CR), gathered into a line and written through RUKS::Put / RUKS::PutLn
+// into the TAus output buffer, each source line end becoming the compiler's
+// CR LF. That is the loop with which the compiler itself copies source lines
+// into its output (a VERBATIM block), without the search for END_VERBATIM
+// and without its 255-character limit. So the copy pays the reading and
+// writing that a compile of the same source cannot avoid, and nothing else:
+// no scanning, no parsing, no code.
 //
 // `lines` is the number of line ends in Name.mod: the copy stops after the
 // last one instead of asking the reader for a character past the end (which
@@ -27,14 +30,17 @@ int main(int argc, char** argv) {
   const long lines = std::strtol(argv[2], nullptr, 10);
   RUKS::InitUnit();
   RUKS::Init(argv[1], 0);  // reads the first character into RUKS::ch
+  std::string line;
   char c = RUKS::ch;
-  if (lines > 0) {
-    while (true) {
-      if (c == '\r') RUKS::PutLn();
-      else RUKS::Put(std::string_view(&c, 1));
-      if (RUKS::ModLine > lines) break;
+  for (long n = 0; n < lines; ++n) {
+    line.clear();
+    while (c != '\r') {
+      line += c;
       RUKS::ReadMod(c);
     }
+    RUKS::Put(line);
+    RUKS::PutLn();
+    if (n + 1 < lines) RUKS::ReadMod(c);
   }
   RUKS::CloseFiles();
   return 0;
