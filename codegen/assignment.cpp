@@ -258,6 +258,17 @@ void LoadSfr(G_Item& x, G_Item& y) {
 
 }  // namespace
 
+void SfrValue(G_Item& x) {
+  if (x.mode != SfrReg) return;
+  int16_t r;
+  GetReg(r);
+  SfrPrefix(x, true);
+  Ins("mov", R(r), x.sfrName);
+  x.mode = InReg;
+  x.reg = r;
+  x.type = intType;
+}
+
 void Store(G_Item& x, G_Item& y) {
   const G_Type* dx = Designated(x);
   const G_Type* dy = Designated(y);

@@ -1,6 +1,7 @@
 // Read, Write, WriteLn and Sleep on serial channel 0, and inline assembly.
 #include "codegen/bank.h"
 #include "codegen/emit.h"
+#include "codegen/ops.h"
 
 namespace RUKG {
 
@@ -103,6 +104,7 @@ void OpenWrite() {
 
 void PutWrite(G_Item& x, int16_t hex) {
   Deref(x);
+  SfrValue(x);
   if (x.mode == StrConst) {
     SProcs::Write_String(x.adr);
     return;

@@ -151,6 +151,8 @@ void Op2(int16_t op, G_Item& x, G_Item& y) {
   }
   Deref(x);
   Deref(y);
+  SfrValue(x);
+  SfrValue(y);
   const int16_t fx = x.type->form;
   const int16_t fy = y.type->form;
   if (fx == IntForm && fy == IntForm) {

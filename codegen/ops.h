@@ -14,6 +14,9 @@ void Own(G_Item& x);
 // Copies x's value into a newly taken scratch register and gives the old
 // one back.
 void CopyToScratch(G_Item& x);
+// An SFR used as an operand of an operator or written by Write: its value
+// is read into a scratch register and the item becomes an INTEGER value.
+void SfrValue(G_Item& x);
 // Register r was given new content: it no longer holds the procedure
 // variable its cache entry names.
 void Overwritten(int32_t r);
