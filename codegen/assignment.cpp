@@ -294,7 +294,9 @@ void Store(G_Item& x, G_Item& y) {
 }
 
 void StoreLV(G_Item& x) {
-  if (OpLevel == 0) {
+  if (OpLevel == 0 || x.mode == VarParam) {
+    // (A VAR parameter was stored through its address at every increment;
+    // its slot holds the address and must keep it.)
     RetReg(x);
     return;
   }

@@ -165,6 +165,22 @@ void G_Inc(G_Item& x) {
     }
     return;
   }
+  if (x.mode == VarParam && x.level == curlev && x.level != 0 && IsReg(x.reg) &&
+      (SmallProc ? x.reg <= LastReg : x.reg != 0)) {
+    // A VAR parameter as loop variable: the loop's register holds its value;
+    // it is incremented there and stored through the parameter's address.
+    Ins("add", R(x.reg), "#1");
+    if (SmallProc) {
+      Ins("mov", Ind(16 - x.adr / 2), R(x.reg));
+    } else {
+      int16_t p;
+      GetReg(p);
+      Ins("mov", R(p), Frame(x.adr));
+      Ins("mov", Ind(p), R(x.reg));
+      --RegUsed[p];
+    }
+    return;
+  }
   if (x.mode != Var && x.mode != VarParam) return;
   int16_t r;
   GetReg(r);
