@@ -12,6 +12,26 @@
 #include <sstream>
 
 namespace harness {
+
+std::optional<std::string> ReadFile(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+int Shell(const std::string& cmd, std::string& out) {
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return -1;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  int st = pclose(p);
+  return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+}
+
 namespace {
 
 std::string Quote(const std::string& s) {
@@ -23,29 +43,9 @@ std::string Quote(const std::string& s) {
   return q + "'";
 }
 
-std::optional<std::string> ReadFile(const std::string& path) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
   out << bytes;
-}
-
-// Runs a shell command and returns its exit status and standard output.
-int Shell(const std::string& cmd, std::string& out) {
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return -1;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int st = pclose(p);
-  return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
 }
 
 std::string NewFolder() {
@@ -120,6 +120,19 @@ Run CompileModule(const std::string& source,
   std::vector<std::string> args = options;
   args.push_back("M");
   return Compile(args, {{"M.mod", source}}, "M");
+}
+
+Run CompileGuarded(const std::string& source, const std::string& tag) {
+  Run r;
+  std::string tmpl = "/tmp/" + tag + "-XXXXXX";
+  if (!mkdtemp(tmpl.data())) return r;
+  r.dir = tmpl;
+  WriteFile(r.dir + "/M.mod", source);
+  std::string cmd = "cd '" + r.dir + "' && timeout 30 '" + RUKC_PATH + "' M 2>&1";
+  r.status = Shell(cmd, r.console);
+  r.log = ReadFile(r.dir + "/M.log");
+  r.asm_ = ReadFile(r.dir + "/M.asm");
+  return r;
 }
 
 std::vector<std::string> Lines(const std::string& text) {

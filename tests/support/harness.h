@@ -47,6 +47,18 @@ std::vector<std::string> MainBody(const std::string& asmText);
 std::vector<std::string> Procedure(const std::string& asmText,
                                    const std::string& name);
 
+// Like CompileModule, but rukc runs under a 30-second limit (a hang fails
+// the test instead of stalling the suite), in a folder /tmp/<tag>-XXXXXX,
+// and the program is not handed to the simulator's reader.
+Run CompileGuarded(const std::string& source, const std::string& tag);
+
+// Runs a shell command; returns its exit status (128 + signal when killed)
+// and appends its standard output to `out`.
+int Shell(const std::string& cmd, std::string& out);
+
+// The bytes of a regular file, if there is one at `path`.
+std::optional<std::string> ReadFile(const std::string& path);
+
 // Runs build/c167sim on a file of the run's folder; returns status and output.
 struct SimRun { int status = -1; std::string output; };
 SimRun Simulate(const Run& run, const std::string& asmName,

@@ -1,0 +1,68 @@
+#include "support/exec.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/harness.h"
+
+namespace support {
+
+std::string Shown(const std::string& text) {
+  auto visible = [](const std::string& t) {
+    std::string out;
+    for (char c : t) {
+      if (c == '\r') out += "\\r";
+      else if (c == '\n') out += "\\n";
+      else out += c;
+    }
+    return out;
+  };
+  if (text.size() <= 400) return visible(text);
+  return visible(text.substr(0, 250)) + " ... " + visible(text.substr(text.size() - 150));
+}
+
+void ExpectOutputAtEveryLevel(const Program& p) {
+  for (const char* level : {"-op0", "-op1", "-op2"}) {
+    SCOPED_TRACE(p.name + " " + level);
+    std::vector<std::string> options = p.compileOptions;
+    options.push_back(level);
+    harness::Run r = harness::CompileModule(p.source, options);
+    EXPECT_EQ(r.status, 0) << r.console;
+    if (r.log.has_value()) {
+      ADD_FAILURE() << "compile errors:\n" << *r.log;
+      continue;
+    }
+    std::vector<std::string> simOptions = {"--max", "3000000"};
+    simOptions.insert(simOptions.end(), p.simOptions.begin(), p.simOptions.end());
+    harness::SimRun sim = harness::Simulate(r, "M.asm", simOptions, p.input);
+    EXPECT_EQ(sim.status, 0) << Shown(sim.output);
+    EXPECT_TRUE(sim.output == p.expected)
+        << "expected: " << Shown(p.expected) << "\n  actual: " << Shown(sim.output);
+  }
+}
+
+void ExpectAll(const std::vector<Program>& programs) {
+  if (!std::filesystem::exists(RUKC_SIM_PATH)) GTEST_SKIP() << "no simulator";
+  for (const Program& p : programs) ExpectOutputAtEveryLevel(p);
+}
+
+std::vector<Program> InMainFrameAndSmall(const std::string& name, const std::string& decls,
+                                         const std::string& vars, const std::string& extra,
+                                         const std::string& body, const std::string& expected) {
+  return {
+      {name + " in the main body",
+       "MODULE M;\n" + decls + "VAR " + vars + "\n" + extra + "BEGIN\n" + body + "\nEND M.\n",
+       expected},
+      {name + " in a frame procedure",
+       "MODULE M;\n" + decls + extra + "PROCEDURE P;\nVAR " + vars + "\nBEGIN\n" + body +
+           "\nEND P;\nBEGIN P\nEND M.\n",
+       expected},
+      {name + " in a small procedure",
+       "MODULE M;\n" + decls + extra + "PROCEDURE* P;\nVAR " + vars + "\nBEGIN\n" + body +
+           "\nEND P;\nBEGIN P\nEND M.\n",
+       expected},
+  };
+}
+
+}  // namespace support

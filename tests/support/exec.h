@@ -1,0 +1,39 @@
+// Execution tests: a program is compiled at -op0, -op1 and -op2, run in
+// c167sim, and must send exactly the bytes worked out by hand from what the
+// source means.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace support {
+
+struct Program {
+  std::string name;
+  std::string source;
+  std::string expected;                   // the exact bytes on the serial line
+  std::vector<std::string> simOptions{};  // e.g. {"--irq", "32:300:1"}
+  std::string input{};                    // bytes for Read
+  std::vector<std::string> compileOptions{};
+};
+
+// The output with CR and LF made visible; a long one (a program that runs
+// away prints until --max stops it) shows its start and its end.
+std::string Shown(const std::string& text);
+
+// Compiles at every optimisation level, expects no errors, runs the program
+// until it ends and compares the serial output.
+void ExpectOutputAtEveryLevel(const Program& p);
+
+// Runs every program at every level; skips the test when there is no
+// simulator.
+void ExpectAll(const std::vector<Program>& programs);
+
+// The same statements as the main body, as the body of a frame procedure and
+// of a small procedure (called from the main body), with `vars` as module
+// variables or as the procedure's locals. `decls` goes before them (CONST,
+// TYPE), `extra` holds procedures that the statements call.
+std::vector<Program> InMainFrameAndSmall(const std::string& name, const std::string& decls,
+                                         const std::string& vars, const std::string& extra,
+                                         const std::string& body, const std::string& expected);
+
+}  // namespace support
