@@ -6,87 +6,17 @@
 // interrupt procedure, because each kind addresses its operands differently.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "support/exec.h"
 #include "support/harness.h"
 
 namespace {
 
-struct Program {
-  std::string name;
-  std::string source;
-  std::string expected;                   // the exact bytes on the serial line
-  std::vector<std::string> simOptions{};  // e.g. {"--irq", "32:300:1"}
-  std::string input{};                    // bytes for Read
-  std::vector<std::string> compileOptions{};
-};
-
-// The output with CR and LF made visible; a long one (a program that runs
-// away prints until --max stops it) shows its start and its end.
-std::string Shown(const std::string& text) {
-  auto visible = [](const std::string& t) {
-    std::string out;
-    for (char c : t) {
-      if (c == '\r') out += "\\r";
-      else if (c == '\n') out += "\\n";
-      else out += c;
-    }
-    return out;
-  };
-  if (text.size() <= 400) return visible(text);
-  return visible(text.substr(0, 250)) + " ... " + visible(text.substr(text.size() - 150));
-}
-
-// Compiles at every optimisation level, expects no errors, runs the program
-// until it ends and compares the serial output.
-void ExpectOutputAtEveryLevel(const Program& p) {
-  for (const char* level : {"-op0", "-op1", "-op2"}) {
-    SCOPED_TRACE(p.name + " " + level);
-    std::vector<std::string> options = p.compileOptions;
-    options.push_back(level);
-    harness::Run r = harness::CompileModule(p.source, options);
-    EXPECT_EQ(r.status, 0) << r.console;
-    if (r.log.has_value()) {
-      ADD_FAILURE() << "compile errors:\n" << *r.log;
-      continue;
-    }
-    std::vector<std::string> simOptions = {"--max", "3000000"};
-    simOptions.insert(simOptions.end(), p.simOptions.begin(), p.simOptions.end());
-    harness::SimRun sim = harness::Simulate(r, "M.asm", simOptions, p.input);
-    EXPECT_EQ(sim.status, 0) << Shown(sim.output);
-    EXPECT_TRUE(sim.output == p.expected)
-        << "expected: " << Shown(p.expected) << "\n  actual: " << Shown(sim.output);
-  }
-}
-
-void ExpectAll(const std::vector<Program>& programs) {
-  if (!std::filesystem::exists(RUKC_SIM_PATH)) GTEST_SKIP() << "no simulator";
-  for (const Program& p : programs) ExpectOutputAtEveryLevel(p);
-}
-
-// The same statements as the main body, as the body of a frame procedure and
-// of a small procedure (called from the main body), with `vars` as module
-// variables or as the procedure's locals. `decls` goes before them (CONST,
-// TYPE), `extra` holds procedures that the statements call.
-std::vector<Program> InMainFrameAndSmall(const std::string& name, const std::string& decls,
-                                         const std::string& vars, const std::string& extra,
-                                         const std::string& body, const std::string& expected) {
-  return {
-      {name + " in the main body",
-       "MODULE M;\n" + decls + "VAR " + vars + "\n" + extra + "BEGIN\n" + body + "\nEND M.\n",
-       expected},
-      {name + " in a frame procedure",
-       "MODULE M;\n" + decls + extra + "PROCEDURE P;\nVAR " + vars + "\nBEGIN\n" + body +
-           "\nEND P;\nBEGIN P\nEND M.\n",
-       expected},
-      {name + " in a small procedure",
-       "MODULE M;\n" + decls + extra + "PROCEDURE* P;\nVAR " + vars + "\nBEGIN\n" + body +
-           "\nEND P;\nBEGIN P\nEND M.\n",
-       expected},
-  };
-}
+using support::Program;
+using support::ExpectAll;
+using support::InMainFrameAndSmall;
 
 // An interrupt procedure for T0INT (vector 32) with `vars` as its locals runs
 // `body` once; the main body enables the interrupt (T0IE and level 1 in

@@ -7,65 +7,16 @@
 // by hand.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "support/exec.h"
 #include "support/harness.h"
 
 namespace {
 
-struct Program {
-  std::string name;
-  std::string source;
-  std::string expected;                   // the exact bytes on the serial line
-  std::vector<std::string> simOptions{};  // e.g. {"--irq", "32:300:1"}
-  std::string input{};                    // bytes for Read
-  std::vector<std::string> compileOptions{};
-};
-
-// The output with CR and LF made visible; a long one (a program that runs
-// away prints until --max stops it) shows its start and its end.
-std::string Shown(const std::string& text) {
-  auto visible = [](const std::string& t) {
-    std::string out;
-    for (char c : t) {
-      if (c == '\r') out += "\\r";
-      else if (c == '\n') out += "\\n";
-      else out += c;
-    }
-    return out;
-  };
-  if (text.size() <= 400) return visible(text);
-  return visible(text.substr(0, 250)) + " ... " + visible(text.substr(text.size() - 150));
-}
-
-// Compiles at every optimisation level, expects no errors, runs the program
-// until it ends and compares the serial output.
-void ExpectOutputAtEveryLevel(const Program& p) {
-  for (const char* level : {"-op0", "-op1", "-op2"}) {
-    SCOPED_TRACE(p.name + " " + level);
-    std::vector<std::string> options = p.compileOptions;
-    options.push_back(level);
-    harness::Run r = harness::CompileModule(p.source, options);
-    EXPECT_EQ(r.status, 0) << r.console;
-    if (r.log.has_value()) {
-      ADD_FAILURE() << "compile errors:\n" << *r.log;
-      continue;
-    }
-    std::vector<std::string> simOptions = {"--max", "3000000"};
-    simOptions.insert(simOptions.end(), p.simOptions.begin(), p.simOptions.end());
-    harness::SimRun sim = harness::Simulate(r, "M.asm", simOptions, p.input);
-    EXPECT_EQ(sim.status, 0) << Shown(sim.output);
-    EXPECT_TRUE(sim.output == p.expected)
-        << "expected: " << Shown(p.expected) << "\n  actual: " << Shown(sim.output);
-  }
-}
-
-void ExpectAll(const std::vector<Program>& programs) {
-  if (!std::filesystem::exists(RUKC_SIM_PATH)) GTEST_SKIP() << "no simulator";
-  for (const Program& p : programs) ExpectOutputAtEveryLevel(p);
-}
+using support::Program;
+using support::ExpectAll;
 
 const char* kWriteBody = R"(
     l := 4660 lb := TRUE
