@@ -7,44 +7,23 @@
 #include <string>
 #include <vector>
 
+#include "support/asm.h"
 #include "support/harness.h"
 
 namespace {
 
 using harness::CompileModule;
 using harness::Lines;
-using harness::MainBody;
-using harness::Procedure;
 using Strings = std::vector<std::string>;
+using support::Body;
+using support::LogLine;
+using support::ProcBody;
 
 const std::vector<std::string> kPaged = {"-rs$40000", "-re$4FFFE"};  // DPP3 holds page 19
 
-std::string LogLine(int line, const std::string& msg) {
-  std::string n = std::to_string(line);
-  while (n.size() < 4) n = " " + n;
-  return "  Line " + n + " : " + msg;
-}
-
-Strings Body(const std::string& asmText) {
-  Strings b = MainBody(asmText);
-  if (!b.empty()) b.erase(b.begin());
-  return b;
-}
-
-// Lines of procedure `name` between its label and its exit lines.
-Strings ProcBody(const std::string& asmText, const std::string& name) {
-  Strings p = Procedure(asmText, name);
-  if (p.size() < 3) return {"<procedure " + name + " missing>"};
-  return Strings(p.begin() + 1, p.end() - 2);
-}
-
+// A module that must compile without messages and leave no register in use.
 harness::Run Clean(const std::string& src, const std::vector<std::string>& opts = {}) {
-  auto r = CompileModule(src, opts);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_FALSE(r.log.has_value()) << *r.log;
-  EXPECT_EQ(r.console.find("RegUsed["), std::string::npos) << r.console;
-  EXPECT_TRUE(r.asm_.has_value());
-  return r;
+  return support::Clean(src, opts, {.asmFile = true, .noRegUsed = true});
 }
 
 // ---------------------------------------------------------------- case 1: memory and registers

@@ -4,41 +4,27 @@
 // short-circuit & and OR sequences leave their outcome in the zero flag.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "support/asm.h"
 #include "support/harness.h"
 
 namespace {
 
-using Text = std::vector<std::string>;
-
-std::string LogLine(int line, const std::string& msg) {
-  char num[16];
-  std::snprintf(num, sizeof num, "%4d", line);
-  return "  Line " + std::string(num) + " : " + msg;
-}
-
-Text LogOf(const harness::Run& r) { return r.log ? harness::Lines(*r.log) : Text{}; }
+using support::LogLine;
+using support::LogOf;
+using support::Text;
 
 // Compiles a module that must be accepted without any message and returns
 // its main body ("mainstart:" first).
 Text CleanBody(const std::string& src, const std::vector<std::string>& opts = {}) {
-  harness::Run r = harness::CompileModule(src, opts);
-  EXPECT_EQ(r.status, 0) << r.console;
-  EXPECT_FALSE(r.log.has_value()) << r.log.value_or("");
-  EXPECT_EQ(r.console.find("RegUsed["), std::string::npos) << r.console;
-  return r.asm_ ? harness::MainBody(*r.asm_) : Text{};
+  return support::CleanBody(src, opts, {.noRegUsed = true});
 }
 
 Text CleanProc(const std::string& src, const std::string& name,
                const std::vector<std::string>& opts = {}) {
-  harness::Run r = harness::CompileModule(src, opts);
-  EXPECT_EQ(r.status, 0) << r.console;
-  EXPECT_FALSE(r.log.has_value()) << r.log.value_or("");
-  EXPECT_EQ(r.console.find("RegUsed["), std::string::npos) << r.console;
-  return r.asm_ ? harness::Procedure(*r.asm_, name) : Text{};
+  return support::CleanProc(src, name, opts, {.noRegUsed = true});
 }
 
 // x 0E000h, y 0E002h, z 0E004h, w 0E006h, b 0E008h, c 0E00Ah.

@@ -2,78 +2,36 @@
 // and type names stand for, how SFR names are written, the order of the
 // sections, and every message of a faulty declaration.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/asm.h"
 #include "support/harness.h"
 
 namespace {
 
-using Text = std::vector<std::string>;
-
-std::string LogLine(int line, const std::string& msg) {
-  char num[16];
-  std::snprintf(num, sizeof num, "%4d", line);
-  return "  Line " + std::string(num) + " : " + msg;
-}
-
-Text LogOf(const harness::Run& r) { return r.log ? harness::Lines(*r.log) : Text{}; }
-
-std::optional<std::string> Slurp(const std::string& path) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using support::HasMessageAfterLineOne;
+using support::LogLine;
+using support::LogOf;
+using support::Text;
 
 // Like harness::CompileModule, but the compiler runs under a time limit, so
 // a hang on a faulty declaration fails the test instead of stalling it.
 harness::Run CompileGuarded(const std::string& source) {
-  harness::Run r;
-  char tmpl[] = "/tmp/rukc-decl-XXXXXX";
-  if (!mkdtemp(tmpl)) return r;
-  r.dir = tmpl;
-  std::ofstream(r.dir + "/M.mod", std::ios::binary) << source;
-  std::string cmd = "cd '" + r.dir + "' && timeout 30 '" + RUKC_PATH + "' M 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.console.append(buf, n);
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-  r.log = Slurp(r.dir + "/M.log");
-  r.asm_ = Slurp(r.dir + "/M.asm");
-  return r;
+  return harness::CompileGuarded(source, "rukc-decl");
 }
 
-harness::Run Clean(const std::string& src) {
-  harness::Run r = harness::CompileModule(src);
-  EXPECT_EQ(r.status, 0) << r.console;
-  EXPECT_FALSE(r.log.has_value()) << r.log.value_or("");
-  EXPECT_TRUE(r.asm_.has_value());
-  return r;
-}
+// A module that must compile without messages.
+harness::Run Clean(const std::string& src) { return support::Clean(src, {}, {.asmFile = true}); }
 
 Text CleanBody(const std::string& src) {
-  harness::Run r = Clean(src);
-  return r.asm_ ? harness::MainBody(*r.asm_) : Text{};
+  return support::CleanBody(src, {}, {.asmFile = true});
 }
 
+// A procedure must also leave no register in use.
 Text CleanProc(const std::string& src, const std::string& name) {
-  harness::Run r = Clean(src);
-  EXPECT_EQ(r.console.find("RegUsed["), std::string::npos) << r.console;
-  return r.asm_ ? harness::Procedure(*r.asm_, name) : Text{};
+  return support::CleanProc(src, name, {}, {.asmFile = true, .noRegUsed = true});
 }
 
 // The line after "writeval:": it loads the start of the digit buffer, which
@@ -376,12 +334,6 @@ TEST(Declarations, MessagesNameTheirLines) {
   ASSERT_TRUE(r.asm_);
   EXPECT_EQ(harness::MainBody(*r.asm_),
             (Text{"mainstart:", "\tmov\tR1, #1", "\tmov\t0E000h, R1"}));
-}
-
-bool HasMessageAfterLineOne(const harness::Run& run) {
-  for (const std::string& l : LogOf(run))
-    if (l.rfind(LogLine(1, ""), 0) != 0) return true;
-  return false;
 }
 
 // Broken declarations give messages and the compile still runs to its

@@ -16,27 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "support/asm.h"
 #include "support/harness.h"
 
 namespace {
 
-using Text = std::vector<std::string>;
+using support::ConsoleLines;
+using support::Text;
 
 const char* const kModule = "MODULE M; BEGIN END M.\n";
-
-Text ConsoleLines(const std::string& out) {
-  Text lines;
-  size_t start = 0;
-  while (start < out.size()) {
-    size_t e = out.find('\n', start);
-    std::string l = out.substr(start, e == std::string::npos ? e : e - start);
-    if (!l.empty() && l.back() == '\r') l.pop_back();
-    lines.push_back(l);
-    if (e == std::string::npos) break;
-    start = e + 1;
-  }
-  return lines;
-}
 
 std::set<std::string> FilesIn(const std::string& dir) {
   std::set<std::string> names;
@@ -90,14 +78,7 @@ Text HeadLinesStartingWith(const harness::Run& r, const std::string& prefix) {
 // Runs rukc in a folder that the test has prepared itself (for files that
 // harness::Compile cannot create, such as a folder in place of a file).
 int RunIn(const std::string& dir, const std::string& args, std::string& out) {
-  std::string cmd = "cd '" + dir + "' && '" RUKC_PATH "' " + args + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return -1;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int st = pclose(p);
-  return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+  return harness::Shell("cd '" + dir + "' && '" RUKC_PATH "' " + args + " 2>&1", out);
 }
 
 std::string NewFolder() {

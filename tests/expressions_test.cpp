@@ -3,66 +3,29 @@
 // stand for no value, and a table of broken expressions that must give
 // messages and let the compile finish.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/asm.h"
 #include "support/harness.h"
 
 namespace {
 
-using Text = std::vector<std::string>;
-
-std::string LogLine(int line, const std::string& msg) {
-  char num[16];
-  std::snprintf(num, sizeof num, "%4d", line);
-  return "  Line " + std::string(num) + " : " + msg;
-}
-
-Text LogOf(const harness::Run& r) { return r.log ? harness::Lines(*r.log) : Text{}; }
-
-std::optional<std::string> Slurp(const std::string& path) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using support::HasMessageAfterLineOne;
+using support::LogLine;
+using support::LogOf;
+using support::Text;
 
 // Like harness::CompileModule, but the compiler runs under a time limit, so
 // a hang on bad input fails the test instead of stalling it.
 harness::Run CompileGuarded(const std::string& source) {
-  harness::Run r;
-  char tmpl[] = "/tmp/rukc-expr-XXXXXX";
-  if (!mkdtemp(tmpl)) return r;
-  r.dir = tmpl;
-  std::ofstream(r.dir + "/M.mod", std::ios::binary) << source;
-  std::string cmd = "cd '" + r.dir + "' && timeout 30 '" + RUKC_PATH + "' M 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.console.append(buf, n);
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-  r.log = Slurp(r.dir + "/M.log");
-  r.asm_ = Slurp(r.dir + "/M.asm");
-  return r;
+  return harness::CompileGuarded(source, "rukc-expr");
 }
 
+// The main body of a module that must compile without messages.
 Text CleanBody(const std::string& src, const std::vector<std::string>& opts = {}) {
-  harness::Run r = harness::CompileModule(src, opts);
-  EXPECT_EQ(r.status, 0) << r.console;
-  EXPECT_FALSE(r.log.has_value()) << r.log.value_or("");
-  return r.asm_ ? harness::MainBody(*r.asm_) : Text{};
+  return support::CleanBody(src, opts, {});
 }
 
 // x 0E000h, y 0E002h, z 0E004h, a 0E006h..0E00Bh, r 0E00Ch..0E00Fh.
@@ -228,18 +191,12 @@ TEST(Expressions, ProcedureNameAsFactorIsReported) {
   EXPECT_EQ(body.back().rfind("\tmov\t0E000h, R", 0), 0u) << body.back();
 }
 
+// Declarations on line 1 that already draw a message (for S), so the
+// broken statements below are judged by the messages after line 1.
 const char* kBadHead =
     "MODULE M; CONST S = \"ab\"; TYPE R = RECORD f: INTEGER END; "
     "VAR x, y: INTEGER; b: BOOLEAN; a: ARRAY 3 OF INTEGER; r: R; "
     "PROCEDURE P; END P; \nBEGIN ";
-
-// True when the log holds a message for a line after the first (the
-// declarations on line 1 already give one for S).
-bool HasMessageAfterLineOne(const harness::Run& run) {
-  for (const std::string& l : LogOf(run))
-    if (l.rfind(LogLine(1, ""), 0) != 0) return true;
-  return false;
-}
 
 // Broken expressions: each gives at least one message, and the compile
 // runs to its end without crashing or hanging.

@@ -4,48 +4,28 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "support/asm.h"
 #include "support/harness.h"
 
 namespace {
 
-using Text = std::vector<std::string>;
+using support::Join;
+using support::LogLine;
+using support::LogOf;
+using support::Text;
 
-std::string LogLine(int line, const std::string& msg) {
-  char num[16];
-  std::snprintf(num, sizeof num, "%4d", line);
-  return "  Line " + std::string(num) + " : " + msg;
-}
-
-Text LogOf(const harness::Run& r) { return r.log ? harness::Lines(*r.log) : Text{}; }
-
-harness::Run Clean(const std::string& src, const std::vector<std::string>& opts) {
-  harness::Run r = harness::CompileModule(src, opts);
-  EXPECT_EQ(r.status, 0) << r.console;
-  EXPECT_FALSE(r.log.has_value()) << r.log.value_or("");
-  EXPECT_EQ(r.console.find("RegUsed["), std::string::npos) << r.console;
-  EXPECT_TRUE(r.asm_.has_value());
-  return r;
-}
-
+// The main body or a procedure of a module that must compile without
+// messages and leave no register in use.
 Text CleanBody(const std::string& src, const std::vector<std::string>& opts = {}) {
-  harness::Run r = Clean(src, opts);
-  return r.asm_ ? harness::MainBody(*r.asm_) : Text{};
+  return support::CleanBody(src, opts, {.asmFile = true, .noRegUsed = true});
 }
 
 Text CleanProc(const std::string& src, const std::string& name,
                const std::vector<std::string>& opts = {}) {
-  harness::Run r = Clean(src, opts);
-  return r.asm_ ? harness::Procedure(*r.asm_, name) : Text{};
-}
-
-Text Join(std::initializer_list<Text> parts) {
-  Text all;
-  for (const Text& t : parts) all.insert(all.end(), t.begin(), t.end());
-  return all;
+  return support::CleanProc(src, name, opts, {.asmFile = true, .noRegUsed = true});
 }
 
 Text Ret(const std::string& name) { return {"\tsub\tCP, #32", "\tret\t\t\t\t; " + name}; }

@@ -7,52 +7,27 @@
 #include <string>
 #include <vector>
 
+#include "support/asm.h"
 #include "support/harness.h"
 
 namespace {
 
 using harness::CompileModule;
 using harness::Lines;
-using harness::MainBody;
-using harness::Procedure;
 using Strings = std::vector<std::string>;
+using support::Body;
+using support::Join;
+using support::LogLine;
+using support::ProcBody;
 
 const std::vector<std::string> kPaged = {"-rs$40000", "-re$4FFFE"};  // DPP3 holds page 19
 
 const Strings kOpen = {"\tpush\tPSW", "\tbclr\tIEN", "\tadd\tCP, #32", "\tnop"};
 const Strings kClose = {"\tsub\tCP, #32", "\tpop\tPSW"};
 
-std::string LogLine(int line, const std::string& msg) {
-  std::string n = std::to_string(line);
-  while (n.size() < 4) n = " " + n;
-  return "  Line " + n + " : " + msg;
-}
-
-Strings Cat(std::initializer_list<Strings> parts) {
-  Strings out;
-  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
-
-Strings Body(const std::string& asmText) {
-  Strings b = MainBody(asmText);
-  if (!b.empty()) b.erase(b.begin());
-  return b;
-}
-
-Strings ProcBody(const std::string& asmText, const std::string& name) {
-  Strings p = Procedure(asmText, name);
-  if (p.size() < 3) return {"<procedure " + name + " missing>"};
-  return Strings(p.begin() + 1, p.end() - 2);
-}
-
+// A module that must compile without messages and leave no register in use.
 harness::Run Clean(const std::string& src, const std::vector<std::string>& opts = {}) {
-  auto r = CompileModule(src, opts);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_FALSE(r.log.has_value()) << *r.log;
-  EXPECT_EQ(r.console.find("RegUsed["), std::string::npos) << r.console;
-  EXPECT_TRUE(r.asm_.has_value());
-  return r;
+  return support::Clean(src, opts, {.asmFile = true, .noRegUsed = true});
 }
 
 // ---------------------------------------------------------------- Write, WriteLn
@@ -74,23 +49,23 @@ TEST(Io, WriteLnOfStringAndHexNumber) {
 TEST(Io, WriteDecimalAndHexadecimal) {
   auto r = Clean("MODULE M;\nVAR x, y: INTEGER;\nBEGIN Write(x, y:h)\nEND M.\n");
   EXPECT_EQ(Body(r.asm_.value_or("")),
-            Cat({kOpen,
-                 {"\tmov\tR1, 0E000h", "\tcall\twriteval",
-                  "\tmov\tR1, 0E002h", "\tcall\twritehex"},
-                 kClose}));
+            Join({kOpen,
+                  {"\tmov\tR1, 0E000h", "\tcall\twriteval",
+                   "\tmov\tR1, 0E002h", "\tcall\twritehex"},
+                  kClose}));
 }
 
 // A constant is passed in decimal; a string ignores the ":h" suffix.
 TEST(Io, WriteConstantsAndStrings) {
   auto r = Clean("MODULE M;\nBEGIN Write(5, 300:h, \"s\":h); WriteLn(TRUE)\nEND M.\n");
   EXPECT_EQ(Body(r.asm_.value_or("")),
-            Cat({kOpen,
-                 {"\tmov\tR1, #5", "\tcall\twriteval",
-                  "\tmov\tR1, #300", "\tcall\twritehex",
-                  "\tmov\tR1, #String0", "\tcall\twritestr"},
-                 kClose, kOpen,
-                 {"\tmov\tR1, #1", "\tcall\twriteval", "\tcall\twriteln"},
-                 kClose}));
+            Join({kOpen,
+                  {"\tmov\tR1, #5", "\tcall\twriteval",
+                   "\tmov\tR1, #300", "\tcall\twritehex",
+                   "\tmov\tR1, #String0", "\tcall\twritestr"},
+                  kClose, kOpen,
+                  {"\tmov\tR1, #1", "\tcall\twriteval", "\tcall\twriteln"},
+                  kClose}));
 }
 
 TEST(Io, WriteLnWithoutParametersCallsWritelnWithInterruptsOff) {
@@ -109,12 +84,12 @@ TEST(Io, WriteVariablesOfSmallProcedure) {
       "BEGIN Write(a, p:h)\nEND Q;\n"
       "END M.\n");
   EXPECT_EQ(ProcBody(r.asm_.value_or(""), "Q"),
-            Cat({kOpen,
-                 {"\tmov\tR1, CP", "\tsub\tR1, #4", "\tmov\tR1, [R1]",
-                  "\tcall\twriteval",
-                  "\tmov\tR1, CP", "\tsub\tR1, #2", "\tmov\tR1, [R1]", "\tmov\tR1, [R1]",
-                  "\tcall\twritehex"},
-                 kClose}));
+            Join({kOpen,
+                  {"\tmov\tR1, CP", "\tsub\tR1, #4", "\tmov\tR1, [R1]",
+                   "\tcall\twriteval",
+                   "\tmov\tR1, CP", "\tsub\tR1, #2", "\tmov\tR1, [R1]", "\tmov\tR1, [R1]",
+                   "\tcall\twritehex"},
+                  kClose}));
 }
 
 // A frame procedure's variables are read through its R0, the first word of
@@ -126,14 +101,14 @@ TEST(Io, WriteVariablesOfFrameProcedure) {
       "BEGIN WriteLn(v, p)\nEND P;\n"
       "END M.\n");
   EXPECT_EQ(ProcBody(r.asm_.value_or(""), "P"),
-            Cat({kOpen,
-                 {"\tmov\tR0, CP", "\tsub\tR0, #32", "\tmov\tR0, [R0]",
-                  "\tadd\tR0, #2", "\tmov\tR1, [R0]", "\tcall\twriteval",
-                  "\tmov\tR0, CP", "\tsub\tR0, #32", "\tmov\tR0, [R0]",
-                  "\tadd\tR0, #0", "\tmov\tR1, [R0]", "\tmov\tR1, [R1]",
-                  "\tcall\twriteval",
-                  "\tcall\twriteln"},
-                 kClose}));
+            Join({kOpen,
+                  {"\tmov\tR0, CP", "\tsub\tR0, #32", "\tmov\tR0, [R0]",
+                   "\tadd\tR0, #2", "\tmov\tR1, [R0]", "\tcall\twriteval",
+                   "\tmov\tR0, CP", "\tsub\tR0, #32", "\tmov\tR0, [R0]",
+                   "\tadd\tR0, #0", "\tmov\tR1, [R0]", "\tmov\tR1, [R1]",
+                   "\tcall\twriteval",
+                   "\tcall\twriteln"},
+                  kClose}));
 }
 
 // ---------------------------------------------------------------- Read
@@ -148,8 +123,8 @@ TEST(Io, ReadIntoModuleVariables) {
   const std::string src =
       "MODULE M;\nVAR u, v: INTEGER; b: BOOLEAN;\nBEGIN Read(v); Read(b)\nEND M.\n";
   EXPECT_EQ(Body(Clean(src).asm_.value_or("")),
-            Cat({Poll(1), {"\tmov\t0E002h, S0RBUF"},
-                 Poll(2), {"\tmov\t0E004h, S0RBUF"}}));
+            Join({Poll(1), {"\tmov\t0E002h, S0RBUF"},
+                  Poll(2), {"\tmov\t0E004h, S0RBUF"}}));
 }
 
 TEST(Io, ReadIntoSmallProcedureVariables) {
@@ -159,12 +134,12 @@ TEST(Io, ReadIntoSmallProcedureVariables) {
       "BEGIN Read(v); Read(p)\nEND Q;\n"
       "END M.\n";
   EXPECT_EQ(ProcBody(Clean(src).asm_.value_or(""), "Q"),
-            Cat({Poll(1), {"\tmov\tR14, S0RBUF"}, Poll(2), {"\tmov\t[R15], S0RBUF"}}));
+            Join({Poll(1), {"\tmov\tR14, S0RBUF"}, Poll(2), {"\tmov\t[R15], S0RBUF"}}));
   // In mapped RAM the move from S0RBUF needs the page override.
   Strings paged = ProcBody(Clean(src, kPaged).asm_.value_or(""), "Q");
   ASSERT_GE(paged.size(), 5u);
   EXPECT_EQ(Strings(paged.begin(), paged.begin() + 5),
-            Cat({Poll(1), {"\textp\t#3, #1", "\tmov\tR14, S0RBUF"}}));
+            Join({Poll(1), {"\textp\t#3, #1", "\tmov\tR14, S0RBUF"}}));
 }
 
 TEST(Io, ReadIntoFrameProcedureVariables) {
@@ -176,13 +151,13 @@ TEST(Io, ReadIntoFrameProcedureVariables) {
   // The scratch register is given back at once: the assignment after the
   // reads takes R2 again.
   EXPECT_EQ(ProcBody(Clean(src).asm_.value_or(""), "P"),
-            Cat({Poll(1), {"\tmov\tR2, S0RBUF", "\tmov\t[R0+#2], R2"},
-                 Poll(2), {"\tmov\tR2, [R0+#0]", "\tmov\t[R2], S0RBUF"},
-                 {"\tmov\tR2, #1", "\tmov\t[R0+#2], R2"}}));
+            Join({Poll(1), {"\tmov\tR2, S0RBUF", "\tmov\t[R0+#2], R2"},
+                  Poll(2), {"\tmov\tR2, [R0+#0]", "\tmov\t[R2], S0RBUF"},
+                  {"\tmov\tR2, #1", "\tmov\t[R0+#2], R2"}}));
   Strings paged = ProcBody(Clean(src, kPaged).asm_.value_or(""), "P");
   ASSERT_GE(paged.size(), 6u);
   EXPECT_EQ(Strings(paged.begin(), paged.begin() + 6),
-            Cat({Poll(1), {"\textp\t#3, #1", "\tmov\tR2, S0RBUF", "\tmov\t[R0+#2], R2"}}));
+            Join({Poll(1), {"\textp\t#3, #1", "\tmov\tR2, S0RBUF", "\tmov\t[R0+#2], R2"}}));
 }
 
 // Interrupt procedures may use the serial statements.
@@ -193,12 +168,12 @@ TEST(Io, ReadAndWriteInInterruptProcedure) {
       "BEGIN Read(c); Write(c); Sleep\nEND ISR;\n"
       "END M.\n");
   EXPECT_EQ(ProcBody(r.asm_.value_or(""), "S0RINT"),
-            Cat({{"\tadd\tCP, #32", "\tnop"},
-                 Poll(1), {"\tmov\tR15, S0RBUF"},
-                 kOpen,
-                 {"\tmov\tR1, CP", "\tsub\tR1, #2", "\tmov\tR1, [R1]", "\tcall\twriteval"},
-                 kClose,
-                 {"\tidle"}}));
+            Join({{"\tadd\tCP, #32", "\tnop"},
+                  Poll(1), {"\tmov\tR15, S0RBUF"},
+                  kOpen,
+                  {"\tmov\tR1, CP", "\tsub\tR1, #2", "\tmov\tR1, [R1]", "\tcall\twriteval"},
+                  kClose,
+                  {"\tidle"}}));
 }
 
 // ---------------------------------------------------------------- Sleep

@@ -2,30 +2,19 @@
 // shifts and masks for powers of two, the multiply/divide sequences with
 // their page lines, and the messages for operators that do not apply.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/asm.h"
 #include "support/harness.h"
 
 namespace {
 
-using Text = std::vector<std::string>;
-
-std::string LogLine(int line, const std::string& msg) {
-  char num[16];
-  std::snprintf(num, sizeof num, "%4d", line);
-  return "  Line " + std::string(num) + " : " + msg;
-}
-
-Text LogOf(const harness::Run& r) { return r.log ? harness::Lines(*r.log) : Text{}; }
+using support::Join;
+using support::LogLine;
+using support::LogOf;
+using support::Text;
 
 bool HasConsoleLine(const std::string& console, const std::string& line) {
   for (size_t p = console.find(line); p != std::string::npos; p = console.find(line, p + 1)) {
@@ -37,53 +26,21 @@ bool HasConsoleLine(const std::string& console, const std::string& line) {
   return false;
 }
 
-std::optional<std::string> Slurp(const std::string& path) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // Like harness::CompileModule, but the compiler runs under a time limit, so
 // an endless loop in the compiler fails the test instead of stalling it.
 harness::Run CompileGuarded(const std::string& source) {
-  harness::Run r;
-  char tmpl[] = "/tmp/rukc-ops-XXXXXX";
-  if (!mkdtemp(tmpl)) return r;
-  r.dir = tmpl;
-  std::ofstream(r.dir + "/M.mod", std::ios::binary) << source;
-  std::string cmd = "cd '" + r.dir + "' && timeout 30 '" + RUKC_PATH + "' M 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.console.append(buf, n);
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-  r.log = Slurp(r.dir + "/M.log");
-  r.asm_ = Slurp(r.dir + "/M.asm");
-  return r;
+  return harness::CompileGuarded(source, "rukc-ops");
 }
 
+// The main body of a module that must compile without messages and
+// without a warning.
 Text CleanBody(const std::string& src, const std::vector<std::string>& opts = {}) {
-  harness::Run r = harness::CompileModule(src, opts);
-  EXPECT_EQ(r.status, 0) << r.console;
-  EXPECT_FALSE(r.log.has_value()) << r.log.value_or("");
-  EXPECT_EQ(r.console.find("Warning"), std::string::npos) << r.console;
-  return r.asm_ ? harness::MainBody(*r.asm_) : Text{};
+  return support::CleanBody(src, opts, {.noWarning = true});
 }
 
 // x 0E000h, y 0E002h, z 0E004h, b 0E006h, c 0E008h.
 std::string Main(const std::string& stmts) {
   return "MODULE M; VAR x, y, z: INTEGER; b, c: BOOLEAN; BEGIN " + stmts + " END M.\n";
-}
-
-Text Join(std::initializer_list<Text> parts) {
-  Text all;
-  for (const Text& t : parts) all.insert(all.end(), t.begin(), t.end());
-  return all;
 }
 
 struct FoldCase {

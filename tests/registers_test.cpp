@@ -5,51 +5,33 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "support/asm.h"
 #include "support/harness.h"
 
 namespace {
 
-using Text = std::vector<std::string>;
-
-std::string LogLine(int line, const std::string& msg) {
-  char num[16];
-  std::snprintf(num, sizeof num, "%4d", line);
-  return "  Line " + std::string(num) + " : " + msg;
-}
-
-Text LogOf(const harness::Run& r) { return r.log ? harness::Lines(*r.log) : Text{}; }
+using support::Join;
+using support::LogLine;
+using support::LogOf;
+using support::Text;
 
 harness::Run Clean(const std::string& src, const std::vector<std::string>& opts) {
-  harness::Run r = harness::CompileModule(src, opts);
-  EXPECT_EQ(r.status, 0) << r.console;
-  EXPECT_FALSE(r.log.has_value()) << r.log.value_or("");
-  EXPECT_TRUE(r.asm_.has_value());
-  return r;
+  return support::Clean(src, opts, {.asmFile = true});
 }
 
 // Main body of a module that compiles without messages.
 Text CleanBody(const std::string& src, const std::vector<std::string>& opts = {}) {
-  harness::Run r = Clean(src, opts);
-  return r.asm_ ? harness::MainBody(*r.asm_) : Text{};
+  return support::CleanBody(src, opts, {.asmFile = true});
 }
 
 // Code of one procedure of a module that compiles without messages; no
 // register may still be counted as used when the procedure ends.
 Text CleanProc(const std::string& src, const std::string& name,
                const std::vector<std::string>& opts = {}) {
-  harness::Run r = Clean(src, opts);
-  EXPECT_EQ(r.console.find("RegUsed["), std::string::npos) << r.console;
-  return r.asm_ ? harness::Procedure(*r.asm_, name) : Text{};
-}
-
-Text Join(std::initializer_list<Text> parts) {
-  Text all;
-  for (const Text& t : parts) all.insert(all.end(), t.begin(), t.end());
-  return all;
+  return support::CleanProc(src, name, opts, {.asmFile = true, .noRegUsed = true});
 }
 
 const Text kRet = {"\tsub\tCP, #32", "\tret\t\t\t\t; P"};

@@ -9,21 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "support/asm.h"
 #include "support/harness.h"
 
 namespace {
 
 using harness::CompileModule;
 using harness::Lines;
-using harness::MainBody;
 using Strings = std::vector<std::string>;
-
-// The log line that reports `msg` on source line `line`.
-std::string LogLine(int line, const std::string& msg) {
-  std::string n = std::to_string(line);
-  while (n.size() < 4) n = " " + n;
-  return "  Line " + n + " : " + msg;
-}
+using support::Body;
+using support::LogLine;
 
 // A module with x at 0E000h, y at 0E002h and b (BOOLEAN) at 0E004h whose
 // body (on line 3) is `body`.
@@ -34,20 +29,9 @@ std::string Module(const std::string& body) {
          "END M.\n";
 }
 
-// Main body lines after the "mainstart:" label.
-Strings Body(const harness::Run& r) {
-  Strings b = MainBody(r.asm_.value_or(""));
-  if (!b.empty()) b.erase(b.begin());
-  return b;
-}
-
 // Compiles a module that must compile cleanly and returns its body lines.
 Strings CleanBody(const std::string& body, const std::vector<std::string>& opts = {}) {
-  auto r = CompileModule(Module(body), opts);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_FALSE(r.log.has_value()) << *r.log;
-  EXPECT_NE(r.console.find("code generated"), std::string::npos) << r.console;
-  return Body(r);
+  return Body(support::Clean(Module(body), opts, {.codeGenerated = true}));
 }
 
 // Above -op0 the loop variable may also be written back after every

@@ -5,28 +5,20 @@
 #include <string>
 #include <vector>
 
+#include "support/asm.h"
 #include "support/harness.h"
 
 namespace {
 
 using harness::CompileModule;
 using harness::Lines;
-using harness::MainBody;
 using Strings = std::vector<std::string>;
-
-Strings Body(const std::string& asmText) {
-  Strings b = MainBody(asmText);
-  if (!b.empty()) b.erase(b.begin());
-  return b;
-}
+using support::Body;
 
 // Compiles a module whose main body is `body` and that must compile cleanly.
 Strings CleanBody(const std::string& body) {
-  auto r = CompileModule("MODULE M;\nVAR x: INTEGER;\nBEGIN\n" + body + "END M.\n");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_FALSE(r.log.has_value()) << *r.log;
-  EXPECT_NE(r.console.find("code generated"), std::string::npos) << r.console;
-  return Body(r.asm_.value_or(""));
+  return Body(support::Clean("MODULE M;\nVAR x: INTEGER;\nBEGIN\n" + body + "END M.\n", {},
+                             {.codeGenerated = true}));
 }
 
 TEST(Verbatim, OneInstructionLine) {
