@@ -14,209 +14,16 @@
 #include <vector>
 
 #include "support/harness.h"
+#include "support/program.h"
 
 namespace {
 
-using Text = std::vector<std::string>;
-
-Text Concat(std::initializer_list<Text> parts) {
-  Text all;
-  for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
-  return all;
-}
-
-// The head and startup code with every option at its default and no
-// Startup.asm in the folder.
-Text DefaultHead() {
-  return {
-      "\tcpu 80c167",
-      "\tinclude reg166.inc",
-      "dpp3flag\tBIT\tPSW.6",
-      "\torg\t0200h\t\t; start at the end of vector-table",
-      "RESET:",
-      "\tdiswdt\t\t\t; watchdog off ",
-      "\tor\tBUSCON0, #13\t; set waitstates",
-      "\tbset\tSYSCON.2\t; enable XRAM",
-      "\tbset\tSYSCON.8\t; ClockOut on P3.15",
-      "\teinit\t\t\t; end of reset",
-      "\tmov\tSTKUN, #0FE00h",
-      "\tmov\tSTKOV, #0FA00h",
-      "\tmov\tSP, #0FE00h",
-      "\tmov\tCP, #0F600h",
-      "\tnop",
-      "\tmov\tR0, #0E7FEh\t; FSP = top of softstack",
-      "\tjmp\tmainstart",
-      "; End Of Init",
-      "",
-  };
-}
-
-// The endless loop that keeps the CPU from running off the end of the
-// main body.
-Text EndlessLoop(const std::string& label) {
-  return {"", "; Endlosschleife:", label + ":", "\tjmp\t" + label};
-}
-
-// The vector table of a module without interrupt procedures: the reset
-// entry jumps to the startup code, the four traps clear their flag and
-// return, and every interrupt returns at once.
-Text UnusedVectors() {
-  static const char* const kInterrupts[] = {
-      "CC0INT",  "CC1INT",  "CC2INT",  "CC3INT",  "CC4INT",  "CC5INT",
-      "CC6INT",  "CC7INT",  "CC8INT",  "CC9INT",  "CC10INT", "CC11INT",
-      "CC12INT", "CC13INT", "CC14INT", "CC15INT", "T0INT",   "T1INT",
-      "T2INT",   "T3INT",   "T4INT",   "T5INT",   "T6INT",   "CRINT",
-      "ADCINT",  "ADEINT",  "S0TINT",  "S0RINT",  "S0EINT",  "SCTINT",
-      "SCRINT",  "SCEINT",  "CC16INT", "CC17INT", "CC18INT", "CC19INT",
-      "CC20INT", "CC21INT", "CC22INT", "CC23INT", "CC24INT", "CC25INT",
-      "CC26INT", "CC27INT", "CC28INT", "T7INT",   "T8INT",   "PWMINT",
-      "XP0INT",  "XP1INT",  "XP2INT",  "XP3INT",  "CC29INT", "CC30INT",
-      "CC31INT", "S0TBINT"};
-  static_assert(sizeof kInterrupts / sizeof kInterrupts[0] == 56,
-                "vectors 16 to 71");
-  Text t = {
-      "",
-      "; Vektoren:",
-      "\torg\t0000h",
-      "\tjmp\tRESET\t\t; Reset",
-      "\torg\t0008h",
-      "\tbclr\tNMI",
-      "\treti",
-      "\torg\t0010h",
-      "\tbclr\tSTKOF",
-      "\treti",
-      "\torg\t0018h",
-      "\tbclr\tSTKUF",
-      "\treti",
-      "\torg\t0028h",
-      "\tand\tTFR, #0FF70h",
-      "\treti",
-      "\torg\t0040h",
-  };
-  for (const char* name : kInterrupts) {
-    t.push_back(std::string("\treti\t\t; ") + name);
-    t.push_back("\tnop");
-  }
-  return t;
-}
-
-// The four serial subroutines. `paged` adds the page-override lines that
-// the routines need when DPP3 no longer points at the SFR page, and the
-// lines that read a string's byte through its own page (the strings lie in
-// the code, which the moved data pages no longer reach); `buffer` is the
-// digit buffer's address as the routines load it.
-Text SerialRoutines(bool paged, const std::string& buffer) {
-  const Text listing = {
-      "writestr:",
-      "STRPAGE",
-      "\tmovb\tRL2, [R1+]",
-      "\tjmp\tZ, writestr_e",
-      "E1",
-      "\tmovbz\tS0TBUF, RL2",
-      "writestr_1:",
-      "E1",
-      "\tjnb\tS0TIR, writestr_1",
-      "E1",
-      "\tbclr\tS0TIR",
-      "\tjmp\twritestr",
-      "writestr_e:",
-      "\tret\t\t\t; writestr",
-      "writeln:",
-      "E1",
-      "\tmov\tS0TBUF, #13",
-      "writeln_1:",
-      "E1",
-      "\tjnb\tS0TIR, writeln_1",
-      "E2",
-      "\tbclr\tS0TIR",
-      "\tmov\tS0TBUF, #10",
-      "writeln_2:",
-      "E2",
-      "\tjnb\tS0TIR, writeln_2",
-      "\tbclr\tS0TIR",
-      "\tret\t\t\t; writeln",
-      "writeval:",
-      "\tmov\tR2, #" + buffer,
-      "\tadd\tR2, #10",
-      "\tmov\tR3, R2",
-      "E1",
-      "\tmov\tMDL, R1",
-      "writev_1:",
-      "\tmov\tR4, #10",
-      "\tdivu\tR4",
-      "\tjmp\tZ, writev_2",
-      "E1",
-      "\tmov\tR5, MDH",
-      "\tadd\tR5, #48",
-      "\tmov\t[-R2], R5",
-      "\tjmp\twritev_1",
-      "writev_2:",
-      "E1",
-      "\tmov\tR5, MDH",
-      "\tadd\tR5, #48",
-      "\tmov\t[-R2], R5",
-      "writev_3:",
-      "\tmov\tR5, [R2+]",
-      "E1",
-      "\tmov\tS0TBUF, R5",
-      "writev_4:",
-      "E1",
-      "\tjnb\tS0TIR, writev_4",
-      "E1",
-      "\tbclr\tS0TIR",
-      "\tcmp\tR2, R3",
-      "\tjmp\tEQ, writev_e",
-      "\tjmp\twritev_3",
-      "writev_e:",
-      "\tret\t\t\t; writeval",
-      "writehex:",
-      "\tmov\tR2, #" + buffer,
-      "\tadd\tR2, #8",
-      "\tmov\tR3, #4",
-      "writeh_1:",
-      "\tmov\tR4, R1",
-      "\tand\tR4, #15",
-      "\tadd\tR4, #48",
-      "\tcmp\tR4, #57",
-      "\tjmp\tULE, writeh_2",
-      "\tadd\tR4, #7",
-      "writeh_2:",
-      "\tmov\t[-R2], R4",
-      "\tshr\tR1, #4",
-      "\tsub\tR3, #1",
-      "\tjmp\tNZ, writeh_1",
-      "\tmov\tR3, #4",
-      "writeh_3:",
-      "\tmov\tR4, [R2+]",
-      "E1",
-      "\tmov\tS0TBUF, R4",
-      "writeh_4:",
-      "E1",
-      "\tjnb\tS0TIR, writeh_4",
-      "E1",
-      "\tbclr\tS0TIR",
-      "\tsub\tR3, #1",
-      "\tjmp\tNZ, writeh_3",
-      "\tret\t\t\t; writehex",
-  };
-  Text out;
-  for (const auto& l : listing) {
-    if (l == "E1") {
-      if (paged) out.push_back("\textp\t#3, #1");
-    } else if (l == "E2") {
-      if (paged) out.push_back("\textp\t#3, #2");
-    } else if (l == "STRPAGE") {
-      if (paged) {
-        out.push_back("\tmov\tR3, R1");
-        out.push_back("\tshr\tR3, #14");
-        out.push_back("\textp\tR3, #1");
-      }
-    } else {
-      out.push_back(l);
-    }
-  }
-  return out;
-}
+using support::DefaultHead;
+using support::EndlessLoop;
+using support::Join;
+using support::SerialRoutines;
+using support::Text;
+using support::UnusedVectors;
 
 // Checks a whole output file: every line, and that each one (the last
 // included) ends in CR LF.
@@ -261,43 +68,43 @@ TEST(ModuleProgram, EmptyModuleWithoutBody) {
   EXPECT_FALSE(r.log.has_value());
   // No BEGIN: the startup code jumps to mainstart all the same, so the
   // label stands before the endless loop and the program assembles.
-  ExpectProgram(r, Concat({DefaultHead(), {"mainstart:"}, EndlessLoop("L00001"),
-                           UnusedVectors()}));
+  ExpectProgram(r, Join({DefaultHead(), {"mainstart:"}, EndlessLoop("L00001"),
+                         UnusedVectors()}));
 }
 
 TEST(ModuleProgram, EmptyModuleWithBody) {
   auto r = harness::CompileModule("MODULE M; BEGIN END M.\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_FALSE(r.log.has_value());
-  ExpectProgram(r, Concat({DefaultHead(), {"mainstart:"},
-                           EndlessLoop("L00001"), UnusedVectors()}));
+  ExpectProgram(r, Join({DefaultHead(), {"mainstart:"},
+                         EndlessLoop("L00001"), UnusedVectors()}));
 }
 
 TEST(ModuleProgram, ParameterlessWriteLnBringsAllFourSubroutines) {
   auto r = harness::CompileModule("MODULE M; BEGIN WriteLn END M.\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_FALSE(r.log.has_value());
-  ExpectProgram(r, Concat({DefaultHead(),
-                           {"mainstart:", "\tpush\tPSW", "\tbclr\tIEN",
-                            "\tcall\twriteln", "\tpop\tPSW"},
-                           EndlessLoop("L00001"),
-                           SerialRoutines(false, "0E000h"),
-                           UnusedVectors()}));
+  ExpectProgram(r, Join({DefaultHead(),
+                         {"mainstart:", "\tpush\tPSW", "\tbclr\tIEN",
+                          "\tcall\twriteln", "\tpop\tPSW"},
+                         EndlessLoop("L00001"),
+                         SerialRoutines(false, "0E000h"),
+                         UnusedVectors()}));
 }
 
 TEST(ModuleProgram, WriteOfAStringLiteral) {
   auto r = harness::CompileModule("MODULE M; BEGIN Write(\"abc\") END M.\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_FALSE(r.log.has_value());
-  ExpectProgram(r, Concat({DefaultHead(),
-                           {"mainstart:", "\tpush\tPSW", "\tbclr\tIEN",
-                            "\tadd\tCP, #32", "\tnop", "\tmov\tR1, #String0",
-                            "\tcall\twritestr", "\tsub\tCP, #32",
-                            "\tpop\tPSW"},
-                           EndlessLoop("L00001"),
-                           {"String0:", "\tDB\t\"abc\", 0"},
-                           SerialRoutines(false, "0E000h"),
-                           UnusedVectors()}));
+  ExpectProgram(r, Join({DefaultHead(),
+                         {"mainstart:", "\tpush\tPSW", "\tbclr\tIEN",
+                          "\tadd\tCP, #32", "\tnop", "\tmov\tR1, #String0",
+                          "\tcall\twritestr", "\tsub\tCP, #32",
+                          "\tpop\tPSW"},
+                         EndlessLoop("L00001"),
+                         {"String0:", "\tDB\t\"abc\", 0"},
+                         SerialRoutines(false, "0E000h"),
+                         UnusedVectors()}));
 }
 
 TEST(ModuleProgram, ProgramStartElsewhereHasNoStartupLoopOrVectors) {
@@ -316,16 +123,16 @@ TEST(ModuleProgram, ProgramStartElsewhereStillWritesStringsAndSubroutines) {
                                   {"-ps$2000", "-rs$40000", "-re$4FFFE"});
   EXPECT_EQ(r.status, 0);
   ExpectProgram(
-      r, Concat({{"\tcpu 80c167", "\tinclude reg166.inc",
-                  "dpp3flag\tBIT\tPSW.6", "\torg\t02000h", "",
-                  "\tjmp\tmainstart", "mainstart:", "\tpush\tPSW",
-                  "\tbclr\tIEN", "\tadd\tCP, #32", "\tnop",
-                  "\tmov\tR1, #String0", "\tcall\twritestr", "\tsub\tCP, #32",
-                  "\tpop\tPSW", "String0:", "\tDB\t\"hi\", 0, 0"},
-                 // No page map is written without the startup code, so
-                 // DPP3 keeps page 3 and the routines need no "extp"; the
-                 // digit buffer is the low 16 bits of 040000h.
-                 SerialRoutines(false, "00000h")}));
+      r, Join({{"\tcpu 80c167", "\tinclude reg166.inc",
+                "dpp3flag\tBIT\tPSW.6", "\torg\t02000h", "",
+                "\tjmp\tmainstart", "mainstart:", "\tpush\tPSW",
+                "\tbclr\tIEN", "\tadd\tCP, #32", "\tnop",
+                "\tmov\tR1, #String0", "\tcall\twritestr", "\tsub\tCP, #32",
+                "\tpop\tPSW", "String0:", "\tDB\t\"hi\", 0, 0"},
+               // No page map is written without the startup code, so
+               // DPP3 keeps page 3 and the routines need no "extp"; the
+               // digit buffer is the low 16 bits of 040000h.
+               SerialRoutines(false, "00000h")}));
 }
 
 TEST(ModuleProgram, FileEndingRightAfterTheFinalPeriodCompilesNormally) {
@@ -345,8 +152,8 @@ TEST(ModuleProgram, TextAfterTheFinalPeriodIsNeverRead) {
       "MODULE M; BEGIN END M.\nthis is $G no Oberon \"at all\n(* open");
   EXPECT_EQ(r.status, 0);
   EXPECT_FALSE(r.log.has_value());
-  ExpectProgram(r, Concat({DefaultHead(), {"mainstart:"},
-                           EndlessLoop("L00001"), UnusedVectors()}));
+  ExpectProgram(r, Join({DefaultHead(), {"mainstart:"},
+                         EndlessLoop("L00001"), UnusedVectors()}));
 }
 
 // ---------------------------------------------------------------------------
@@ -476,7 +283,7 @@ TEST(ModuleHead, RamRangeMapsDataPages) {
     // The map sits between the software stack pointer and the jump into
     // the main body: the R0 line directly follows the "nop" after CP.
     EXPECT_EQ(Section(*r.asm_, "\tnop", "; End Of Init"),
-              Concat({{"\tnop"}, c.tail}))
+              Join({{"\tnop"}, c.tail}))
         << c.options[0];
   }
 }
@@ -636,8 +443,8 @@ TEST(ModuleStructure, WithoutModuleKeywordNothingElseIsParsed) {
       "module M;\nVAR x: INTEGER;\nBEGIN x := $G\nEND N.\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.log.value_or(""), "  Line    1 : MODULE?\r\n");
-  ExpectProgram(r, Concat({DefaultHead(), EndlessLoop("L00001"),
-                           UnusedVectors()}));
+  ExpectProgram(r, Join({DefaultHead(), EndlessLoop("L00001"),
+                         UnusedVectors()}));
 }
 
 TEST(ModuleStructure, SemicolonsAfterProceduresAreSkipped) {

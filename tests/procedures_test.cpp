@@ -10,40 +10,21 @@
 #include <string>
 #include <vector>
 
+#include "support/asm.h"
 #include "support/harness.h"
+#include "support/program.h"
 
 namespace {
 
 using harness::CompileModule;
 using harness::Lines;
-using harness::MainBody;
 using harness::Procedure;
 using Strings = std::vector<std::string>;
-
-std::string LogLine(int line, const std::string& msg) {
-  std::string n = std::to_string(line);
-  while (n.size() < 4) n = " " + n;
-  return "  Line " + n + " : " + msg;
-}
-
-Strings Cat(std::initializer_list<Strings> parts) {
-  Strings out;
-  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
-
-Strings Body(const std::string& asmText) {
-  Strings b = MainBody(asmText);
-  if (!b.empty()) b.erase(b.begin());
-  return b;
-}
-
-// Lines of procedure `name` between its label and its two exit lines.
-Strings ProcBody(const std::string& asmText, const std::string& name) {
-  Strings p = Procedure(asmText, name);
-  if (p.size() < 3) return {"<procedure " + name + " missing>"};
-  return Strings(p.begin() + 1, p.end() - 2);
-}
+using support::Body;
+using support::Join;
+using support::LogLine;
+using support::ProcBody;
+using support::VectorTable;
 
 // Every line from the end of the startup code to the endless loop.
 Strings Code(const std::string& asmText) {
@@ -58,87 +39,19 @@ Strings Code(const std::string& asmText) {
   return out;
 }
 
+// A module that must compile without messages and leave no register in use.
 harness::Run Clean(const std::string& src) {
-  auto r = CompileModule(src);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_FALSE(r.log.has_value()) << *r.log;
-  EXPECT_EQ(r.console.find("RegUsed["), std::string::npos) << r.console;
-  EXPECT_TRUE(r.asm_.has_value());
-  return r;
+  return support::Clean(src, {}, {.asmFile = true, .noRegUsed = true});
 }
 
 const Strings kOpenBank = {"\tpush\tR0", "\tadd\tCP, #32", "\tnop", "\tpop\tR0"};
 
 Strings FrameOpen(int size) {
-  return Cat({kOpenBank, {"\tmov\tR1, R0", "\tsub\tR0, #" + std::to_string(size)}});
+  return Join({kOpenBank, {"\tmov\tR1, R0", "\tsub\tR0, #" + std::to_string(size)}});
 }
 
 Strings Exit(const std::string& name) {
   return {"\tsub\tCP, #32", "\tret\t\t\t\t; " + name};
-}
-
-std::string Hex4(unsigned v) {
-  const char* d = "0123456789ABCDEF";
-  std::string s = "0";
-  for (int shift = 12; shift >= 0; shift -= 4) s += d[(v >> shift) & 15];
-  return s + "h";
-}
-
-std::string VectorName(int n) {
-  auto num = [](const char* pre, int k) { return pre + std::to_string(k) + "INT"; };
-  if (n <= 31) return num("CC", n - 16);
-  switch (n) {
-    case 32: return "T0INT";
-    case 33: return "T1INT";
-    case 39: return "CRINT";
-    case 40: return "ADCINT";
-    case 41: return "ADEINT";
-    case 42: return "S0TINT";
-    case 43: return "S0RINT";
-    case 44: return "S0EINT";
-    case 45: return "SCTINT";
-    case 46: return "SCRINT";
-    case 47: return "SCEINT";
-    case 61: return "T7INT";
-    case 62: return "T8INT";
-    case 63: return "PWMINT";
-    case 71: return "S0TBINT";
-  }
-  if (n <= 38) return num("T", n - 32);
-  if (n <= 60) return num("CC", n - 32);
-  if (n <= 67) return num("XP", n - 64);
-  return num("CC", n - 39);
-}
-
-// The vector table with jumps for the vectors in `used`.
-Strings VectorTable(const std::set<int>& used) {
-  Strings t = {"", "; Vektoren:", "\torg\t0000h", "\tjmp\tRESET\t\t; Reset"};
-  struct Trap { int n; const char* org; const char* name; const char* comment;
-                Strings idle; };
-  const Trap traps[] = {
-      {2, "0008h", "NMITRAP", "NMI", {"\tbclr\tNMI", "\treti"}},
-      {4, "0010h", "STOTRAP", "STKOF", {"\tbclr\tSTKOF", "\treti"}},
-      {6, "0018h", "STUTRAP", "STKUF", {"\tbclr\tSTKUF", "\treti"}},
-      {10, "0028h", "BTRAP", "BTRAP", {"\tand\tTFR, #0FF70h", "\treti"}},
-  };
-  for (const Trap& tr : traps) {
-    t.push_back(std::string("\torg\t") + tr.org);
-    if (used.count(tr.n))
-      t.push_back(std::string("\tjmp\t") + tr.name + "\t\t; " + tr.comment);
-    else
-      t.insert(t.end(), tr.idle.begin(), tr.idle.end());
-  }
-  t.push_back("\torg\t0040h");
-  for (int n = 16; n <= 71; ++n) {
-    if (used.count(n)) {
-      t.push_back("\tjmp\t" + VectorName(n));
-      t.push_back("\torg\t" + Hex4(4 * (n + 1)));
-    } else {
-      t.push_back("\treti\t\t; " + VectorName(n));
-      t.push_back("\tnop");
-    }
-  }
-  return t;
 }
 
 // The asm from the empty line before "; Vektoren:" to the end.
@@ -154,14 +67,14 @@ Strings Vectors(const std::string& asmText) {
 TEST(Procedures, FrameProcedureWithoutParametersStillGetsAFrame) {
   auto r = Clean("MODULE M;\nPROCEDURE P;\nBEGIN END P;\nBEGIN P END M.\n");
   const std::string a = r.asm_.value_or("");
-  EXPECT_EQ(Procedure(a, "P"), Cat({{"P:"}, Exit("P")}));
-  EXPECT_EQ(Body(a), Cat({FrameOpen(0), {"\tcall\tP"}}));
+  EXPECT_EQ(Procedure(a, "P"), Join({{"P:"}, Exit("P")}));
+  EXPECT_EQ(Body(a), Join({FrameOpen(0), {"\tcall\tP"}}));
 }
 
 TEST(Procedures, EmptyParenthesesDeclareAndPassNothing) {
   auto r = Clean("MODULE M;\nPROCEDURE P();\nBEGIN END P;\nBEGIN P(); P END M.\n");
   EXPECT_EQ(Body(r.asm_.value_or("")),
-            Cat({FrameOpen(0), {"\tcall\tP"}, FrameOpen(0), {"\tcall\tP"}}));
+            Join({FrameOpen(0), {"\tcall\tP"}, FrameOpen(0), {"\tcall\tP"}}));
 }
 
 TEST(Procedures, SmallProcedureCallHasNoFrameLines) {
@@ -170,9 +83,9 @@ TEST(Procedures, SmallProcedureCallHasNoFrameLines) {
       "PROCEDURE* Q(a, b: INTEGER);\nBEGIN END Q;\n"
       "BEGIN Q(g, 10) END M.\n");
   const std::string a = r.asm_.value_or("");
-  EXPECT_EQ(Procedure(a, "Q"), Cat({{"Q:"}, Exit("Q")}));
-  EXPECT_EQ(Body(a), Cat({kOpenBank, {"\tmov\tR15, 0E000h", "\tmov\tR14, #0000Ah",
-                                      "\tcall\tQ"}}));
+  EXPECT_EQ(Procedure(a, "Q"), Join({{"Q:"}, Exit("Q")}));
+  EXPECT_EQ(Body(a), Join({kOpenBank, {"\tmov\tR15, 0E000h", "\tmov\tR14, #0000Ah",
+                                       "\tcall\tQ"}}));
 }
 
 TEST(Procedures, FrameParametersAreStoredInOrder) {
@@ -180,11 +93,11 @@ TEST(Procedures, FrameParametersAreStoredInOrder) {
       "MODULE M;\nPROCEDURE N(a, b, c: INTEGER);\nBEGIN END N;\n"
       "BEGIN N(1, 2, 3) END M.\n");
   EXPECT_EQ(Body(r.asm_.value_or("")),
-            Cat({FrameOpen(6),
-                 {"\tmov\tR2, #00001h", "\tmov\t[R0+#0], R2",
-                  "\tmov\tR2, #00002h", "\tmov\t[R0+#2], R2",
-                  "\tmov\tR2, #00003h", "\tmov\t[R0+#4], R2",
-                  "\tcall\tN"}}));
+            Join({FrameOpen(6),
+                  {"\tmov\tR2, #00001h", "\tmov\t[R0+#0], R2",
+                   "\tmov\tR2, #00002h", "\tmov\t[R0+#2], R2",
+                   "\tmov\tR2, #00003h", "\tmov\t[R0+#4], R2",
+                   "\tcall\tN"}}));
 }
 
 // Parameters and locals share one numbering; the frame size at the call is
@@ -201,17 +114,17 @@ TEST(Procedures, ParametersAndLocalsAreNumberedTogether) {
   EXPECT_EQ(ProcBody(a, "P"), (Strings{"\tmov\tR2, [R0+#2]", "\tmov\t[R0+#6], R2"}));
   EXPECT_EQ(ProcBody(a, "Q"), Strings{"\tmov\tR14, R15"});
   EXPECT_EQ(Body(a),
-            Cat({FrameOpen(8),
-                 {"\tmov\tR2, #00001h", "\tmov\t[R0+#0], R2",
-                  "\tmov\tR2, #00002h", "\tmov\t[R0+#2], R2",
-                  "\tmov\tR2, #0E000h", "\tmov\t[R0+#4], R2",
-                  "\tcall\tP"},
-                 kOpenBank, {"\tmov\tR15, #00005h", "\tcall\tQ"}}));
+            Join({FrameOpen(8),
+                  {"\tmov\tR2, #00001h", "\tmov\t[R0+#0], R2",
+                   "\tmov\tR2, #00002h", "\tmov\t[R0+#2], R2",
+                   "\tmov\tR2, #0E000h", "\tmov\t[R0+#4], R2",
+                   "\tcall\tP"},
+                  kOpenBank, {"\tmov\tR15, #00005h", "\tcall\tQ"}}));
 }
 
 TEST(Procedures, RecursiveCallIsAccepted) {
   auto r = Clean("MODULE M;\nPROCEDURE P;\nBEGIN P END P;\nEND M.\n");
-  EXPECT_EQ(ProcBody(r.asm_.value_or(""), "P"), Cat({FrameOpen(0), {"\tcall\tP"}}));
+  EXPECT_EQ(ProcBody(r.asm_.value_or(""), "P"), Join({FrameOpen(0), {"\tcall\tP"}}));
 }
 
 // ---------------------------------------------------------------- parameter rows
@@ -222,9 +135,9 @@ TEST(Procedures, PassingToSmallProcedureFromModuleLevel) {
       "PROCEDURE* S(s: STRING; c: INTEGER; VAR v: INTEGER; w: INTEGER);\nBEGIN END S;\n"
       "BEGIN S(\"hi\", 10, g, g) END M.\n");
   EXPECT_EQ(Body(r.asm_.value_or("")),
-            Cat({kOpenBank,
-                 {"\tmov\tR15, #String0", "\tmov\tR14, #0000Ah",
-                  "\tmov\tR13, #0E000h", "\tmov\tR12, 0E000h", "\tcall\tS"}}));
+            Join({kOpenBank,
+                  {"\tmov\tR15, #String0", "\tmov\tR14, #0000Ah",
+                   "\tmov\tR13, #0E000h", "\tmov\tR12, 0E000h", "\tcall\tS"}}));
 }
 
 // The caller's registers lie in the bank below: R(16 - v/2) at CP - v.
@@ -235,10 +148,10 @@ TEST(Procedures, PassingSmallProcedureVariablesToSmallProcedure) {
       "PROCEDURE* C; VAR a, b: INTEGER;\nBEGIN S(b, a) END C;\n"
       "END M.\n");
   EXPECT_EQ(ProcBody(r.asm_.value_or(""), "C"),
-            Cat({kOpenBank,
-                 {"\tmov\tR2, CP", "\tsub\tR2, #4", "\tmov\tR15, R2",
-                  "\tmov\tR2, CP", "\tsub\tR2, #2", "\tmov\tR14, [R2]",
-                  "\tcall\tS"}}));
+            Join({kOpenBank,
+                  {"\tmov\tR2, CP", "\tsub\tR2, #4", "\tmov\tR15, R2",
+                   "\tmov\tR2, CP", "\tsub\tR2, #2", "\tmov\tR14, [R2]",
+                   "\tcall\tS"}}));
 }
 
 // A small callee gets no frame, so R0 of its bank still addresses the
@@ -250,8 +163,8 @@ TEST(Procedures, PassingFrameVariablesByValueToSmallProcedure) {
       "PROCEDURE F; VAR u, v: INTEGER;\nBEGIN S(v, u) END F;\n"
       "END M.\n");
   EXPECT_EQ(ProcBody(r.asm_.value_or(""), "F"),
-            Cat({kOpenBank,
-                 {"\tmov\tR15, [R0+#2]", "\tmov\tR14, [R0+#0]", "\tcall\tS"}}));
+            Join({kOpenBank,
+                  {"\tmov\tR15, [R0+#2]", "\tmov\tR14, [R0+#0]", "\tcall\tS"}}));
 }
 
 TEST(Procedures, PassingToFrameProcedureFromModuleLevel) {
@@ -261,13 +174,13 @@ TEST(Procedures, PassingToFrameProcedureFromModuleLevel) {
       "BEGIN END N;\n"
       "BEGIN N(\"hi\", 10, g, g, b) END M.\n");
   EXPECT_EQ(Body(r.asm_.value_or("")),
-            Cat({FrameOpen(10),
-                 {"\tmov\tR2, #String0", "\tmov\t[R0+#0], R2",
-                  "\tmov\tR2, #0000Ah", "\tmov\t[R0+#2], R2",
-                  "\tmov\tR2, #0E000h", "\tmov\t[R0+#4], R2",
-                  "\tmov\tR2, 0E000h", "\tmov\t[R0+#6], R2",
-                  "\tmov\tR2, 0E002h", "\tmov\t[R0+#8], R2",
-                  "\tcall\tN"}}));
+            Join({FrameOpen(10),
+                  {"\tmov\tR2, #String0", "\tmov\t[R0+#0], R2",
+                   "\tmov\tR2, #0000Ah", "\tmov\t[R0+#2], R2",
+                   "\tmov\tR2, #0E000h", "\tmov\t[R0+#4], R2",
+                   "\tmov\tR2, 0E000h", "\tmov\t[R0+#6], R2",
+                   "\tmov\tR2, 0E002h", "\tmov\t[R0+#8], R2",
+                   "\tcall\tN"}}));
 }
 
 // R1 of the callee's bank holds the caller's R0, the base of the caller's frame.
@@ -278,11 +191,11 @@ TEST(Procedures, PassingFrameVariablesToFrameProcedure) {
       "PROCEDURE F; VAR u, v: INTEGER;\nBEGIN N(v, u) END F;\n"
       "END M.\n");
   EXPECT_EQ(ProcBody(r.asm_.value_or(""), "F"),
-            Cat({FrameOpen(4),
-                 {"\tmov\tR2, R1", "\tadd\tR2, #2", "\tmov\tR2, [R2]",
-                  "\tmov\t[R0+#0], R2",
-                  "\tmov\tR2, R1", "\tadd\tR2, #0", "\tmov\t[R0+#2], R2",
-                  "\tcall\tN"}}));
+            Join({FrameOpen(4),
+                  {"\tmov\tR2, R1", "\tadd\tR2, #2", "\tmov\tR2, [R2]",
+                   "\tmov\t[R0+#0], R2",
+                   "\tmov\tR2, R1", "\tadd\tR2, #0", "\tmov\t[R0+#2], R2",
+                   "\tcall\tN"}}));
 }
 
 // Locals passed across procedure kinds compile without complaint.
@@ -324,19 +237,19 @@ TEST(Procedures, ParameterOfWrongModeOrType) {
   // position and the call is made.
   const std::string a = r.asm_.value_or("");
   const Strings second = {"\tmov\tR2, #0E000h", "\tmov\t[R0+#2], R2", "\tcall\tN"};
-  EXPECT_EQ(ProcBody(a, "F"), Cat({FrameOpen(4), second}));
-  EXPECT_EQ(ProcBody(a, "G"), Cat({kOpenBank, {"\tcall\tS"}}));
-  EXPECT_EQ(Body(a), Cat({FrameOpen(4), second}));
+  EXPECT_EQ(ProcBody(a, "F"), Join({FrameOpen(4), second}));
+  EXPECT_EQ(ProcBody(a, "G"), Join({kOpenBank, {"\tcall\tS"}}));
+  EXPECT_EQ(Body(a), Join({FrameOpen(4), second}));
 }
 
 TEST(Procedures, CallMessages) {
   struct Case { std::string stmt; std::string msg; Strings body; };
   const Case cases[] = {
       {"N(1)", "too few parameters",
-       Cat({FrameOpen(4), {"\tmov\tR2, #00001h", "\tmov\t[R0+#0], R2"}})},
+       Join({FrameOpen(4), {"\tmov\tR2, #00001h", "\tmov\t[R0+#0], R2"}})},
       {"N(1 g)", ") or , ?",
-       Cat({FrameOpen(4), {"\tmov\tR2, #00001h", "\tmov\t[R0+#0], R2",
-                           "\tmov\tR2, #0E000h", "\tmov\t[R0+#2], R2", "\tcall\tN"}})},
+       Join({FrameOpen(4), {"\tmov\tR2, #00001h", "\tmov\t[R0+#0], R2",
+                            "\tmov\tR2, #0E000h", "\tmov\t[R0+#2], R2", "\tcall\tN"}})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stmt);
@@ -362,7 +275,7 @@ TEST(Procedures, TooManyParametersStillCompilesTheExtraExpression) {
   ASSERT_TRUE(r.log.has_value());
   EXPECT_EQ(Lines(*r.log), Strings{LogLine(4, "too many parameters")});
   Strings body = Body(r.asm_.value_or(""));
-  const Strings head = Cat({FrameOpen(2), {"\tmov\tR2, #00001h", "\tmov\t[R0+#0], R2"}});
+  const Strings head = Join({FrameOpen(2), {"\tmov\tR2, #00001h", "\tmov\t[R0+#0], R2"}});
   ASSERT_EQ(body.size(), head.size() + 3) << ::testing::PrintToString(body);
   EXPECT_EQ(Strings(body.begin(), body.begin() + head.size()), head);
   // The sum, in whichever scratch register: a load of g and an add of 1.
@@ -388,7 +301,7 @@ TEST(Procedures, ForwardCall) {
   EXPECT_EQ(Lines(*r.log), Strings{LogLine(4, "forward call")});
   const std::string a = r.asm_.value_or("");
   for (const auto& l : Procedure(a, "Q")) EXPECT_NE(l, "\tcall\tP");
-  EXPECT_EQ(ProcBody(a, "P"), Cat({FrameOpen(0), {"\tcall\tQ"}}));
+  EXPECT_EQ(ProcBody(a, "P"), Join({FrameOpen(0), {"\tcall\tQ"}}));
 }
 
 TEST(Procedures, NoCallsInInterruptProcedures) {
@@ -446,10 +359,10 @@ TEST(Procedures, NestedProceduresPrecedeTheEnclosingEntry) {
       "BEGIN B; C END A;\n"
       "BEGIN A END M.\n");
   EXPECT_EQ(Code(r.asm_.value_or("")),
-            Cat({{"B:"}, Exit("B"),
-                 {"C:"}, Exit("C"),
-                 {"A:"}, FrameOpen(0), {"\tcall\tB"}, kOpenBank, {"\tcall\tC"}, Exit("A"),
-                 {"mainstart:"}, FrameOpen(0), {"\tcall\tA"}}));
+            Join({{"B:"}, Exit("B"),
+                  {"C:"}, Exit("C"),
+                  {"A:"}, FrameOpen(0), {"\tcall\tB"}, kOpenBank, {"\tcall\tC"}, Exit("A"),
+                  {"mainstart:"}, FrameOpen(0), {"\tcall\tA"}}));
 }
 
 // ---------------------------------------------------------------- register bookkeeping

@@ -16,26 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "support/asm.h"
 #include "support/harness.h"
+#include "support/program.h"
 
 namespace {
 
-using Text = std::vector<std::string>;
-
-// Console lines without their line ends (LF or CR LF).
-Text ConsoleLines(const std::string& out) {
-  Text lines;
-  size_t start = 0;
-  while (start < out.size()) {
-    size_t e = out.find('\n', start);
-    std::string l = out.substr(start, e == std::string::npos ? e : e - start);
-    if (!l.empty() && l.back() == '\r') l.pop_back();
-    lines.push_back(l);
-    if (e == std::string::npos) break;
-    start = e + 1;
-  }
-  return lines;
-}
+using support::ConsoleLines;
+using support::Text;
 
 // The main body of `MODULE M; VAR x: INTEGER; BEGIN x := <literal> END M.`
 // (the literal's scanning errors, if any, go to the log).
@@ -295,26 +283,7 @@ TEST(ScannerEof, EndInTheMiddleKeepsWhatWasWritten) {
   ASSERT_TRUE(r.asm_.has_value());
   // Only the head had been written; it must reach the file, and nothing
   // of the module end may follow.
-  EXPECT_EQ(harness::Lines(*r.asm_),
-            Text({"\tcpu 80c167",
-                  "\tinclude reg166.inc",
-                  "dpp3flag\tBIT\tPSW.6",
-                  "\torg\t0200h\t\t; start at the end of vector-table",
-                  "RESET:",
-                  "\tdiswdt\t\t\t; watchdog off ",
-                  "\tor\tBUSCON0, #13\t; set waitstates",
-                  "\tbset\tSYSCON.2\t; enable XRAM",
-                  "\tbset\tSYSCON.8\t; ClockOut on P3.15",
-                  "\teinit\t\t\t; end of reset",
-                  "\tmov\tSTKUN, #0FE00h",
-                  "\tmov\tSTKOV, #0FA00h",
-                  "\tmov\tSP, #0FE00h",
-                  "\tmov\tCP, #0F600h",
-                  "\tnop",
-                  "\tmov\tR0, #0E7FEh\t; FSP = top of softstack",
-                  "\tjmp\tmainstart",
-                  "; End Of Init",
-                  ""}));
+  EXPECT_EQ(harness::Lines(*r.asm_), support::DefaultHead());
   EXPECT_EQ(r.console.find("code generated"), std::string::npos);
 }
 
