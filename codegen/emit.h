@@ -3,6 +3,7 @@
 //   label:       name ":" CR LF
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,11 +17,35 @@ namespace RUKG {
 // A register number that can index the pool (items of faulty code may hold others).
 inline bool IsReg(int32_t r) { return r >= 0 && r <= 15; }
 
-inline std::string R(int32_t n) { return "R" + std::to_string(n); }
-inline std::string Imm(int64_t n) { return "#" + std::to_string(n); }
-inline std::string Ind(int32_t r) { return "[R" + std::to_string(r) + "]"; }
+// Operand texts, built in place (the same digits as std::to_string, without
+// its temporaries: these run for almost every line written).
+inline void AppendNum(std::string& s, int64_t n) {
+  char d[24];
+  s.append(d, std::to_chars(d, d + sizeof d, n).ptr);
+}
+inline std::string R(int32_t n) {
+  std::string s(1, 'R');
+  AppendNum(s, n);
+  return s;
+}
+inline std::string Imm(int64_t n) {
+  std::string s(1, '#');
+  AppendNum(s, n);
+  return s;
+}
+inline std::string Ind(int32_t r) {
+  std::string s("[R");
+  AppendNum(s, r);
+  s += ']';
+  return s;
+}
 inline std::string Disp(int32_t r, int32_t d) {
-  return "[R" + std::to_string(r) + "+#" + std::to_string(d) + "]";
+  std::string s("[R");
+  AppendNum(s, r);
+  s += "+#";
+  AppendNum(s, d);
+  s += ']';
+  return s;
 }
 // A frame slot of the current procedure (its frame pointer is R0 in its own bank).
 int32_t FrameBase();
@@ -33,41 +58,45 @@ inline int32_t Near(int64_t a) { return static_cast<int32_t>(a & 0xFFFF); }
 // The word of a module variable whose item value is adr.
 inline std::string GlobalAdr(int32_t adr) { return SProcs::HexWord(RamStart + adr - 2); }
 
+// The pieces of a line go straight into the output buffer; PutLn ends the
+// line and writes the buffer out when it is full.
+inline void Piece(std::string_view s) { RUKS::TAus.buf.append(s); }
+
 inline void Ins(std::string_view mn) {
-  RUKS::Put("\t");
-  RUKS::Put(mn);
+  Piece("\t");
+  Piece(mn);
   RUKS::PutLn();
 }
 inline void Ins(std::string_view mn, std::string_view ops) {
-  RUKS::Put("\t");
-  RUKS::Put(mn);
-  RUKS::Put("\t");
-  RUKS::Put(ops);
+  Piece("\t");
+  Piece(mn);
+  Piece("\t");
+  Piece(ops);
   RUKS::PutLn();
 }
 inline void Ins(std::string_view mn, std::string_view a, std::string_view b) {
-  RUKS::Put("\t");
-  RUKS::Put(mn);
-  RUKS::Put("\t");
-  RUKS::Put(a);
-  RUKS::Put(", ");
-  RUKS::Put(b);
+  Piece("\t");
+  Piece(mn);
+  Piece("\t");
+  Piece(a);
+  Piece(", ");
+  Piece(b);
   RUKS::PutLn();
 }
 // An instruction whose last operand another step writes (", " operand CR LF).
 inline void BeginIns(std::string_view mn, std::string_view a) {
-  RUKS::Put("\t");
-  RUKS::Put(mn);
-  RUKS::Put("\t");
-  RUKS::Put(a);
+  Piece("\t");
+  Piece(mn);
+  Piece("\t");
+  Piece(a);
 }
 inline void EndIns(std::string_view b) {
-  RUKS::Put(", ");
-  RUKS::Put(b);
+  Piece(", ");
+  Piece(b);
   RUKS::PutLn();
 }
 inline void Line(std::string_view text) {
-  RUKS::Put(text);
+  Piece(text);
   RUKS::PutLn();
 }
 

@@ -58,6 +58,15 @@ void Added(ScopeIndex& e, G_Object* obj, bool atFront) {
   }
 }
 
+// Whether an object bears the name id. Names of one length often differ in
+// their first character (the one-letter locals of a procedure), which is
+// cheaper to look at than calling the full comparison.
+inline bool Named(const G_Object* x) {
+  const std::string& a = x->name;
+  const std::string& b = RUKS::id;
+  return a.size() == b.size() && (a.empty() || (a[0] == b[0] && a == b));
+}
+
 // The object named id in the list of the scope whose entry is e, or guard.
 G_Object* Lookup(const ScopeIndex* e, const G_Object* s) {
   if (e != nullptr && e->count >= kIndexFrom) {
@@ -65,7 +74,7 @@ G_Object* Lookup(const ScopeIndex* e, const G_Object* s) {
     return it != e->byName.end() ? it->second : guard;
   }
   G_Object* x = s->next;
-  while (x->name != RUKS::id) x = x->next;
+  while (!Named(x)) x = x->next;
   return x;
 }
 
@@ -98,7 +107,7 @@ void NewObj(G_Object*& obj, int16_t kind) {
     if (e != nullptr) e->head = nullptr;
     e = nullptr;
     x = topScope;
-    while (x->next->name != RUKS::id) x = x->next;
+    while (!Named(x->next)) x = x->next;
     found = x->next;
   }
   if (found == guard) {
@@ -139,7 +148,7 @@ void find(G_Object*& obj) {
 void FindField(G_Object*& obj, G_Object* list) {
   guard->name = RUKS::id;
   G_Object* x = list != nullptr ? list : guard;
-  while (x->name != RUKS::id) x = x->next;
+  while (!Named(x)) x = x->next;
   obj = x;
 }
 

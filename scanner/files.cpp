@@ -173,6 +173,16 @@ void Init(const std::string& name, int32_t pos) {
 }
 
 bool ReadMod(char& c) {
+  // The common case first: an ordinary character of the module file that
+  // is already in the buffer.
+  if (!IncFileOpen && !ModEnded && TMod1.pos < TMod1.len) {
+    const char b = TMod1.buf[TMod1.pos];
+    if (b != '\r' && b != '\n') {
+      ++TMod1.pos;
+      c = b;
+      return true;
+    }
+  }
   if (IncFileOpen) {
     int r = ReadOne(TInc, c);
     if (r == 0) {

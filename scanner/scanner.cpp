@@ -144,18 +144,21 @@ void Ident(int16_t& sym) {
     if (id.size() < 64) id += ch;
     Next();
   } while (ok && (IsLetter(ch) || IsDigit(ch) || ch == '_'));
-  if (id == "INSERT") {
+  if (std::string_view(id) == "INSERT") {
     InsertDirective(sym);
     return;
   }
-  if (id == "PROCEDURE" && ok && ch == '*') {
+  if (std::string_view(id) == "PROCEDURE" && ok && ch == '*') {
     id += '*';
     Next();
   }
-  for (int16_t k = 1; k < nkw; ++k) {
-    if (keyTab[k].word == id) {
-      sym = keyTab[k].code;
-      return;
+  // Every keyword begins with a capital: other words need no search.
+  if (id[0] >= 'A' && id[0] <= 'Z') {
+    for (int16_t k = 1; k < nkw; ++k) {
+      if (keyTab[k].word == id) {
+        sym = keyTab[k].code;
+        return;
+      }
     }
   }
   sym = ident;
