@@ -63,11 +63,11 @@ void PassParameter(G_Item& x, const G_Type* formalType, bool varFormal, bool cal
   }
   const bool address = x.mode == InReg && x.type->form == ArrayForm;
   if (x.mode == StrConst) {
-    Pass("#String" + std::to_string(x.adr));
+    Pass(Imm("String" + std::to_string(x.adr)));
   } else if (x.mode == Const) {
-    Pass("#" + SProcs::HexWord(x.adr));
+    Pass(Imm(SProcs::HexWord(x.adr)));
   } else if (x.mode == Var && x.level == 0) {
-    Pass(varFormal ? "#" + SProcs::HexWord(Near(int64_t{RamStart} + x.adr - 2)) : GlobalAdr(x.adr));
+    Pass(varFormal ? Imm(SProcs::HexWord(Near(int64_t{RamStart} + x.adr - 2))) : GlobalAdr(x.adr));
   } else if (x.mode == InReg && x.level == curlev && x.level != 0 && callerSmall &&
              x.reg > HomeLastReg && !address) {
     // A register variable of a small caller: a word of the caller's bank.

@@ -33,6 +33,12 @@ inline std::string Imm(int64_t n) {
   AppendNum(s, n);
   return s;
 }
+// An immediate given as text (an address in hex, a label).
+inline std::string Imm(std::string_view text) {
+  std::string s(1, '#');
+  s += text;
+  return s;
+}
 inline std::string Ind(int32_t r) {
   std::string s("[R");
   AppendNum(s, r);

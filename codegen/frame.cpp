@@ -16,6 +16,14 @@ void Enter_Vek(int16_t n, const std::string& name) {
   Vektoren[n].used = false;
 }
 
+// The name of a numbered source: prefix, the number in decimal, "INT".
+std::string Numbered(const char* prefix, int n) {
+  std::string s = prefix;
+  s += std::to_string(n);
+  s += "INT";
+  return s;
+}
+
 }  // namespace
 
 void InitVectors() {
@@ -25,10 +33,10 @@ void InitVectors() {
   Enter_Vek(4, "STOTRAP");
   Enter_Vek(6, "STUTRAP");
   Enter_Vek(10, "BTRAP");
-  for (int16_t n = 16; n <= 31; ++n) Enter_Vek(n, "CC" + std::to_string(n - 16) + "INT");
+  for (int16_t n = 16; n <= 31; ++n) Enter_Vek(n, Numbered("CC", n - 16));
   Enter_Vek(32, "T0INT");
   Enter_Vek(33, "T1INT");
-  for (int16_t n = 34; n <= 38; ++n) Enter_Vek(n, "T" + std::to_string(n - 32) + "INT");
+  for (int16_t n = 34; n <= 38; ++n) Enter_Vek(n, Numbered("T", n - 32));
   Enter_Vek(39, "CRINT");
   Enter_Vek(40, "ADCINT");
   Enter_Vek(41, "ADEINT");
@@ -38,12 +46,12 @@ void InitVectors() {
   Enter_Vek(45, "SCTINT");
   Enter_Vek(46, "SCRINT");
   Enter_Vek(47, "SCEINT");
-  for (int16_t n = 48; n <= 60; ++n) Enter_Vek(n, "CC" + std::to_string(n - 32) + "INT");
+  for (int16_t n = 48; n <= 60; ++n) Enter_Vek(n, Numbered("CC", n - 32));
   Enter_Vek(61, "T7INT");
   Enter_Vek(62, "T8INT");
   Enter_Vek(63, "PWMINT");
-  for (int16_t n = 64; n <= 67; ++n) Enter_Vek(n, "XP" + std::to_string(n - 64) + "INT");
-  for (int16_t n = 68; n <= 70; ++n) Enter_Vek(n, "CC" + std::to_string(n - 39) + "INT");
+  for (int16_t n = 64; n <= 67; ++n) Enter_Vek(n, Numbered("XP", n - 64));
+  for (int16_t n = 68; n <= 70; ++n) Enter_Vek(n, Numbered("CC", n - 39));
   Enter_Vek(71, "S0TBINT");
 }
 

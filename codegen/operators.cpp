@@ -172,7 +172,7 @@ void Op2(int16_t op, G_Item& x, G_Item& y) {
       } else if (op == RUKS::div_) {
         Ins("shr", rx, Imm(n));
       } else {
-        Ins("and", rx, "#" + SProcs::HexWord(y.adr - 1));
+        Ins("and", rx, Imm(SProcs::HexWord(y.adr - 1)));
       }
       Overwritten(x.reg);
       return;

@@ -124,7 +124,7 @@ void Index(G_Item& x, G_Item& y) {
     GetReg(r);
     x.reg = r;
     x.mode = InReg;
-    Ins("mov", R(r), "#" + SProcs::HexWord(Near(RamStart + x.adr - S - e)));
+    Ins("mov", R(r), Imm(SProcs::HexWord(Near(RamStart + x.adr - S - e))));
   } else {
     int32_t t = x.adr - S + 2 - e;  // one element before the array's start
     GetReg(r);

@@ -3,38 +3,31 @@
 // variable.
 #include <gtest/gtest.h>
 
-#include "support/harness.h"
+#include "support/exec.h"
 
 namespace {
 
+const char* const kSource =
+    "MODULE M;\n"
+    "SFR P2; Dir = DP2;\n"
+    "VAR x: INTEGER;\n"
+    "PROCEDURE F; VAR l: INTEGER;\n"
+    "BEGIN l := Dir * 2 + P2 Write(l, \" \") END F;\n"
+    "PROCEDURE* S; VAR r: INTEGER;\n"
+    "BEGIN r := P2 - 1 Write(r, \" \", Dir:h, \" \") END S;\n"
+    "BEGIN\n"
+    "  P2 := 5 Dir := 12\n"
+    "  x := P2 + 1 Write(x, \" \", P2 XORB 3, \" \")\n"
+    "  F S\n"
+    "  IF P2 ORB 8 = 13 THEN WriteLn(\"ok\") END\n"
+    "END M.\n";
+
+// 5 + 1; 5 XORB 3 = 6; 12 * 2 + 5 = 29; 5 - 1 = 4; 12 = 000C; 5 ORB 8 = 13.
+const char* const kExpected = "6 6 29 4 000C ok\r\n";
+
 TEST(ExecSfr, SfrOperandsAreReadAsValues) {
-  const std::string src =
-      "MODULE M;\n"
-      "SFR P2; Dir = DP2;\n"
-      "VAR x: INTEGER;\n"
-      "PROCEDURE F; VAR l: INTEGER;\n"
-      "BEGIN l := Dir * 2 + P2 Write(l, \" \") END F;\n"
-      "PROCEDURE* S; VAR r: INTEGER;\n"
-      "BEGIN r := P2 - 1 Write(r, \" \", Dir:h, \" \") END S;\n"
-      "BEGIN\n"
-      "  P2 := 5 Dir := 12\n"
-      "  x := P2 + 1 Write(x, \" \", P2 XORB 3, \" \")\n"
-      "  F S\n"
-      "  IF P2 ORB 8 = 13 THEN WriteLn(\"ok\") END\n"
-      "END M.\n";
-  // 5 + 1; 5 XORB 3 = 6; 12 * 2 + 5 = 29; 5 - 1 = 4; 12 = 000C; 5 ORB 8 = 13.
-  const std::string expected = "6 6 29 4 000C ok\r\n";
-  for (const std::vector<std::string>& opts :
-       {std::vector<std::string>{"-op0"}, {"-op1"}, {"-op2"},
-        {"-op1", "-rs$40000", "-re$4FFFE"}}) {
-    SCOPED_TRACE(opts.back());
-    auto r = harness::CompileModule(src, opts);
-    ASSERT_EQ(r.status, 0) << r.console;
-    EXPECT_FALSE(r.log.has_value()) << r.log.value_or("");
-    auto sim = harness::Simulate(r, "M.asm", {"--max", "200000"});
-    EXPECT_EQ(sim.status, 0) << sim.output;
-    EXPECT_EQ(sim.output, expected);
-  }
+  support::ExpectAll({{"default RAM", kSource, kExpected},
+                      {"mapped RAM", kSource, kExpected, {}, "", {"-rs$40000", "-re$4FFFE"}}});
 }
 
 }  // namespace
