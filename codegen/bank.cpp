@@ -35,6 +35,14 @@ void EnterBank(int16_t next, int16_t last, int32_t frameReg, bool ready) {
   frameReady = ready;
 }
 
+void ResetBank() {
+  Foreign = false;
+  HomeLastReg = 15;
+  FrameReg = 0;
+  home = Saved{};
+  frameReady = true;
+}
+
 void LeaveBank(bool keepCache) {
   RegUsed = home.used;
   Regs = keepCache ? home.regs : Regs;

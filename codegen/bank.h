@@ -21,6 +21,8 @@ extern int32_t FrameReg;      // register that holds the frame pointer
 void EnterBank(int16_t next, int16_t last, int32_t frameReg, bool frameReady);
 // Leaves it: the pool is restored; the cache too when keepCache.
 void LeaveBank(bool keepCache);
+// The state before any compile: in the procedure's own bank.
+void ResetBank();
 
 // The register to address the frame with; in a write statement's bank the
 // procedure's R0 is fetched into R0 the first time a frame slot is used.

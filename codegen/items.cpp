@@ -2,8 +2,10 @@
 // objects and literals into items.
 #include <deque>
 
+#include "codegen/bank.h"
 #include "codegen/emit.h"
 #include "codegen/frame.h"
+#include "codegen/ops.h"
 
 namespace RUKG {
 
@@ -99,6 +101,9 @@ void InitUnit() {
   LEqu = nullptr;
   NextLab = 1;
   InitVectors();
+  // A compile that stopped early may have left these behind.
+  ResetBank();
+  ForgetAddressTypes();
 }
 
 void MakeConstItem(G_Item& x, G_Type* type, int32_t value) {

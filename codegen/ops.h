@@ -20,4 +20,7 @@ void SfrValue(G_Item& x);
 // Register r was given new content: it no longer holds the procedure
 // variable its cache entry names.
 void Overwritten(int32_t r);
+// Empties the cache of address types (the types it names are dropped at the
+// start of every compile).
+void ForgetAddressTypes();
 }  // namespace RUKG

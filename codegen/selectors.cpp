@@ -19,9 +19,11 @@ int32_t Wrap(int64_t v) { return static_cast<int32_t>(v); }
 bool IsAddress(const G_Item& x) { return x.mode == InReg && x.type->form == ArrayForm; }
 
 // The marker type "address of a t" for a field reached through a register.
+// One per field type; emptied with the types at the start of a compile.
+std::map<G_Type*, G_Type*> addressTypes;
+
 G_Type* AddressOf(G_Type* t) {
-  static std::map<G_Type*, G_Type*> made;  // one per field type, never released
-  G_Type*& a = made[t];
+  G_Type*& a = addressTypes[t];
   if (a == nullptr) {
     a = NewType();
     a->form = ArrayForm;
@@ -218,5 +220,7 @@ void G_Inc(G_Item& x) {
   RegUsed[r] = 0;
   if (x.mode == Var) Regs[r] = Key(x);
 }
+
+void ForgetAddressTypes() { addressTypes.clear(); }
 
 }  // namespace RUKG

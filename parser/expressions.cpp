@@ -150,8 +150,14 @@ void selector(G_Item& x) {
   while (sym == RUKS::lbrak || sym == RUKS::period) {
     if (sym == RUKS::lbrak) {
       Get();
+      if (!Deeper()) {
+        // An index nested too deep is skipped up to its "]".
+        SkipNested(RUKS::lbrak, RUKS::rbrak);
+        continue;
+      }
       G_Item y;
       expression(y);
+      Shallower();
       if (RUKG::Designated(x)->form == RUKG::ArrayForm) RUKG::Index(x, y);
       else RUKS::Mark("not an array");
       Expect(RUKS::rbrak, "]?");

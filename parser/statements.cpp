@@ -8,6 +8,13 @@ namespace {
 
 using namespace RUKG;
 
+// After ") or , ?" the next parameter is parsed. "[" and ":=" can start no
+// parameter and the expression parser leaves them where they are, so they are
+// skipped: otherwise the list would be parsed again at the same symbol forever.
+void SkipNonStarter() {
+  if (sym == RUKS::lbrak || sym == RUKS::becomes) Get();
+}
+
 // WParams = "(" WriteItem { "," WriteItem } ")"; WriteItem = expression [ ":" h ]
 void WParams(G_Item& y) {
   Get();
@@ -37,6 +44,7 @@ void WParams(G_Item& y) {
       return;
     } else {
       RUKS::Mark(") or , ?");
+      SkipNonStarter();
     }
   }
 }
@@ -110,6 +118,7 @@ void ProcedureCall(const G_Object* callee) {
           break;
         } else {
           RUKS::Mark(") or , ?");
+          SkipNonStarter();
         }
       }
     }

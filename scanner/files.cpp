@@ -241,6 +241,18 @@ void Warn(std::string_view msg) {
   Console(line);
 }
 
+void ResetFiles() {
+  for (TextOut* t : {&TAus, &TLog}) {
+    if (t->f) std::fclose(t->f);
+    t->f = nullptr;
+    t->buf.clear();
+  }
+  CloseIn(TMod1);
+  CloseIn(TInc);
+  Mod_Ebene = 0;
+  ModEnded = false;
+}
+
 void CloseFiles() {
   CloseOut(TAus);
   CloseOut(TLog);

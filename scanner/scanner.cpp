@@ -205,6 +205,7 @@ void InitUnit() {
   IncFileOpen = false;
   IncPos = 0;
   ModLine = 0;
+  ResetFiles();
 }
 
 void Get(int16_t& sym) {
