@@ -1,0 +1,220 @@
+// libFuzzer target: runs the compiler's own driver on each input, in a fresh
+// temporary folder, and checks what a user relies on for any input:
+//  - the run ends with status 0, 1 (unexpected end of the module file) or
+//    2 (a failure of the file layer), never a crash or a sanitizer report;
+//  - the module file and the INSERT file keep their bytes;
+//  - nothing but M.asm and M.log is created in the folder.
+// The input format (options, INSERT file, module name) is in input_format.h.
+//
+// The compiler ends a run that meets an unexpected end of its module with
+// exit(). Here exit is wrapped at link time (-Wl,--wrap=exit) and so is
+// RUKP::Compile, the function the driver's compile thread runs: the wrapper
+// of Compile sets a jump point on that thread, and an exit() called on it
+// jumps back there with the status, so the driver returns as usual and the
+// next input can run. Every other exit() (libFuzzer's own) goes through.
+//
+// The driver compiles on a thread with a 512 MB stack. Creating and ending
+// such a thread for every input costs more than the compile, so every input
+// runs on one worker thread with a stack of that size, and there
+// pthread_create (wrapped too) refuses: the driver then compiles on the
+// thread it runs on, as it does whenever no thread can be had.
+#include <dirent.h>
+#include <pthread.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "codegen/RUKG.h"
+#include "fuzz/input_format.h"
+#include "parser/RUKP.h"
+#include "scanner/RUKS.h"
+#include "sprocs/SProcs.h"
+
+namespace RIDO {
+int Main(int argc, char** argv);
+}
+
+extern "C" [[noreturn]] void __real_exit(int status);
+extern "C" int __real_pthread_create(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+// RUKP::Compile(const std::string&), as the linker names it.
+void RealCompile(const std::string& name) __asm__("__real__ZN4RUKP7CompileERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE");
+
+namespace {
+
+thread_local bool onWorker = false;
+thread_local std::jmp_buf* exitJump = nullptr;
+thread_local int exitStatus = 0;
+int lastStatus = 0;   // status of the last run: 0, or what exit() was given
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteAll(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+std::set<std::string> Entries(const std::string& dir) {
+  std::set<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string n = e->d_name;
+      if (n != "." && n != "..") names.insert(n);
+    }
+    closedir(d);
+  }
+  return names;
+}
+
+[[noreturn]] void Fault(const std::string& what) {
+  std::fprintf(stderr, "rukc_fuzz: %s\n", what.c_str());
+  std::abort();
+}
+
+void* Worker(void*);
+
+std::string baseDir;   // holds one folder per run
+std::string homeDir;   // libFuzzer's working folder (corpus paths are relative to it)
+
+}  // namespace
+
+extern "C" void __wrap_exit(int status) {
+  if (exitJump != nullptr) {
+    exitStatus = status;
+    std::longjmp(*exitJump, 1);
+  }
+  __real_exit(status);
+}
+
+extern "C" int __wrap_pthread_create(pthread_t* t, const pthread_attr_t* attr,
+                                     void* (*fn)(void*), void* arg) {
+  if (onWorker) return EAGAIN;
+  return __real_pthread_create(t, attr, fn, arg);
+}
+
+void WrappedCompile(const std::string& name) __asm__("__wrap__ZN4RUKP7CompileERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE");
+void WrappedCompile(const std::string& name) {
+  std::jmp_buf jump;
+  exitStatus = 0;
+  if (setjmp(jump) == 0) {
+    exitJump = &jump;
+    RealCompile(name);
+  }
+  exitJump = nullptr;
+  lastStatus = exitStatus;
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // A memory file system keeps the per-run files cheap.
+  const char* base = std::getenv("RUKC_FUZZ_TMP");
+  std::string pattern = std::string(base ? base : "/tmp") + "/rukc-fuzz-XXXXXX";
+  std::vector<char> tmpl(pattern.begin(), pattern.end());
+  tmpl.push_back(0);
+  const char* d = mkdtemp(tmpl.data());
+  if (d == nullptr) Fault("no temporary folder");
+  baseDir = d;
+  char* cwd = getcwd(nullptr, 0);
+  if (cwd == nullptr) Fault("no working folder");
+  homeDir = cwd;
+  std::free(cwd);
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, size_t{1} << 29);
+  pthread_t t;
+  if (__real_pthread_create(&t, &attr, Worker, nullptr) != 0) Fault("no worker thread");
+  pthread_detach(t);
+  pthread_attr_destroy(&attr);
+  return 0;
+}
+
+namespace {
+
+void RunOne(const uint8_t* data, size_t size) {
+  const fuzzfmt::Case c = fuzzfmt::Decode(data, size);
+
+  std::string tmpl = baseDir + "/run-XXXXXX";
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back('\0');
+  if (mkdtemp(buf.data()) == nullptr) Fault("no run folder");
+  const std::string dir = buf.data();
+  for (const auto& [name, bytes] : c.files) WriteAll(dir + "/" + name, bytes);
+  if (chdir(dir.c_str()) != 0) Fault("cannot enter the run folder");
+
+  std::vector<std::string> args = {"rukc"};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  // Each unit starts afresh, in the order the driver's main uses.
+  RUKS::InitUnit();
+  SProcs::InitUnit();
+  RUKG::InitUnit();
+  RUKP::InitUnit();
+  lastStatus = 0;
+  const int mainStatus = RIDO::Main(static_cast<int>(args.size()), argv.data());
+  std::fflush(stdout);
+  const int status = mainStatus != 0 ? mainStatus : lastStatus;
+  if (chdir(homeDir.c_str()) != 0) Fault("cannot leave the run folder");
+
+  if (status < 0 || status > 2) Fault("exit status " + std::to_string(status));
+  std::set<std::string> allowed = {"M.asm", "M.log"};
+  for (const auto& [name, bytes] : c.files) {
+    allowed.insert(name);
+    if (ReadAll(dir + "/" + name) != bytes) Fault(name + " was changed");
+  }
+  for (const auto& n : Entries(dir)) {
+    if (!allowed.count(n)) Fault("wrote " + n);
+    std::remove((dir + "/" + n).c_str());
+  }
+  rmdir(dir.c_str());
+}
+
+// The worker: runs one input at a time, handed over under `lock`.
+pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+pthread_cond_t changed = PTHREAD_COND_INITIALIZER;
+const uint8_t* jobData = nullptr;
+size_t jobSize = 0;
+bool jobPending = false;
+
+void* Worker(void*) {
+  onWorker = true;
+  pthread_mutex_lock(&lock);
+  while (true) {
+    while (!jobPending) pthread_cond_wait(&changed, &lock);
+    pthread_mutex_unlock(&lock);
+    RunOne(jobData, jobSize);
+    pthread_mutex_lock(&lock);
+    jobPending = false;
+    pthread_cond_broadcast(&changed);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  pthread_mutex_lock(&lock);
+  jobData = data;
+  jobSize = size;
+  jobPending = true;
+  pthread_cond_broadcast(&changed);
+  while (jobPending) pthread_cond_wait(&changed, &lock);
+  pthread_mutex_unlock(&lock);
+  return 0;
+}
