@@ -34,26 +34,28 @@ bool IsHexDigit(char c) { return IsDigit(c) || (Cap(c) >= 'A' && Cap(c) <= 'F');
 
 void Next() { ok = ReadMod(ch); }
 
-// Nested comments; entered with ch on the "*" after "(".
+// Nested comments; entered with ch on the "*" after "(". The nesting is
+// counted rather than recursed into, so no depth of comments can exhaust
+// the stack.
 void Comment() {
+  long depth = 1;
   Next();
-  while (true) {
+  while (depth > 0) {
     if (!ok) {
       Mark("comment not terminated");
       return;
     }
     if (ch == '(') {
       Next();
-      if (ok && ch == '*') Comment();
-      if (!ok) {
-        Mark("comment not terminated");
-        return;
+      if (ok && ch == '*') {
+        ++depth;
+        Next();
       }
     } else if (ch == '*') {
       Next();
       if (ok && ch == ')') {
+        --depth;
         Next();
-        return;
       }
     } else {
       Next();
