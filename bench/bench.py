@@ -127,15 +127,20 @@ def table(a, title, rows, key):
         "lines/s", "MB/s", "peakKB", "x2"))
     prev = {}
     for r in rows:
-        secs = r["cw"] if a.measure == "instr" else r["c"]
+        secs = r["c"]
         growth = ""
         half = prev.get(r[key] // 2)
         if half is not None:
             growth = "%7.2f" % (r["c"] / half["c"])
-        print("%9d %8d %8.2f %9s %9s %6.2f %10.0f %7.2f %9d %7s" % (
+        if a.measure == "instr":
+            # Under valgrind the clock and the memory say nothing.
+            speed = "%10s %7s %9s" % ("-", "-", "-")
+        else:
+            speed = "%10.0f %7.2f %9d" % (r["lines"] / secs,
+                                          r["bytes"] / 1e6 / secs, r["crss"])
+        print("%9d %8d %8.2f %9s %9s %6.2f %s %7s" % (
             r["lines"], r["idents"], r["bytes"] / 1e6, fmt_cost(a, r["c"]),
-            fmt_cost(a, r["k"]), r["c"] / r["k"], r["lines"] / secs,
-            r["bytes"] / 1e6 / secs, r["crss"], growth))
+            fmt_cost(a, r["k"]), r["c"] / r["k"], speed, growth))
         sys.stdout.flush()
         prev[r[key]] = r
 
