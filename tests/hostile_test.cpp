@@ -658,6 +658,27 @@ std::string SourceRoot() {
   return f.substr(0, f.rfind("/tests/"));
 }
 
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// Runs one decoded fuzz case in a fresh folder, under a time limit (a hang
+// gives status 124). The output is not handed to the simulator: a fuzz case
+// is about the run's outcome, not about the program it makes.
+harness::Run RunFuzzCase(const fuzzfmt::Case& c) {
+  harness::Run r;
+  r.dir = NewFolder();
+  for (const auto& [name, bytes] : c.files) WriteAll(r.dir + "/" + name, bytes);
+  std::string cmd = "cd " + Quote(r.dir) + " && timeout 60 " + Quote(RUKC_PATH);
+  for (const auto& a : c.args) cmd += " " + Quote(a);
+  r.status = harness::Shell(cmd + " 2>&1", r.console);
+  r.log = harness::ReadFile(r.dir + "/M.log");
+  r.asm_ = harness::ReadFile(r.dir + "/M.asm");
+  return r;
+}
+
 void Replay(const std::string& folder) {
   const std::string dir = SourceRoot() + "/fuzz/" + folder;
   const auto names = Entries(dir);
@@ -667,7 +688,7 @@ void Replay(const std::string& folder) {
     const std::string bytes = ReadAll(dir + "/" + n);
     const fuzzfmt::Case c =
         fuzzfmt::Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    harness::Run r = Compile(c.args, c.files, "M");
+    harness::Run r = RunFuzzCase(c);
     std::set<std::string> given;
     for (const auto& [name, content] : c.files) {
       given.insert(name);
