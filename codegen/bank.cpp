@@ -45,8 +45,8 @@ void ResetBank() {
 
 void LeaveBank(bool keepCache) {
   RegUsed = home.used;
-  Regs = keepCache ? home.regs : Regs;
-  if (!keepCache) Regs.fill(-1);
+  if (keepCache) Regs = home.regs;
+  else Regs.fill(-1);
   NextReg = home.next;
   LastReg = home.last;
   Foreign = false;
@@ -74,7 +74,9 @@ void FrameLost() {
 void Fetch(G_Item& x) {
   if (!Foreign || !SmallProc || x.level == 0 || x.level != curlev) return;
   if (x.mode != InReg && x.mode != VarParam) return;
-  if (x.reg <= HomeLastReg || x.reg > 15) return;
+  // (A scratch register of this bank is counted in its pool; the
+  // procedure's own registers never are.)
+  if (x.reg <= HomeLastReg || x.reg > 15 || RegUsed[x.reg] != 0) return;
   const bool indirect = x.mode == VarParam;
   int16_t t;
   GetReg(t);

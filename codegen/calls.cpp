@@ -69,7 +69,7 @@ void PassParameter(G_Item& x, const G_Type* formalType, bool varFormal, bool cal
   } else if (x.mode == Var && x.level == 0) {
     Pass(varFormal ? Imm(SProcs::HexWord(Near(int64_t{RamStart} + x.adr - 2))) : GlobalAdr(x.adr));
   } else if (x.mode == InReg && x.level == curlev && x.level != 0 && callerSmall &&
-             x.reg > HomeLastReg && !address) {
+             x.reg > HomeLastReg && IsReg(x.reg) && RegUsed[x.reg] == 0 && !address) {
     // A register variable of a small caller: a word of the caller's bank.
     CallerRegisterAddress(x.adr);
     if (calleeSmall) {
