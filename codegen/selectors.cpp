@@ -38,6 +38,7 @@ G_Type* AddressOf(G_Type* t) {
 // change; false when the index is no value that can be loaded.
 bool IndexRegister(G_Item& y) {
   Deref(y);
+  SfrValue(y);
   if (y.mode == Var || y.mode == VarParam) {
     Load(y);
     if (!IsReg(y.reg)) return false;  // reported by Load
