@@ -13,8 +13,6 @@ int16_t ElemForm(const G_Type* t) {
   return t->form;
 }
 
-bool IsAddress(const G_Item& x) { return x.mode == InReg && x.type->form == ArrayForm; }
-
 // Extended SFRs (names beginning with "e") are reached with "extr"; other
 // SFRs need the page override only when DPP3 is remapped (pageToo).
 void SfrPrefix(G_Item& s, bool pageToo) {

@@ -56,12 +56,12 @@ void G_OpenProc(int16_t frameSize, bool small) {
 namespace {
 
 void PassParameter(G_Item& x, const G_Type* formalType, bool varFormal, bool callerSmall) {
-  if (!varFormal && x.mode == InReg && x.type->form == ArrayForm) Deref(x);
+  if (!varFormal && IsAddress(x)) Deref(x);
   if (Designated(x) != formalType) {
     RUKS::Mark("bad parameter type");
     return;
   }
-  const bool address = x.mode == InReg && x.type->form == ArrayForm;
+  const bool address = IsAddress(x);
   if (x.mode == StrConst) {
     Pass(Imm("String" + std::to_string(x.adr)));
   } else if (x.mode == Const) {

@@ -17,6 +17,10 @@ namespace RUKG {
 // A register number that can index the pool (items of faulty code may hold others).
 inline bool IsReg(int32_t r) { return r >= 0 && r <= 15; }
 
+// An element or field whose address a register holds: mode InReg with the
+// array type that marks it (see Index).
+inline bool IsAddress(const G_Item& x) { return x.mode == InReg && x.type->form == ArrayForm; }
+
 // Operand texts, built in place (the same digits as std::to_string, without
 // its temporaries: these run for almost every line written).
 inline void AppendNum(std::string& s, int64_t n) {

@@ -7,8 +7,6 @@ namespace RUKG {
 
 namespace {
 
-bool IsAddress(const G_Item& x) { return x.mode == InReg && x.type->form == ArrayForm; }
-
 // The received character, stored into the variable y. With DPP3 on another
 // page than 3, S0RBUF needs the page override, which would move a memory
 // operand of the same instruction to page 3 as well: the character then goes

@@ -16,8 +16,6 @@ namespace {
 // Address arithmetic of the compiler is 32-bit; wider intermediate values wrap.
 int32_t Wrap(int64_t v) { return static_cast<int32_t>(v); }
 
-bool IsAddress(const G_Item& x) { return x.mode == InReg && x.type->form == ArrayForm; }
-
 // The marker type "address of a t" for a field reached through a register.
 // One per field type; emptied with the types at the start of a compile.
 std::map<G_Type*, G_Type*> addressTypes;
