@@ -184,7 +184,10 @@ void NewLabel(int32_t L, const std::string& comment);
 void SetProcLabel(const std::string& name, bool isInterrupt);
 
 // Procedures
-void G_OpenProc(int16_t frameSize, bool small);
+// Opens a call: the callee's bank, its frame (normal callee) and, where a
+// small caller's register variables cannot be addressed, a copy slot for
+// each of the callee's varFormals VAR parameters.
+void G_OpenProc(int16_t frameSize, bool small, bool callerSmall, int16_t varFormals);
 void G_Parameter(const G_Item& x, const G_Type* formalType, int16_t formalClass,
                  bool callerSmall);
 void Call(const G_Object* obj);

@@ -2,6 +2,8 @@
 // the caller moves CP up by one bank before the actual parameters, so each
 // one is written straight into the callee's bank or frame; the callee moves
 // CP down again before it returns.
+#include <algorithm>
+
 #include "codegen/bank.h"
 #include "codegen/emit.h"
 
@@ -10,6 +12,20 @@ namespace RUKG {
 namespace {
 
 bool calleeSmall = false;
+
+// Copy slots. A VAR parameter is a 16-bit address, which reaches memory
+// through the DPP of its top two bits. While DPP3 maps a page of the RAM
+// range, no such address reaches the register banks in page 3, so a small
+// caller's register variable cannot be passed by its address. The caller
+// then reserves a word per VAR formal just below its software stack pointer,
+// copies the variable there, passes the word's address and copies the word
+// back after the call. One slot per variable keeps two VAR formals given
+// the same variable aliased. Nothing but the caller names its register
+// variables, so the copies hold the variable for the whole call.
+constexpr int kMaxSlots = 16;
+int16_t slotCount = 0;                  // words reserved for this call
+std::array<int32_t, kMaxSlots> slotReg;  // caller register held in slot j (-1: free)
+int32_t slotBase = 0;                   // callee-bank register holding the first slot's address
 
 // The destination of the current parameter: R(15 - ParCount) of a small
 // callee, the frame word R0 + 2 * ParCount of a normal one.
@@ -37,11 +53,18 @@ void CallerRegisterAddress(int32_t value) {
 
 }  // namespace
 
-void G_OpenProc(int16_t frameSize, bool small) {
+void G_OpenProc(int16_t frameSize, bool small, bool callerSmall, int16_t varFormals) {
   Ins("push", "R0");
   Ins("add", "CP, #32");
   Ins("nop");
   Ins("pop", "R0");
+  slotCount = 0;
+  slotReg.fill(-1);
+  if (callerSmall && DPP[3] != 3 && varFormals > 0) {
+    slotCount = static_cast<int16_t>(std::min<int>(varFormals, kMaxSlots));
+    Ins("sub", "R0", Imm(2 * slotCount));
+  }
+  slotBase = small ? 0 : 1;
   if (!small) {
     Ins("mov", "R1, R0");
     Ins("sub", "R0", Imm(frameSize));
@@ -55,6 +78,22 @@ void G_OpenProc(int16_t frameSize, bool small) {
 
 namespace {
 
+// The slot that holds the caller's register r during this call, filled
+// with the register's value when it is first used; -1 when there is none.
+int32_t CopySlot(int32_t r, int32_t value) {
+  for (int32_t j = 0; j < slotCount; ++j) {
+    if (slotReg[j] == r) return j;
+    if (slotReg[j] != -1) continue;
+    slotReg[j] = r;
+    CallerRegisterAddress(value);
+    Extp();  // the caller's bank lies in internal RAM, page 3
+    Ins("mov", "R2, [R2]");
+    Ins("mov", Disp(slotBase, 2 * j), "R2");
+    return j;
+  }
+  return -1;
+}
+
 void PassParameter(G_Item& x, const G_Type* formalType, bool varFormal, bool callerSmall) {
   if (!varFormal && IsAddress(x)) Deref(x);
   if (Designated(x) != formalType) {
@@ -62,7 +101,10 @@ void PassParameter(G_Item& x, const G_Type* formalType, bool varFormal, bool cal
     return;
   }
   const bool address = IsAddress(x);
-  if (x.mode == StrConst) {
+  if (varFormal && (x.mode == Const || x.mode == StrConst)) {
+    // A VAR formal takes a variable's address; a constant has none.
+    RUKS::Mark("parametertype?");
+  } else if (x.mode == StrConst) {
     Pass(Imm("String" + std::to_string(x.adr)));
   } else if (x.mode == Const) {
     Pass(Imm(SProcs::HexWord(x.adr)));
@@ -71,6 +113,14 @@ void PassParameter(G_Item& x, const G_Type* formalType, bool varFormal, bool cal
   } else if (x.mode == InReg && x.level == curlev && x.level != 0 && callerSmall &&
              x.reg > HomeLastReg && IsReg(x.reg) && RegUsed[x.reg] == 0 && !address) {
     // A register variable of a small caller: a word of the caller's bank.
+    const int32_t slot = varFormal ? CopySlot(x.reg, x.adr) : -1;
+    if (slot >= 0) {
+      Ins("mov", "R2", R(slotBase));
+      if (slot > 0) Ins("add", "R2", Imm(2 * slot));
+      if (calleeSmall) Ins("mov", R(15 - ParCount), "R2");
+      else Ins("mov", Disp(0, 2 * ParCount), "R2");
+      return;
+    }
     CallerRegisterAddress(x.adr);
     if (calleeSmall) {
       if (!varFormal) Extp();  // the caller's bank lies in internal RAM, page 3
@@ -122,6 +172,11 @@ void G_EndCall() {
   // The caller's registers survive the call in its own bank; a cached value
   // may not (the callee can change variables), so the cache is dropped.
   LeaveBank(false);
+  // Back in the caller's bank, whose R0 is still its software stack
+  // pointer: the slots lie just below it.
+  for (int32_t j = 0; j < slotCount && slotReg[j] != -1; ++j)
+    Ins("mov", R(slotReg[j]), Disp(0, 2 * (j - slotCount)));
+  slotCount = 0;
 }
 
 void Return(const std::string& name, bool isInterrupt) {

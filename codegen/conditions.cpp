@@ -30,7 +30,9 @@ void Relation(int16_t op, G_Item& x, G_Item& y) {
     RUKS::Mark("bad type!");
     return;
   }
-  if ((y.mode == VarParam && !SmallProc) || (y.mode == Var && y.level != 0)) Load(y);
+  // A VAR parameter's value is loaded: cmp takes [Rn] only with R0 to R3 as
+  // pointer, and a register procedure's parameters are R15 downward.
+  if (y.mode == VarParam || (y.mode == Var && y.level != 0)) Load(y);
   if (x.mode != InReg) Load(x);
   RUKS::Put("\tcmp\t" + R(x.reg));
   switch (y.mode) {
@@ -49,7 +51,7 @@ void Relation(int16_t op, G_Item& x, G_Item& y) {
       }
       break;
     case VarParam:
-      EndIns(SmallProc && y.reg > LastReg ? Ind(y.reg) : R(y.reg));
+      EndIns(R(y.reg));
       break;
     default:
       RUKS::Mark("mode?");

@@ -59,6 +59,11 @@ void StoreReceived(G_Item& y) {
   }
 }
 
+// The serial routines work in the bank they are called from (writestr in
+// R1 and R2, writeval and writehex in R1 to R5, and MDL/MDH): no register
+// of the write bank still holds the variable its cache entry names.
+void SerialRoutineCalled() { Regs.fill(-1); }
+
 }  // namespace
 
 void IOCall(const G_Item& x, G_Item& y) {
@@ -105,6 +110,7 @@ void PutWrite(G_Item& x, int16_t hex) {
   SfrValue(x);
   if (x.mode == StrConst) {
     SProcs::Write_String(x.adr);
+    SerialRoutineCalled();
     return;
   }
   if (x.mode == Const) {
@@ -136,6 +142,7 @@ void PutWrite(G_Item& x, int16_t hex) {
     FrameLost();
   }
   Ins("call", hex != 0 ? "writehex" : "writeval");
+  SerialRoutineCalled();
 }
 
 void CloseWrite(bool ln) {

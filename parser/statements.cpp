@@ -100,7 +100,10 @@ void ProcedureCall(const G_Object* callee) {
   const bool savedSmall = SmallProc;
   SmallProc = callee->kind == RegProc;
   G_Object* par = callee->link != nullptr ? callee->link : guard;
-  G_OpenProc(static_cast<int16_t>(callee->value), SmallProc);
+  int16_t varFormals = 0;
+  for (const G_Object* p = par; IsParam(p); p = p->next)
+    if (p->kind == VarParam) ++varFormals;
+  G_OpenProc(static_cast<int16_t>(callee->value), SmallProc, savedSmall, varFormals);
   ParCount = 0;
   if (sym == RUKS::lparen) {
     Get();

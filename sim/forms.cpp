@@ -17,10 +17,6 @@ namespace {
 bool IsR(const Operand& o, bool byte) { return o.kind == (byte ? OpKind::ByteGpr : OpKind::Gpr); }
 bool IsReg(const Operand& o, bool byte) { return IsR(o, byte) || o.kind == OpKind::Sfr; }
 bool IsMemLike(const Operand& o) { return o.kind == OpKind::Mem || o.kind == OpKind::Sfr; }
-bool IsInd(const Operand& o) {
-  return o.kind == OpKind::Ind || o.kind == OpKind::IndDisp || o.kind == OpKind::IndPreDec ||
-         o.kind == OpKind::IndPostInc;
-}
 bool IsImm(const Operand& o) { return o.kind == OpKind::Imm; }
 bool SmallImm(const Operand& o, int max) {
   return IsImm(o) && o.symbol.empty() && o.value >= 0 && o.value <= max;
@@ -37,25 +33,43 @@ int RegMem(Operand& d, Operand& s, bool dByte, bool sByte) {
   return 0;
 }
 
+// A pointer in the 2-bit field of the ALU's indirect forms: R0 to R3 only.
+bool ShortPtr(const Operand& o) { return o.reg >= 0 && o.reg <= 3; }
+
 int MoveForm(std::vector<Operand>& o, bool byte) {
   Operand& d = o[0];
   Operand& s = o[1];
+  const OpKind dk = d.kind, sk = s.kind;
   if (IsR(d, byte) && IsR(s, byte)) return 2;
   if (IsReg(d, byte) && IsImm(s)) return IsR(d, byte) && SmallImm(s, 15) ? 2 : 4;
-  if (IsR(d, byte) && IsInd(s)) return s.kind == OpKind::IndDisp ? 4 : 2;
-  if (IsInd(d) && IsR(s, byte)) return d.kind == OpKind::IndDisp ? 4 : 2;
-  if (IsInd(d) && IsInd(s) && d.kind != OpKind::IndDisp && s.kind != OpKind::IndDisp) return 2;
-  if (d.kind == OpKind::Ind && IsMemLike(s)) { s.viaDpp = s.kind == OpKind::Sfr; return 4; }
-  if (IsMemLike(d) && s.kind == OpKind::Ind) { d.viaDpp = d.kind == OpKind::Sfr; return 4; }
+  // Rw, [Rw] / [Rw+] / [Rw+#d16]; [Rw] / [-Rw] / [Rw+#d16], Rw
+  if (IsR(d, byte) && (sk == OpKind::Ind || sk == OpKind::IndPostInc)) return 2;
+  if (IsR(d, byte) && sk == OpKind::IndDisp) return 4;
+  if ((dk == OpKind::Ind || dk == OpKind::IndPreDec) && IsR(s, byte)) return 2;
+  if (dk == OpKind::IndDisp && IsR(s, byte)) return 4;
+  // [Rw], [Rw]; [Rw+], [Rw]; [Rw], [Rw+]
+  if (dk == OpKind::Ind && (sk == OpKind::Ind || sk == OpKind::IndPostInc)) return 2;
+  if (dk == OpKind::IndPostInc && sk == OpKind::Ind) return 2;
+  // [Rw], mem; mem, [Rw]
+  if (dk == OpKind::Ind && IsMemLike(s)) { s.viaDpp = sk == OpKind::Sfr; return 4; }
+  if (IsMemLike(d) && sk == OpKind::Ind) { d.viaDpp = dk == OpKind::Sfr; return 4; }
   return RegMem(d, s, byte, byte);
 }
 
-int AluForm(std::vector<Operand>& o, bool byte) {
+// add, sub, and, or, xor and their carry and byte forms; cmp has no
+// "mem, reg" form (it writes nothing back).
+int AluForm(std::vector<Operand>& o, bool byte, bool memDest) {
   Operand& d = o[0];
   Operand& s = o[1];
   if (IsR(d, byte) && IsR(s, byte)) return 2;
-  if (IsR(d, byte) && (s.kind == OpKind::Ind || s.kind == OpKind::IndPostInc)) return 2;
+  if (IsR(d, byte) && (s.kind == OpKind::Ind || s.kind == OpKind::IndPostInc))
+    return ShortPtr(s) ? 2 : 0;
   if (IsReg(d, byte) && IsImm(s)) return IsR(d, byte) && SmallImm(s, 7) ? 2 : 4;
+  if (!memDest) {  // reg, mem only
+    if (!IsReg(d, byte) || !IsMemLike(s)) return 0;
+    s.viaDpp = s.kind == OpKind::Sfr;
+    return 4;
+  }
   return RegMem(d, s, byte, byte);
 }
 
@@ -93,7 +107,7 @@ int CheckForm(const MnemInfo& m, std::vector<Operand>& o, std::string& err) {
       if (IsR(o[0], false) && IsR(o[1], true)) size = 2;
       else size = RegMem(o[0], o[1], false, true);
       break;
-    case Shape::Alu: size = AluForm(o, m.byte); break;
+    case Shape::Alu: size = AluForm(o, m.byte, m.op != Op::Cmp && m.op != Op::Cmpb); break;
     case Shape::Shift:
       if (IsR(o[0], false) && (IsR(o[1], false) || SmallImm(o[1], 15))) size = 2;
       break;
@@ -104,10 +118,10 @@ int CheckForm(const MnemInfo& m, std::vector<Operand>& o, std::string& err) {
       if (IsReg(o[0], false) && IsImm(o[1])) size = 4;
       else if (IsReg(o[0], false)) size = RegMem(o[0], o[1], false, false);
       break;
-    case Shape::CmpInc:
-      if (IsR(o[0], false) && (IsR(o[1], false) || SmallImm(o[1], 15))) size = 2;
+    case Shape::CmpInc:  // Rw, #data4; Rw, #data16; Rw, mem
+      if (IsR(o[0], false) && SmallImm(o[1], 15)) size = 2;
       else if (IsR(o[0], false) && IsImm(o[1])) size = 4;
-      else if (IsR(o[0], false)) size = RegMem(o[0], o[1], false, false);
+      else if (IsR(o[0], false) && IsMemLike(o[1])) size = RegMem(o[0], o[1], false, false);
       break;
     case Shape::Bit1: size = 2; break;
     case Shape::Bit2: size = 4; break;

@@ -210,7 +210,8 @@ TEST(Conditions, FrameProcedureLoadsRightOperandFirst) {
 }
 
 // In a register procedure the variables are compared in their own
-// registers, a VAR parameter through the address its register holds.
+// registers; a VAR parameter's value is fetched through the address its
+// register holds first, since cmp cannot take R15 as a pointer.
 TEST(Conditions, RegisterProcedureComparesItsRegisters) {
   std::string src =
       "MODULE M; VAR x: INTEGER; PROCEDURE* Q(VAR p: INTEGER); VAR a, b: INTEGER; "
@@ -221,7 +222,8 @@ TEST(Conditions, RegisterProcedureComparesItsRegisters) {
                   "\tjmp\tULT, L00001",
                   "L00001:",
                   "L00002:",
-                  "\tcmp\tR14, [R15]",
+                  "\tmov\tR1, [R15]",
+                  "\tcmp\tR14, R1",
                   "\tjmp\tNE, L00003",
                   "L00003:",
                   "L00004:",

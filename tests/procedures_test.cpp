@@ -242,6 +242,25 @@ TEST(Procedures, ParameterOfWrongModeOrType) {
   EXPECT_EQ(Body(a), Join({FrameOpen(4), second}));
 }
 
+// A VAR formal takes a variable's address: a number, a Boolean constant, a
+// declared constant or a string has none.
+TEST(Procedures, ConstantForVarFormalIsRefused) {
+  auto r = CompileModule(
+      "MODULE M;\n"
+      "CONST K = 7;\n"
+      "PROCEDURE Set(VAR x: INTEGER; v: INTEGER); BEGIN x := v END Set;\n"
+      "PROCEDURE B(VAR b: BOOLEAN); BEGIN END B;\n"
+      "PROCEDURE T(VAR s: STRING); BEGIN END T;\n"
+      "BEGIN\n"
+      "Set(57346, 5);\n"
+      "B(FALSE);\n"
+      "Set(K, 1);\n"
+      "T(\"abc\") END M.\n");
+  ASSERT_TRUE(r.log.has_value());
+  EXPECT_EQ(Lines(*r.log), (Strings{LogLine(7, "parametertype?"), LogLine(8, "parametertype?"),
+                                    LogLine(9, "parametertype?"), LogLine(10, "parametertype?")}));
+}
+
 TEST(Procedures, CallMessages) {
   struct Case { std::string stmt; std::string msg; Strings body; };
   const Case cases[] = {

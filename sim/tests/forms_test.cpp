@@ -429,7 +429,27 @@ const BadCase kBadCases[] = {
     {"BadAssume", "~assume DPP4:1\n", 1},
     {"ForeignDirective", "~nop\n~SECTION~CODE\n", 2},
     {"WrongCountForRet", "~ret~R1\n", 1},
+    // Forms the chip has no encoding for.
+    {"AluPointerAboveR3", "~cmp~R1, [R15]\n", 1},
+    {"AluPostIncrementAboveR3", "~add~R1, [R4+]\n", 1},
+    {"CompareIntoMemory", "~cmp~0E000h, R1\n", 1},
+    {"CompareSfrWithRegister", "~cmp~T3, R1\n", 1},
+    {"StoreWithPostIncrement", "~mov~[R4+], R5\n", 1},
+    {"LoadWithPreDecrement", "~mov~R1, [-R2]\n", 1},
+    {"DisplacedFromIndirect", "~mov~[R1+#2], [R2]\n", 1},
+    {"MemoryToDisplaced", "~mov~[R1+#2], 0E000h\n", 1},
+    {"CompareAndIncrementRegister", "~cmpi1~R1, R2\n", 1},
 };
+
+// The boundary cases of the indirect forms that the chip does encode.
+TEST(Reader, IndirectFormsTheChipEncodes) {
+  Program p = ReadProgram(Asm("~cmp~R1, [R3]\n~add~R1, [R0+]\n~mov~[-R0], R1\n"
+                              "~mov~[R1+], [R2]\n~mov~[R1], [R2+]\n~mov~R1, [R15+#-2]\n"
+                              "~mov~[R15], 0E000h\n~cmpi1~R1, #7\n~cmp~R1, 0E000h\n"),
+                          "t.asm");
+  EXPECT_TRUE(p.errors.empty()) << (p.errors.empty() ? "" : p.errors[0]);
+  EXPECT_EQ(p.code.size(), 9u);
+}
 
 INSTANTIATE_TEST_SUITE_P(Reader, BadLines, ::testing::ValuesIn(kBadCases),
                          [](const auto& info) { return std::string(info.param.name); });

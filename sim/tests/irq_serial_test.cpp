@@ -101,8 +101,8 @@ TEST(Interrupts, HigherLevelFirstThenTheWaitingOne) {
       "\tmov\tT1IC, #48h\n"
       "\tbset\tIEN\n"
       "X:\tjmp\tX\n"
-      "T0INT:\tmov\tR5, #32\n\tmov\t[R4+], R5\n\treti\n"
-      "T1INT:\tmov\tR5, #33\n\tmov\t[R4+], R5\n\treti\n";
+      "T0INT:\tmov\tR5, #32\n\tmov\t[R4], R5\n\tadd\tR4, #2\n\treti\n"
+      "T1INT:\tmov\tR5, #33\n\tmov\t[R4], R5\n\tadd\tR4, #2\n\treti\n";
   Config c;
   c.irqs.push_back({32, 50, 1, 0});
   c.irqs.push_back({33, 50, 1, 0});

@@ -1,0 +1,72 @@
+// Execution tests of faults that random modules brought to light, each as
+// small as the fault allows. Each program is compiled at -op0, -op1 and
+// -op2 (and the RAM map its case names), run in c167sim, and must send
+// exactly the bytes worked out by hand from what the source means.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/exec.h"
+
+namespace {
+
+using support::ExpectAll;
+using support::Program;
+
+const std::vector<std::string> kMapped40000{"-rs$40000", "-re$4FFFE"};
+const std::vector<std::string> kMapped10000{"-rs$10000", "-re$1FFFE"};
+
+// The serial routines use the write bank's registers: a value cached in
+// one of them before a Write item is gone after it.
+TEST(ExecFound, WriteItemsDoNotReuseRegistersTheSerialRoutinesChanged) {
+  ExpectAll({
+      {"after writehex",
+       R"(MODULE M; CONST K2 = 6; VAR g1, g2: INTEGER; a1: ARRAY 2 OF INTEGER;
+PROCEDURE P(p4: INTEGER); BEGIN WriteLn(1, (K2 - p4):h, a1[(p4 - g2) MOD 2 + 1]) END P;
+BEGIN g1 := 65535; FOR g2 := 1 TO 2 DO a1[g2] := g2 * 9 END; P(g1) END M.
+)",
+       // a1 = 9, 18; g2 = 3 after the loop; 6 - 65535 = 7; (65535 - 3) MOD 2 = 0.
+       "1" "0007" "9\r\n"},
+      {"after writeval",
+       R"(MODULE M;
+PROCEDURE S(p3, g2: INTEGER); BEGIN WriteLn(12 DIV (g2 ORB 1) - p3, 7:h, " ", p3 ANDB 18443 + p3) END S;
+BEGIN S(0, 295) END M.
+)",
+       // 12 DIV 295 - 0 = 0; (0 ANDB 18443) + 0 = 0.
+       "0" "0007" " " "0\r\n"},
+      {"frame variable after writeval",
+       R"(MODULE M; VAR g3: INTEGER; a1: ARRAY 8 OF INTEGER;
+PROCEDURE P; VAR l3: INTEGER;
+BEGIN l3 := $FFFF; Write(a1[6] ORB l3, g3 + 33733 - (l3 ORB 1000)) END P;
+BEGIN g3 := 0; a1[6] := 9; P END M.
+)",
+       // 9 ORB 65535 = 65535; 33733 - 65535 = 33734 (mod 65536).
+       "65535" "33734"},
+  });
+}
+
+// A small procedure's register variable passed to a VAR formal: with the
+// RAM mapped over DPP3 no 16-bit address reaches the register bank, so the
+// variable travels through a copy; the callee's writes must arrive, also
+// when the same variable is given to two VAR formals.
+TEST(ExecFound, RegisterVariableToVarFormalUnderEveryRamMap) {
+  const std::string source = R"(MODULE M;
+PROCEDURE Set(VAR x: INTEGER; v: INTEGER); BEGIN x := v END Set;
+PROCEDURE* SetS(VAR x: INTEGER; v: INTEGER); BEGIN x := x + v END SetS;
+PROCEDURE Two(VAR x, y: INTEGER); BEGIN x := 7; y := x + 1; x := x * y END Two;
+PROCEDURE* P; VAR a, b: INTEGER;
+BEGIN a := 1; b := 2; Set(a, 5); SetS(b, a); WriteLn("a = ", a, " b = ", b);
+  Two(a, a); Write(a, " "); Two(b, a); WriteLn(a, " ", b)
+END P;
+BEGIN P END M.
+)";
+  // Set: a = 5; SetS: b = 2 + 5 = 7. Two(a, a): x and y both a: a = 7,
+  // a = 8, a = 8 * 8 = 64. Two(b, a): b = 7, a = 8, b = 7 * 8 = 56.
+  const std::string expected = "a = 5 b = 7\r\n64 8 56\r\n";
+  ExpectAll({{"default RAM", source, expected},
+             {"RAM at 40000h", source, expected, {}, "", kMapped40000},
+             {"RAM at 10000h", source, expected, {}, "", kMapped10000}});
+}
+
+}  // namespace
