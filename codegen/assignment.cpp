@@ -76,10 +76,10 @@ void DecY(G_Item X, G_Item Y) {
       }
       return;
     case VarParam:
-      if (SmallProc) {
-        EndIns(Y.reg > LastReg ? Ind(Y.reg) : R(Y.reg));
+      if (SmallProc && Y.reg > LastReg) {
+        EndIns(Ind(Y.reg));  // through the parameter's own register
       } else {
-        EndIns(R(Y.reg));
+        EndIns(R(Y.reg));  // the value, loaded into a scratch register
         RetReg(Y);
       }
       return;
@@ -278,8 +278,9 @@ void Store(G_Item& x, G_Item& y) {
     else RUKS::Mark("incompatible assignement");
     return;
   }
-  const int16_t fx = x.type->form;
-  const int16_t fy = y.type->form;
+  // (An element whose address a register holds counts as its element.)
+  const int16_t fx = dx->form;
+  const int16_t fy = dy->form;
   if (fx < SFRForm && fy < SFRForm && ElemForm(x.type) == ElemForm(y.type)) {
     StoreVariable(x, y);
   } else if (fx == SFRForm && fy == IntForm) {

@@ -69,4 +69,26 @@ BEGIN P END M.
              {"RAM at 10000h", source, expected, {}, "", kMapped10000}});
 }
 
+// An SFR takes the value of an element and gives its value to one; a small
+// procedure's VAR parameter is stored into module memory and fields.
+TEST(ExecFound, SfrsAndElementsAndVarParametersOfSmallProcedures) {
+  const std::string body =
+      "i := 2; j := 3; ga[i] := 41; T3 := ga[i]; ga[j] := T3 + 1; WriteLn(T3, \" \", ga[j])";
+  const std::string head = "MODULE M; SFR T3; VAR ga: ARRAY 4 OF INTEGER;";
+  ExpectAll({{"SFR and elements in the main body",
+              head + " i, j: INTEGER;\nBEGIN " + body + " END M.\n", "41 42\r\n"},
+             {"SFR and elements in a frame procedure",
+              head + "\nPROCEDURE P; VAR i, j: INTEGER; BEGIN " + body + " END P;\nBEGIN P END M.\n",
+              "41 42\r\n"},
+             {"SFR and elements in a small procedure",
+              head + "\nPROCEDURE* P; VAR i, j: INTEGER; BEGIN " + body + " END P;\nBEGIN P END M.\n",
+              "41 42\r\n"},
+             {"small VAR parameter into memory",
+              R"(MODULE M; VAR g, i: INTEGER; a: ARRAY 3 OF INTEGER; r: RECORD f, h: INTEGER END;
+PROCEDURE* P(VAR x: INTEGER); BEGIN i := 2; a[i] := x; r.h := x; g := x + 1 END P;
+BEGIN g := 9; P(g); WriteLn(a[2], " ", r.h, " ", g) END M.
+)",
+              "9 9 10\r\n"}});
+}
+
 }  // namespace

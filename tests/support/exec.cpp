@@ -33,6 +33,8 @@ void ExpectOutputAtEveryLevel(const Program& p) {
       ADD_FAILURE() << "compile errors:\n" << *r.log;
       continue;
     }
+    // A clean compile gives back every register it took.
+    EXPECT_EQ(r.console.find("RegUsed["), std::string::npos) << r.console;
     std::vector<std::string> simOptions = {"--max", "3000000"};
     simOptions.insert(simOptions.end(), p.simOptions.begin(), p.simOptions.end());
     harness::SimRun sim = harness::Simulate(r, "M.asm", simOptions, p.input);
