@@ -206,8 +206,26 @@ void StoreSfr(G_Item& x, G_Item& y) {
 }
 
 // Case 3: reading an SFR into a variable.
+// With DPP3 on another page than 3 an SFR next to an indirect operand needs
+// the page override, which would move the memory operand to page 3 as well:
+// the value then goes through a scratch register.
+void SfrThroughRegister(G_Item& y, const std::string& target) {
+  int16_t t;
+  GetReg(t);
+  SfrPrefix(y, true);
+  Ins("mov", R(t), y.sfrName);
+  Ins("mov", target, R(t));
+  --RegUsed[t];
+}
+
 void LoadSfr(G_Item& x, G_Item& y) {
+  const bool paged = DPP[3] != 3;
   if (x.mode == InReg) {
+    if (IsAddress(x) && paged) {
+      SfrThroughRegister(y, Ind(x.reg));
+      RetReg(x);
+      return;
+    }
     SfrPrefix(y, true);
     if (IsAddress(x)) {
       Ins("mov", Ind(x.reg), y.sfrName);
@@ -236,13 +254,18 @@ void LoadSfr(G_Item& x, G_Item& y) {
     return;
   }
   if (x.mode == VarParam) {
-    EsfrOnly(y);
+    if (SmallProc && paged) {
+      SfrThroughRegister(y, Ind(x.reg));
+      return;
+    }
     if (SmallProc) {
+      EsfrOnly(y);
       Ins("mov", Ind(x.reg), y.sfrName);
       return;
     }
     int16_t a, b;
     GetReg(a);
+    SfrPrefix(y, true);  // a register target: the SFR goes through DPP3
     Ins("mov", R(a), y.sfrName);
     GetReg(b);
     Ins("mov", R(b), Frame(x.adr));

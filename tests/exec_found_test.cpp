@@ -74,16 +74,28 @@ BEGIN P END M.
 TEST(ExecFound, SfrsAndElementsAndVarParametersOfSmallProcedures) {
   const std::string body =
       "i := 2; j := 3; ga[i] := 41; T3 := ga[i]; ga[j] := T3 + 1; WriteLn(T3, \" \", ga[j])";
-  const std::string head = "MODULE M; SFR T3; VAR ga: ARRAY 4 OF INTEGER;";
-  ExpectAll({{"SFR and elements in the main body",
-              head + " i, j: INTEGER;\nBEGIN " + body + " END M.\n", "41 42\r\n"},
-             {"SFR and elements in a frame procedure",
-              head + "\nPROCEDURE P; VAR i, j: INTEGER; BEGIN " + body + " END P;\nBEGIN P END M.\n",
-              "41 42\r\n"},
-             {"SFR and elements in a small procedure",
-              head + "\nPROCEDURE* P; VAR i, j: INTEGER; BEGIN " + body + " END P;\nBEGIN P END M.\n",
-              "41 42\r\n"},
-             {"small VAR parameter into memory",
+  const std::string head =
+      "MODULE M; SFR T3; VAR ga: ARRAY 4 OF INTEGER; g, h, i, j: INTEGER;\n"
+      "PROCEDURE F(VAR v: INTEGER); BEGIN v := T3 END F;\n"
+      "PROCEDURE* S(VAR v: INTEGER); BEGIN v := T3 END S;\n";
+  // The SFR's value lands in elements and in VAR parameters of both kinds
+  // of procedure, also while DPP3 maps a RAM page.
+  const std::string tail = "T3 := 5; F(g); T3 := 6; S(h); WriteLn(g, \" \", h)";
+  const std::string expected = "41 42\r\n5 6\r\n";
+  for (const auto& ram : {std::vector<std::string>{}, kMapped40000, kMapped10000}) {
+    ExpectAll({{"SFR and elements in the main body",
+                head + "BEGIN " + body + "; " + tail + " END M.\n", expected,
+                {}, "", ram},
+               {"SFR and elements in a frame procedure",
+                head + "PROCEDURE P; VAR i, j: INTEGER; BEGIN " + body + " END P;\nBEGIN P; " +
+                    tail + " END M.\n",
+                expected, {}, "", ram},
+               {"SFR and elements in a small procedure",
+                head + "PROCEDURE* P; VAR i, j: INTEGER; BEGIN " + body + " END P;\nBEGIN P; " +
+                    tail + " END M.\n",
+                expected, {}, "", ram}});
+  }
+  ExpectAll({{"small VAR parameter into memory",
               R"(MODULE M; VAR g, i: INTEGER; a: ARRAY 3 OF INTEGER; r: RECORD f, h: INTEGER END;
 PROCEDURE* P(VAR x: INTEGER); BEGIN i := 2; a[i] := x; r.h := x; g := x + 1 END P;
 BEGIN g := 9; P(g); WriteLn(a[2], " ", r.h, " ", g) END M.
