@@ -62,6 +62,7 @@ void Scale(const G_Item& y, int32_t e) {
   GetReg(k);
   Ins("mov", R(k), Imm(e));
   Ins("mulu", R(y.reg), R(k));
+  Extp();  // MDL is an SFR, read here through DPP3
   Ins("mov", R(y.reg), "MDL");
   --RegUsed[k];
 }
