@@ -42,7 +42,9 @@ void ForgetKey(int32_t key) {
 // register cache right: the target's old cached values are dropped.
 void DecY(G_Item X, G_Item Y) {
   const int32_t key = Key(X);
-  if (X.mode == InReg) ForgetKey(key);
+  // Whatever register held the target's old value holds it no more (only
+  // procedure variables are looked up in the cache).
+  if (X.mode == InReg || X.level != 0) ForgetKey(key);
   if (IsAddress(X)) {
     // A store through an address may change any element: no cached value
     // of a procedure variable is known any more, and the source register

@@ -176,10 +176,12 @@ TEST(Assignment, ReadingSfrsIntoFrameVariables) {
                      "\textr\t#1", "\textp\t#3, #1", "\tmov\tR2, XYZ", "\tmov\t[R0+#0], R2",
                      "\textr\t#1", "\textpr\t#3, #1", "\tmov\tR2, AB",
                      "\tmov\t[R0+#0], R2"}));
+  // The SFR is read into a register through DPP3: with another page there
+  // the read needs the override too.
   EXPECT_EQ(ProcBody(p, "R"),
-            (Strings{"\tmov\tR2, S0RBUF", "\tmov\tR3, [R0+#0]", "\tmov\t[R3], R2",
-                     "\textr\t#1", "\tmov\tR2, XYZ", "\tmov\tR3, [R0+#0]",
-                     "\tmov\t[R3], R2"}));
+            (Strings{"\textp\t#3, #1", "\tmov\tR2, S0RBUF", "\tmov\tR3, [R0+#0]",
+                     "\tmov\t[R3], R2", "\textpr\t#3, #1", "\tmov\tR2, XYZ",
+                     "\tmov\tR3, [R0+#0]", "\tmov\t[R3], R2"}));
 }
 
 TEST(Assignment, ReadingSfrsIntoRegisterProcedureVariables) {
@@ -193,11 +195,13 @@ TEST(Assignment, ReadingSfrsIntoRegisterProcedureVariables) {
                      "\textr\t#1", "\tmov\tR14, XYZ",
                      "\tmov\t[R15], S0RBUF",
                      "\textr\t#1", "\tmov\t[R15], XYZ"}));
+  // With DPP3 on another page the override the SFR needs would also move
+  // [R15] to page 3: the value goes through a scratch register.
   EXPECT_EQ(ProcBody(Clean(src, kPaged).asm_.value_or(""), "Q"),
             (Strings{"\textp\t#3, #1", "\tmov\tR14, S0RBUF",
                      "\textpr\t#3, #1", "\tmov\tR14, XYZ",
-                     "\tmov\t[R15], S0RBUF",
-                     "\textr\t#1", "\tmov\t[R15], XYZ"}));
+                     "\textp\t#3, #1", "\tmov\tR1, S0RBUF", "\tmov\t[R15], R1",
+                     "\textpr\t#3, #1", "\tmov\tR1, XYZ", "\tmov\t[R15], R1"}));
 }
 
 // An SFR declared with "=" is written under its register name.

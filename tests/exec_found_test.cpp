@@ -103,4 +103,39 @@ BEGIN g := 9; P(g); WriteLn(a[2], " ", r.h, " ", g) END M.
               "9 9 10\r\n"}});
 }
 
+// An index scaled by a multiplication reads MDL, an SFR, through DPP3: with
+// the RAM mapped there it needs the page override like every SFR read.
+TEST(ExecFound, IndexScaledByMultiplicationUnderMappedRam) {
+  const std::string source = R"(MODULE M;
+TYPE Rec = RECORD a, b: INTEGER; f: BOOLEAN; v: ARRAY 3 OF INTEGER END;
+VAR g6: Rec; g7: ARRAY 2 OF Rec; i: INTEGER;
+BEGIN
+  g6.b := 2; g7[1].f := TRUE; g7[2].f := FALSE; g7[2].v[3] := 77; i := 3;
+  WriteLn(g7[g6.b].f, " ", g7[g6.b].v[i])
+END M.
+)";
+  // Records of 12 bytes: the element address is base + index * 12.
+  const std::string expected = "0 77\r\n";
+  ExpectAll({{"default RAM", source, expected},
+             {"RAM at 40000h", source, expected, {}, "", kMapped40000},
+             {"RAM at 10000h", source, expected, {}, "", kMapped10000}});
+}
+
+// A store of a VAR parameter's value into a procedure variable: the register
+// that held the variable's old value (cached at -op2) no longer does.
+TEST(ExecFound, StoreFromVarParameterForgetsTheTargetsOldRegister) {
+  ExpectAll({{"frame variable and element",
+              R"(MODULE M; VAR g: INTEGER;
+PROCEDURE P(VAR v: INTEGER);
+  VAR x, y: INTEGER; l: ARRAY 1 OF ARRAY 2 OF INTEGER;
+BEGIN
+  y := 2; x := y + 1; x := v; y := x; Write(y, " ");
+  l[1][2] := 0; l[1][2] := v; g := l[1][2] + 1; Write(g)
+END P;
+BEGIN g := 9; P(g) END M.
+)",
+              // y := v = 9; l[1][2] := 9; g := 10.
+              "9 10"}});
+}
+
 }  // namespace

@@ -119,8 +119,9 @@ Text Prefix(const Text& body, size_t n) {
   return Text(body.begin(), body.begin() + static_cast<long>(std::min(n, body.size())));
 }
 
-// Elements that are no power of two in size are scaled with "mulu"; no
-// page override is written there even when DPP3 is not page 3.
+// Elements that are no power of two in size are scaled with "mulu"; MDL is
+// an SFR read through DPP3, so when DPP3 is not page 3 the read takes the
+// page override.
 TEST(Indexing, OddElementSizeIsScaledByMultiplication) {
   std::string src =
       "MODULE M; TYPE R = RECORD x, y, z: INTEGER END; VAR a: ARRAY 3 OF R; i, j: INTEGER; "
@@ -136,10 +137,9 @@ TEST(Indexing, OddElementSizeIsScaledByMultiplication) {
   body = CleanBody(src, {"-rs$1C000", "-re$1C7FE"});
   EXPECT_EQ(Prefix(body, 13),
             (Text{"mainstart:", "\tmov\tR1, #0BFFAh", "\tmov\tR2, 001C012h", "\tmov\tR3, #6",
-                  "\tmulu\tR2, R3", "\tmov\tR2, MDL", "\tadd\tR1, R2", "\tmov\tR2, #0BFFAh",
-                  "\tmov\tR3, 001C014h", "\tmov\tR4, #6", "\tmulu\tR3, R4", "\tmov\tR3, MDL",
-                  "\tadd\tR2, R3"}));
-  for (const std::string& l : body) EXPECT_EQ(l.find("extp"), std::string::npos) << l;
+                  "\tmulu\tR2, R3", "\textp\t#3, #1", "\tmov\tR2, MDL", "\tadd\tR1, R2",
+                  "\tmov\tR2, #0BFFAh", "\tmov\tR3, 001C014h", "\tmov\tR4, #6", "\tmulu\tR3, R4",
+                  "\textp\t#3, #1"}));
 }
 
 // Inside a FOR loop at level 1 the index variable is found in the loop's
