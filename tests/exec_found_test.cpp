@@ -17,6 +17,13 @@ using support::Program;
 const std::vector<std::string> kMapped40000{"-rs$40000", "-re$4FFFE"};
 const std::vector<std::string> kMapped10000{"-rs$10000", "-re$1FFFE"};
 
+// One program under the default RAM and both mapped RAM ranges.
+void ExpectUnderEveryRamMap(const std::string& source, const std::string& expected) {
+  ExpectAll({{"default RAM", source, expected},
+             {"RAM at 40000h", source, expected, {}, "", kMapped40000},
+             {"RAM at 10000h", source, expected, {}, "", kMapped10000}});
+}
+
 // The serial routines use the write bank's registers: a value cached in
 // one of them before a Write item is gone after it.
 TEST(ExecFound, WriteItemsDoNotReuseRegistersTheSerialRoutinesChanged) {
@@ -136,6 +143,62 @@ BEGIN g := 9; P(g) END M.
 )",
               // y := v = 9; l[1][2] := 9; g := 10.
               "9 10"}});
+}
+
+// Minimised modules of the random tester's first campaigns (before the
+// mends above), kept as they failed.
+TEST(ExecFound, ModulesOfTheFirstRandomCampaigns) {
+  // Elements of 10-byte records: the scaled index read MDL from RAM.
+  ExpectUnderEveryRamMap(R"(MODULE M;
+TYPE Rec = RECORD a, b: INTEGER; f: BOOLEAN; v: ARRAY 2 OF INTEGER END;
+VAR g7: INTEGER; g9: Rec; g11: ARRAY 1 OF Rec;
+PROCEDURE Proc21(n22: INTEGER; p23: BOOLEAN);
+BEGIN WriteLn(g11[1].v[1]) END Proc21;
+PROCEDURE Proc43(n44: INTEGER; VAR p45: BOOLEAN; p46: BOOLEAN);
+BEGIN Proc21(0, g11[1].f) END Proc43;
+BEGIN
+  FOR g7 := 1 TO 1 DO g11[g7].a := 0 g11[g7].b := 0 g11[g7].f := FALSE g11[g7].v[1] := 1 g11[g7].v[2] := 0 END
+  Proc43(0, g9.f, g11[1].f)
+END M.
+)",
+                         "1\r\n");
+  // An index read from a record field inside a WHILE loop. Pass 1:
+  // (1 - 0) ANDB 1 = 1, then g11.b := g5[1][g4[(43 ANDB 3) + 1].v[2]] = 1;
+  // pass 2: (1 - 1) ANDB 1 = 0.
+  ExpectUnderEveryRamMap(R"(MODULE M;
+TYPE Row = ARRAY 4 OF INTEGER; Rec = RECORD a, b: INTEGER; v: ARRAY 3 OF INTEGER END;
+VAR g4: ARRAY 4 OF Rec; g5: ARRAY 1 OF Row; g7: ARRAY 5 OF INTEGER; g8, g10: INTEGER; g11: Rec;
+BEGIN
+  g4[2].a := 1 g4[4].v[2] := 1
+  FOR g10 := 1 TO 1 DO g5[g10][1] := 1 g5[g10][1] := 0 g5[g10][1] := 1 g5[g10][4] := 0 END
+  g7[2] := 43 g11.b := 0
+  WHILE g10 < 4 DO
+    g11.v[1] := g5[1][1]
+    WriteLn((g5[1][(g11.v[1])]) - g11.b ANDB (g4[2].a))
+    g8 := 1
+    g11.b := g5[1][(g4[(g7[g8 + 1] ANDB 3) + 1].v[2])]
+    g10 := g10 + 1
+  END
+END M.
+)",
+                         "1\r\n0\r\n");
+  // A frame variable and a field cached in the write bank at -op1 and -op2.
+  ExpectUnderEveryRamMap(R"(MODULE M;
+TYPE Row = ARRAY 1 OF INTEGER; Rec = RECORD b: INTEGER; v: ARRAY 1 OF INTEGER END;
+VAR g4: ARRAY 1 OF INTEGER; g5: ARRAY 1 OF Row; g6: Rec; g9: INTEGER;
+PROCEDURE Proc12(p13: INTEGER);
+  VAR l14: Rec; l15: INTEGER;
+BEGIN
+  l14.b := 0 l15 := 0
+  WriteLn(l15 XORB l14.b, (g4[1] - l14.b) ORB (g5[1][1]))
+END Proc12;
+BEGIN
+  FOR g9 := 1 TO 1 DO g5[g9][1] := 0 g5[g9][1] := 0 END
+  g6.v[1] := 0 g4[1] := (g5[1][1] ANDB (g6.v[1]))
+  Proc12(g6.v[1])
+END M.
+)",
+                         "00\r\n");
 }
 
 }  // namespace
