@@ -114,9 +114,9 @@ int CheckForm(const MnemInfo& m, std::vector<Operand>& o, std::string& err) {
     case Shape::Mul: size = IsR(o[0], false) && IsR(o[1], false) ? 2 : 0; break;
     case Shape::Single: size = IsR(o[0], m.byte) ? 2 : 0; break;
     case Shape::Stack: size = IsReg(o[0], false) ? 2 : 0; break;
-    case Shape::Scxt:
+    case Shape::Scxt:  // reg, #data16; reg, mem
       if (IsReg(o[0], false) && IsImm(o[1])) size = 4;
-      else if (IsReg(o[0], false)) size = RegMem(o[0], o[1], false, false);
+      else if (IsReg(o[0], false) && IsMemLike(o[1])) size = RegMem(o[0], o[1], false, false);
       break;
     case Shape::CmpInc:  // Rw, #data4; Rw, #data16; Rw, mem
       if (IsR(o[0], false) && SmallImm(o[1], 15)) size = 2;

@@ -439,6 +439,7 @@ const BadCase kBadCases[] = {
     {"DisplacedFromIndirect", "~mov~[R1+#2], [R2]\n", 1},
     {"MemoryToDisplaced", "~mov~[R1+#2], 0E000h\n", 1},
     {"CompareAndIncrementRegister", "~cmpi1~R1, R2\n", 1},
+    {"SwitchContextFromRegister", "~scxt~CP, R1\n", 1},
 };
 
 // The boundary cases of the indirect forms that the chip does encode.
