@@ -30,7 +30,7 @@ MIX = {
     "isrs": 1,             # interrupt procedures (0..n)
     "nested": 0.4,         # chance that a procedure holds a nested procedure
     "recursion": 0.5,      # chance that a frame procedure recurses
-    "body": 6,             # statements per body (about)
+    "body": 4,             # statements per body (about)
     "depth": 2,            # nesting of compound statements
     "expr": 3,             # expression depth
     "alias": 0.1,          # chance of passing one variable to two VAR formals
@@ -208,7 +208,7 @@ class Gen:
         # procedures
         body_lines = []
         nframe = r.randint(0, int(self.mix["frame_procs"]))
-        nreg = r.randint(0, int(self.mix["reg_procs"]))
+        nreg = r.randint(0 if nframe else 1, int(self.mix["reg_procs"]))
         order = ["frame"] * nframe + ["reg"] * nreg
         r.shuffle(order)
         isr_vecs = [vec for _, vec in self.ics[:nisr]]
@@ -323,7 +323,7 @@ class Gen:
             lv = None
             if ints and self.chance(0.6):
                 lv = self.r.choice(ints).name
-            out += self.init_var(v, lv)
+            out.append(" ".join(self.init_var(v, lv)))
         for s in self.sfrs:
             out.append("%s := %s" % (s, self.literal(self.value())))
         return out
@@ -389,8 +389,10 @@ class Gen:
             if getattr(v, "depthparam", False):
                 self.locked.add(v.name)
         body = []
+        ints = [v for v in pr.locals if v.kind == "int"]
         for v in pr.locals:
-            body += self.init_var(v, None)
+            lv = ints[0].name if ints and v.kind != "int" and self.chance(0.5) else None
+            body.append(" ".join(self.init_var(v, lv)))
         body += self.stmts(self.mix["body"], 1)
         if pr.recursive:
             n = pr.params[0].name
@@ -421,9 +423,7 @@ class Gen:
         self.cur = pr
         self.locked = set()
         self.loopvars = {}
-        body = []
-        for v in pr.locals:
-            body += self.init_var(v, None)
+        body = [" ".join(self.init_var(v, None)) for v in pr.locals]
         body += self.stmts(max(2, self.mix["body"] // 2), 1)
         self.cur = None
         text.append("BEGIN")
@@ -799,12 +799,15 @@ class Gen:
         """An actual parameter for a formal one."""
         r = self.r
         if not formal.varparam:
+            own = [v.name for v in (self.cur.params if self.cur else []) if v.varparam]
             if formal.kind == "int":
                 if getattr(formal, "depthparam", False):
                     return str(r.randint(0, 3))
                 e = self.int_expr(r.randint(0, 2))
-                return e
+                return e + " + 0" if e in own else e
             b = self.bool_value()
+            if b in own:
+                return "~~" + b
             return b if b else r.choice(["TRUE", "FALSE"])
         # a VAR formal: a variable, not a VAR parameter of the caller
         ds = self.int_designators(True) if formal.kind == "int" else self.bool_designators(True)
