@@ -83,16 +83,29 @@ def judge(res, expected):
             return ("unencodable operand", norm(m.group(1)))
         return ("line c167sim refuses", norm(line))
     if res.sim != 0:
-        return ("sim status %d" % res.sim, norm(re.sub(r"M\.asm:\d+", "", res.msg)))
+        msg = re.sub(r"M\.asm:\d+: ", "", res.msg)
+        msg = re.sub(r"\(.*\)\s*$", "", msg)               # the instruction
+        msg = re.sub(r"\b[0-9A-F]+h\b", "X", msg)           # addresses
+        msg = re.sub(r"\bat\s*$", "", msg.strip())
+        return ("sim status %d" % res.sim, norm(msg))
     if res.out != expected:
         return ("wrong output", "")
     return None
 
 
+MAPPED_OUTSIDE_PAGE3 = ("-rs$40000 -re$4FFFE", "-rs$10000 -re$1FFFE")
+
+
 def option_pattern(opts):
     levels = sorted({o.split()[0] for o in opts})
-    rams = sorted({" ".join(o.split()[1:]) or "default" for o in opts})
-    return "%s / %s" % (",".join(levels), "; ".join(rams))
+    rams = {" ".join(o.split()[1:]) for o in opts}
+    if rams <= set(MAPPED_OUTSIDE_PAGE3):
+        where = "RAM mapped outside page 3"
+    elif len(rams) == 5:
+        where = "every RAM and bank setting"
+    else:
+        where = "some RAM and bank settings"
+    return "%s, %s" % (",".join(levels), where)
 
 
 def classify(results, expected):

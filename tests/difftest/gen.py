@@ -323,7 +323,7 @@ class Gen:
             lv = None
             if ints and self.chance(0.6):
                 lv = self.r.choice(ints).name
-            out.append(" ".join(self.init_var(v, lv)))
+            out.append("; ".join(self.init_var(v, lv)))
         for s in self.sfrs:
             out.append("%s := %s" % (s, self.literal(self.value())))
         return out
@@ -392,7 +392,7 @@ class Gen:
         ints = [v for v in pr.locals if v.kind == "int"]
         for v in pr.locals:
             lv = ints[0].name if ints and v.kind != "int" and self.chance(0.5) else None
-            body.append(" ".join(self.init_var(v, lv)))
+            body.append("; ".join(self.init_var(v, lv)))
         body += self.stmts(self.mix["body"], 1)
         if pr.recursive:
             n = pr.params[0].name
@@ -423,7 +423,7 @@ class Gen:
         self.cur = pr
         self.locked = set()
         self.loopvars = {}
-        body = [" ".join(self.init_var(v, None)) for v in pr.locals]
+        body = ["; ".join(self.init_var(v, None)) for v in pr.locals]
         body += self.stmts(max(2, self.mix["body"] // 2), 1)
         self.cur = None
         text.append("BEGIN")

@@ -20,8 +20,23 @@ def failure(text, inp, opts, runner):
     o = lang.evaluate(text, inp)
     if o.status != "ok":
         return None
-    r = runner.run(text, inp, [opts], difftest.MAX_STEPS)[0]
+    r = runner.run(text, inp, [opts], 500_000)[0]
     return difftest.judge(r, o.output)
+
+
+def split_statements(lines):
+    """Lines holding several simple statements separated by ";" become one
+    line per statement, so that line deletion can take them one by one."""
+    out = []
+    for l in lines:
+        s = l.strip()
+        if ";" in s[:-1] and not re.match(r"(IF|WHILE|FOR|REPEAT|UNTIL|ELSIF|PROCEDURE|VAR|TYPE|CONST|SFR|MODULE|END)\b", s) \
+                and '"' not in s and not re.search(r"\b(DO|THEN|END|UNTIL)\b", s):
+            ind = l[:len(l) - len(l.lstrip())]
+            out += [ind + p.strip() for p in s.split(";") if p.strip()]
+        else:
+            out.append(l)
+    return out
 
 
 class Shrinker:
@@ -158,6 +173,9 @@ def minimise(text, inp, opts, cls=None, runner=None, budget=120.0):
         return text
     sh = Shrinker(inp, opts, runner, target, time.time() + budget)
     lines = text.rstrip("\n").split("\n")
+    cand = split_statements(lines)
+    if cand != lines and sh.ok(cand):
+        lines = cand
     while time.time() < sh.deadline:
         before = len("\n".join(lines))
         lines = sh.ddmin(lines)
