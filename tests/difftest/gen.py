@@ -36,7 +36,7 @@ MIX = {
     "alias": 0.1,          # chance of passing one variable to two VAR formals
     "sleep": 0.2,          # chance of Sleep as the main body's last statement
     "big_consts": 0.3,     # chance of a full-range literal
-    "unsafe_bool_cond": 0, # BOOLEAN VAR parameters / constants alone as conditions
+    "bool_param_cond": 1,  # BOOLEAN VAR parameters and constants alone as conditions
 }
 
 PLAIN_SFRS = ["T2", "T3", "T4", "T5", "T6", "T0REL", "T1REL", "CAPREL", "T0", "T1"]
@@ -92,6 +92,7 @@ class Gen:
         self.sfrs = []        # (name used in the source, register) plain registers
         self.ics = []         # (name, vector, level) of interrupt control registers declared
         self.consts = []      # (name, value)
+        self.bool_consts = []
         self.psw_name = None
         self.rec_fields = []
 
@@ -191,6 +192,7 @@ class Gen:
             self.consts.append((c, v))
         if self.chance(0.5):
             c = self.fresh("Flag")
+            self.bool_consts.append(c)
             const_lines.append("%s = %s;" % (c, r.choice(["TRUE", "FALSE"])))
         # types and module variables
         self.rowlen = r.randint(2, 4)
@@ -634,8 +636,10 @@ class Gen:
 
     def bool_value(self, for_cond=False, plain=False):
         ds = self.bool_designators(False)
-        if for_cond and not self.mix["unsafe_bool_cond"]:
+        if for_cond and not self.mix["bool_param_cond"]:
             ds = [(d, v) for d, v in ds if not v.varparam]
+        elif self.bool_consts and self.chance(0.1):
+            return self.r.choice(self.bool_consts)
         if not ds:
             return None
         t, _ = self.pick(ds)
