@@ -109,17 +109,27 @@ def option_pattern(opts):
 
 
 def classify(results, expected):
-    """Failure classes of one module: {class text: [option sets]}."""
+    """Failure classes of one module: {class text: [option sets]}.
+
+    Wrong output is split by what -op0 does with the same RAM and bank
+    setting: where -op0 is right, the fault lies in what -op1/-op2 do
+    differently (the register cache); where -op0 is wrong too, elsewhere."""
     by = {}
+    judged = {r.opts: judge(r, expected) for r in results}
     for r in results:
-        j = judge(r, expected)
+        j = judged[r.opts]
+        if j and j[0] == "wrong output":
+            rest = " ".join(r.opts.split()[1:])
+            base = judged.get(("-op0 " + rest).strip())
+            j = (j[0], "only above -op0" if base is None else "-op0 too")
         if j:
             by.setdefault(j, []).append(r.opts)
     out = {}
     for (kind, detail), opts in by.items():
-        text = kind + (": " + detail if detail else "")
         if kind == "wrong output":
-            text += " at " + option_pattern(opts)
+            text = "wrong output (%s) at %s" % (detail, option_pattern(opts))
+        else:
+            text = kind + (": " + detail if detail else "")
         out[text] = opts
     return out
 
