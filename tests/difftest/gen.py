@@ -23,7 +23,7 @@ import random
 MIX = {
     # statement kinds (relative weights)
     "assign": 10, "assign_bool": 3, "assign_rec": 1, "assign_sfr": 2, "if": 4, "while": 2,
-    "repeat": 2, "for": 4, "call": 5, "write": 5, "read": 1, "trigger": 1,
+    "repeat": 2, "for": 4, "call": 5, "write": 5, "read": 1, "trigger": 3,
     # module shape
     "frame_procs": 3,      # frame procedures (0..n)
     "reg_procs": 2,        # register procedures (0..n)
