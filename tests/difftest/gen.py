@@ -15,7 +15,7 @@ always finds the module's meaning defined; the campaign driver checks it
 and draws again when it is not.
 
 The feature mix is a dict of weights (MIX below); difftest.py --mix
-overrides single entries, e.g. --mix isr=0,alias=0.5.
+overrides single entries, e.g. --mix isrs=0,alias=0.5.
 """
 
 import random
