@@ -1,0 +1,1329 @@
+"""An independent evaluator of rukc modules, written from docs/language.md.
+
+evaluate(text, input_bytes) parses a module and runs it; it returns an
+Outcome: either the exact bytes the program sends to serial channel 0, or
+why the module is invalid (the compiler would report something) or its
+meaning is undefined (it reads a variable that holds nothing, indexes out
+of range, divides by a variable holding 0, runs too long, ...).
+
+The rules that go beyond the guide's wording are listed in README.md
+("Questions about the language"). Where the guide leaves something open,
+the evaluator calls the module undefined rather than guess, so that the
+generator and the minimiser keep away from it.
+"""
+
+import re
+
+MASK = 0xFFFF
+
+
+class Invalid(Exception):
+    """The module is not valid: the compiler reports an error or a warning."""
+
+
+class Undefined(Exception):
+    """The module is valid but what it does is not defined."""
+
+
+class Halt(Exception):
+    """The program stops sending: Sleep with nothing to wake it, or Read
+    with no more input (it waits for ever)."""
+
+
+class Outcome:
+    __slots__ = ("status", "output", "reason", "steps")
+
+    def __init__(self, status, output=b"", reason="", steps=0):
+        self.status = status    # "ok", "invalid" or "undefined"
+        self.output = output
+        self.reason = reason
+        self.steps = steps
+
+    def __repr__(self):
+        return "Outcome(%s, %r, %r)" % (self.status, self.output, self.reason)
+
+
+# ---------------------------------------------------------------------------
+# Limits the evaluated programs must keep (see README.md).
+
+LIMITS = {
+    "steps": 6000,        # statements executed (loop passes, calls included)
+    "depth": 12,          # nested activations: calls, interrupts, a Write on top
+    "ram": 1800,          # bytes of module variables plus live frames
+}
+
+# ---------------------------------------------------------------------------
+# Scanner
+
+KEYWORDS = {
+    "ANDB", "ARRAY", "BEGIN", "CONST", "DIV", "DO", "ELSE", "ELSIF", "END", "FOR",
+    "IF", "MOD", "MODULE", "OF", "OR", "ORB", "PROCEDURE", "RECORD", "REPEAT", "SFR",
+    "THEN", "TO", "TYPE", "UNTIL", "VAR", "VERBATIM", "WHILE", "XORB",
+}
+
+_tok_re = re.compile(
+    r"""
+    (?P<ws>[\x00-\x20]+)
+  | (?P<ident>[A-Za-z_][A-Za-z0-9_]*)
+  | (?P<hex>\$[0-9A-Fa-f]*)
+  | (?P<bin>%[01]*)
+  | (?P<dec>[0-9]+)
+  | (?P<op>:=|<=|>=|[-+*&~=#<>()\[\].,;:])
+    """,
+    re.VERBOSE,
+)
+
+
+class Tok:
+    __slots__ = ("kind", "val", "line")
+
+    def __init__(self, kind, val, line):
+        self.kind = kind    # "id", "kw", "num", "str", "op", "eof"
+        self.val = val
+        self.line = line
+
+    def __repr__(self):
+        return "%s:%r" % (self.kind, self.val)
+
+
+def scan(text):
+    toks = []
+    i = 0
+    n = len(text)
+    line = 1
+    while i < n:
+        c = text[i]
+        if c == "(" and text.startswith("(*", i):
+            depth = 0
+            while i < n:
+                if text.startswith("(*", i):
+                    depth += 1
+                    i += 2
+                elif text.startswith("*)", i):
+                    depth -= 1
+                    i += 2
+                    if depth == 0:
+                        break
+                else:
+                    if text[i] == "\n":
+                        line += 1
+                    i += 1
+            else:
+                raise Invalid("comment not terminated")
+            if depth:
+                raise Invalid("comment not terminated")
+            continue
+        if c == '"':
+            j = text.find('"', i + 1)
+            if j < 0:
+                raise Invalid("string not terminated")
+            s = text[i + 1:j]
+            line += s.count("\n")
+            s = s.replace("\r\n", "\r").replace("\n", "\r")
+            if len(s) > 63:
+                raise Invalid("string too long!")
+            toks.append(Tok("str", s, line))
+            i = j + 1
+            continue
+        m = _tok_re.match(text, i)
+        if not m:
+            raise Invalid("character %r starts no symbol" % c)
+        kind = m.lastgroup
+        s = m.group()
+        i = m.end()
+        if kind == "ws":
+            line += s.count("\n")
+            continue
+        if kind == "ident":
+            if s == "PROCEDURE" and i < n and text[i] == "*":
+                i += 1
+                toks.append(Tok("kw", "PROCEDURE*", line))
+            elif s in KEYWORDS:
+                toks.append(Tok("kw", s, line))
+            else:
+                toks.append(Tok("id", s[:64], line))
+            continue
+        if kind in ("hex", "bin", "dec"):
+            digits = s[1:] if kind != "dec" else s
+            if not digits:
+                raise Invalid("illegal number")
+            v = int(digits, {"hex": 16, "bin": 2, "dec": 10}[kind])
+            if v > MASK:
+                raise Invalid("number too large")
+            toks.append(Tok("num", v, line))
+            continue
+        toks.append(Tok("op", s, line))
+    toks.append(Tok("eof", None, line))
+    return toks
+
+
+# ---------------------------------------------------------------------------
+# Types
+
+class Type:
+    __slots__ = ("form", "size", "length", "elem", "fields", "name")
+
+    def __init__(self, form, size, length=0, elem=None, fields=None, name=None):
+        self.form = form        # "int", "bool", "str", "array", "record"
+        self.size = size        # in words
+        self.length = length
+        self.elem = elem
+        self.fields = fields    # name -> (offset, type)
+        self.name = name
+
+
+INT = Type("int", 1, name="INTEGER")
+BOOL = Type("bool", 1, name="BOOLEAN")
+STR = Type("str", 1, name="STRING")
+
+# ---------------------------------------------------------------------------
+# Special function registers the evaluator knows. Plain registers hold what
+# was written last; they start with no known value.
+
+PLAIN_SFRS = {"T0", "T1", "T2", "T3", "T4", "T5", "T6", "T0REL", "T1REL", "CAPREL"}
+PLAIN_ESFRS = {"ODP2", "ODP3", "ODP6", "ODP7", "ODP8"}
+IC_VECTORS = {"T0IC": 32, "T1IC": 33, "T2IC": 34, "T3IC": 35, "T4IC": 36, "T5IC": 37,
+              "T6IC": 38}
+for _k in range(16):
+    IC_VECTORS["CC%dIC" % _k] = 16 + _k
+VALID_VECTORS = {2, 4, 6, 10} | set(range(16, 72))
+
+
+# ---------------------------------------------------------------------------
+# Symbols
+
+class Sym:
+    __slots__ = ("kind", "name", "type", "value", "proc", "slot", "varparam",
+                 "isparam", "reg", "cells")
+
+    def __init__(self, kind, name, **kw):
+        self.kind = kind    # "var", "const", "type", "sfr", "proc", "std"
+        self.name = name
+        self.type = kw.get("type")
+        self.value = kw.get("value")
+        self.proc = kw.get("proc")          # owning Proc (None: module level)
+        self.slot = kw.get("slot", 0)
+        self.varparam = kw.get("varparam", False)
+        self.isparam = kw.get("isparam", False)
+        self.reg = kw.get("reg")            # SFR: the register's name
+        self.cells = kw.get("cells")        # module variable: its words
+
+
+class Proc:
+    def __init__(self, name, kind, parent, vector=None):
+        self.name = name
+        self.kind = kind          # "frame", "reg", "isr"
+        self.parent = parent      # enclosing Proc or None
+        self.vector = vector
+        self.params = []          # Syms
+        self.scope = {}
+        self.nslots = 0
+        self.slot_sizes = []      # words per slot (VAR params: 0, an address)
+        self.callable = False
+        self.body = None
+        self.bytes = 0            # parameters and locals
+
+
+UNIVERSE = {
+    "INTEGER": Sym("type", "INTEGER", type=INT),
+    "BOOLEAN": Sym("type", "BOOLEAN", type=BOOL),
+    "STRING": Sym("type", "STRING", type=STR),
+    "TRUE": Sym("const", "TRUE", type=BOOL, value=1),
+    "FALSE": Sym("const", "FALSE", type=BOOL, value=0),
+    "Read": Sym("std", "Read"),
+    "Write": Sym("std", "Write"),
+    "WriteLn": Sym("std", "WriteLn"),
+    "Sleep": Sym("std", "Sleep"),
+}
+
+
+# ---------------------------------------------------------------------------
+# Run-time state
+
+class State:
+    def __init__(self, inp, limits):
+        self.out = bytearray()
+        self.inp = inp
+        self.inpos = 0
+        self.steps = 0
+        self.max_steps = limits["steps"]
+        self.max_depth = limits["depth"]
+        self.max_ram = limits["ram"]
+        self.depth = 0
+        self.ram = 0
+        self.sfr = {}             # register name -> value (None: unknown)
+        self.ien = False
+        self.level = 0            # the CPU's interrupt level
+        self.isrs = {}            # vector -> body closure
+        self.isr_frames = {}      # vector -> Proc
+        self.locks = {}           # (id(cells), offset) -> (frame, symbol) of a running FOR
+
+    def tick(self):
+        self.steps += 1
+        if self.steps > self.max_steps:
+            raise Undefined("runs too long")
+
+
+def chk(v):
+    if v is None:
+        raise Undefined("reads a variable that holds no value")
+    return v
+
+
+# An expression as the parser leaves it.
+class E:
+    __slots__ = ("kind", "type", "const", "fn", "desig", "sym", "paren", "sfr", "sval")
+
+    def __init__(self, kind, type=None, const=None, fn=None, desig=None, sym=None,
+                 paren=False, sfr=None, sval=None):
+        self.kind = kind      # "int", "bool", "cond", "sfr", "str", "agg"
+        self.type = type
+        self.const = const    # folded value of a constant (int or bool)
+        self.fn = fn          # int/bool: fr -> value; cond: fr -> True/False
+        self.desig = desig    # variables: fr -> (cells, offset)
+        self.sym = sym        # the variable named (plain designators)
+        self.paren = paren
+        self.sfr = sfr        # bare SFR: register name
+        self.sval = sval      # string literal
+
+
+class Parser:
+    def __init__(self, text, state):
+        self.toks = scan(text)
+        self.p = 0
+        self.st = state
+        self.proc = None          # Proc being compiled (None: module)
+        self.module_scope = {}
+        self.module_bytes = 0
+
+    # -- tokens -------------------------------------------------------------
+    @property
+    def tok(self):
+        return self.toks[self.p]
+
+    def next(self):
+        t = self.toks[self.p]
+        if t.kind != "eof":
+            self.p += 1
+        return t
+
+    def is_op(self, s):
+        t = self.toks[self.p]
+        return t.kind == "op" and t.val == s
+
+    def is_kw(self, s):
+        t = self.toks[self.p]
+        return t.kind == "kw" and t.val == s
+
+    def expect_op(self, s):
+        if not self.is_op(s):
+            raise Invalid("%s? at line %d (found %r)" % (s, self.tok.line, self.tok.val))
+        self.next()
+
+    def expect_kw(self, s):
+        if not self.is_kw(s):
+            raise Invalid("%s? at line %d (found %r)" % (s, self.tok.line, self.tok.val))
+        self.next()
+
+    def ident(self):
+        t = self.tok
+        if t.kind != "id":
+            raise Invalid("ident? at line %d" % t.line)
+        self.next()
+        return t.val
+
+    # -- symbols ------------------------------------------------------------
+    def scope(self):
+        return self.proc.scope if self.proc else self.module_scope
+
+    def declare(self, sym):
+        sc = self.scope()
+        if sym.name in sc:
+            raise Invalid("mult def " + sym.name)
+        sc[sym.name] = sym
+
+    def find(self, name):
+        if self.proc is not None:
+            if name in self.proc.scope:
+                return self.proc.scope[name]
+            p = self.proc.parent
+            while p is not None:
+                if name in p.scope:
+                    s = p.scope[name]
+                    if s.kind in ("proc", "type"):
+                        return s
+                    raise Invalid("level?! " + name)
+                p = p.parent
+        if name in self.module_scope:
+            return self.module_scope[name]
+        if name in UNIVERSE:
+            return UNIVERSE[name]
+        raise Invalid("undef: " + name)
+
+    # -- module -------------------------------------------------------------
+    def module(self):
+        self.expect_kw("MODULE")
+        name = self.ident()
+        self.expect_op(";")
+        self.declarations(top=True)
+        while self.is_kw("PROCEDURE") or self.is_kw("PROCEDURE*"):
+            self.procedure()
+            self.expect_op(";")
+            while self.is_op(";"):
+                self.next()
+        body = None
+        if self.is_kw("BEGIN"):
+            self.next()
+            body = self.stat_seq()
+        self.expect_kw("END")
+        if self.ident() != name:
+            raise Invalid("no match")
+        self.expect_op(".")
+        return body
+
+    def declarations(self, top):
+        order = ["SFR", "CONST", "TYPE", "VAR"] if top else ["CONST", "TYPE", "VAR"]
+        seen = -1
+        while self.tok.kind == "kw" and self.tok.val in order:
+            k = order.index(self.tok.val)
+            if k <= seen:
+                raise Invalid("declaration?")
+            seen = k
+            self.next()
+            if order[k] == "SFR":
+                while self.tok.kind == "id":
+                    n = self.ident()
+                    reg = n
+                    if self.is_op("="):
+                        self.next()
+                        reg = self.ident()
+                    self.expect_op(";")
+                    self.declare(Sym("sfr", n, reg=reg))
+            elif order[k] == "CONST":
+                while self.tok.kind == "id":
+                    n = self.ident()
+                    self.expect_op("=")
+                    e = self.expression()
+                    if e.const is None or e.kind not in ("int", "bool"):
+                        raise Invalid("expression not constant")
+                    self.expect_op(";")
+                    self.declare(Sym("const", n, type=e.type, value=e.const))
+            elif order[k] == "TYPE":
+                while self.tok.kind == "id":
+                    n = self.ident()
+                    self.expect_op("=")
+                    t = self.type_()
+                    self.expect_op(";")
+                    self.declare(Sym("type", n, type=t))
+            else:
+                while self.tok.kind == "id":
+                    names = [self.ident()]
+                    while self.is_op(","):
+                        self.next()
+                        names.append(self.ident())
+                    self.expect_op(":")
+                    t = self.type_()
+                    self.expect_op(";")
+                    for n in names:
+                        self.new_var(n, t)
+
+    def new_var(self, n, t, isparam=False, varparam=False):
+        if self.proc is None:
+            s = Sym("var", n, type=t, cells=[None] * t.size)
+            self.module_bytes += 2 * t.size
+        else:
+            pr = self.proc
+            if pr.kind in ("reg", "isr") and t.form in ("array", "record"):
+                raise Invalid("no array here!")
+            s = Sym("var", n, type=t, proc=pr, slot=pr.nslots, isparam=isparam,
+                    varparam=varparam)
+            pr.nslots += 1
+            pr.slot_sizes.append(0 if varparam else t.size)
+            pr.bytes += 2 if varparam else 2 * t.size
+            if pr.kind in ("reg", "isr") and pr.bytes > 16:
+                raise Invalid("too many variables for procedure")
+        self.declare(s)
+        return s
+
+    def const_int(self):
+        e = self.expression()
+        if e.kind != "int" or e.const is None:
+            raise Invalid("bad index")
+        return e.const
+
+    def type_(self):
+        if self.is_kw("ARRAY"):
+            self.next()
+            n = self.const_int()
+            self.expect_kw("OF")
+            el = self.type_()
+            return Type("array", n * el.size, length=n, elem=el)
+        if self.is_kw("RECORD"):
+            self.next()
+            fields = {}
+            off = 0
+            while self.tok.kind == "id":
+                names = [self.ident()]
+                while self.is_op(","):
+                    self.next()
+                    names.append(self.ident())
+                self.expect_op(":")
+                t = self.type_()
+                for n in names:
+                    if n in fields:
+                        raise Invalid("mult def " + n)
+                    fields[n] = (off, t)
+                    off += t.size
+                if self.is_op(";"):
+                    self.next()
+                else:
+                    break
+            self.expect_kw("END")
+            return Type("record", off, fields=fields)
+        s = self.find(self.ident())
+        if s.kind != "type":
+            raise Invalid("type?")
+        return s.type
+
+    # -- procedures ---------------------------------------------------------
+    def procedure(self):
+        small = self.tok.val == "PROCEDURE*"
+        self.next()
+        name = self.ident()
+        parent = self.proc
+        if name == "ISR":
+            if parent is not None:
+                raise Invalid("interrupt-level?")
+            self.expect_op("[")
+            if self.tok.kind != "num" or self.tok.val not in VALID_VECTORS:
+                raise Invalid("interrupt-vector?")
+            vec = self.next().val
+            self.expect_op("]")
+            key = "ISR[%d]" % vec
+            if key in self.module_scope:
+                raise Invalid("mult def vector %d" % vec)
+            pr = Proc("ISR", "isr", None, vec)
+            self.module_scope[key] = Sym("isr", key)
+        else:
+            if parent is not None and parent.kind == "isr":
+                raise Invalid("no procedure in interrupt!")
+            pr = Proc(name, "reg" if small else "frame", parent)
+            self.declare(Sym("proc", name, value=pr))
+        self.proc = pr
+        if pr.kind != "isr" and self.is_op("("):
+            self.next()
+            if self.is_op(")"):
+                self.next()
+            else:
+                while True:
+                    varparam = False
+                    if self.is_kw("VAR"):
+                        self.next()
+                        varparam = True
+                    names = [self.ident()]
+                    while self.is_op(","):
+                        self.next()
+                        names.append(self.ident())
+                    self.expect_op(":")
+                    ts = self.find(self.ident())
+                    if ts.kind != "type":
+                        raise Invalid("type?")
+                    if ts.type.form in ("array", "record"):
+                        raise Invalid("no struct params")
+                    for n in names:
+                        pr.params.append(self.new_var(n, ts.type, True, varparam))
+                    if self.is_op(";"):
+                        self.next()
+                        continue
+                    break
+                self.expect_op(")")
+        self.expect_op(";")
+        self.declarations(top=False)
+        while self.is_kw("PROCEDURE") or self.is_kw("PROCEDURE*"):
+            if pr.kind == "isr":
+                raise Invalid("no procedure in interrupt!")
+            self.procedure()
+            self.expect_op(";")
+        pr.callable = True
+        body = []
+        if self.is_kw("BEGIN"):
+            self.next()
+            body = self.stat_seq()
+        self.expect_kw("END")
+        if self.tok.kind == "id":
+            if self.next().val != ("ISR" if pr.kind == "isr" else name):
+                raise Invalid("no match")
+        pr.body = body
+        self.proc = parent
+        if pr.kind == "isr":
+            self.st.isrs[pr.vector] = self.make_isr(pr)
+
+    # -- expressions --------------------------------------------------------
+    def expression(self):
+        x = self.simple()
+        t = self.tok
+        if t.kind == "op" and t.val in ("=", "#", "<", "<=", ">", ">="):
+            self.next()
+            y = self.simple()
+            return self.relation(t.val, x, y)
+        return x
+
+    def as_int(self, e, what):
+        if e.kind == "int":
+            return e.fn
+        if e.kind == "sfr":
+            return self.sfr_reader(e.sfr)
+        raise Invalid("bad type! (%s)" % what)
+
+    def relation(self, op, x, y):
+        if x.kind != "int" or y.kind != "int":
+            raise Invalid("bad type! (relation)")
+        a, b = x.fn, y.fn
+        f = {
+            "=": lambda fr: a(fr) == b(fr),
+            "#": lambda fr: a(fr) != b(fr),
+            "<": lambda fr: a(fr) < b(fr),
+            "<=": lambda fr: a(fr) <= b(fr),
+            ">": lambda fr: a(fr) > b(fr),
+            ">=": lambda fr: a(fr) >= b(fr),
+        }[op]
+        return E("cond", fn=f)
+
+    def as_cond(self, e):
+        """A condition from a condition or a Boolean operand."""
+        if e.kind == "cond":
+            return e.fn
+        if e.kind == "bool":
+            f = e.fn
+
+            def test(fr):
+                v = f(fr)
+                if v not in (0, 1):
+                    raise Undefined("a BOOLEAN holds %d" % v)
+                return v == 1
+            return test
+        raise Invalid("condition expected")
+
+    def simple(self):
+        if self.is_op("+"):
+            self.next()
+        elif self.is_op("-"):
+            raise Invalid("no negative integers!")
+        x = self.term()
+        while self.tok.kind in ("op", "kw") and self.tok.val in ("+", "-", "ANDB", "ORB", "XORB", "OR"):
+            op = self.next().val
+            if op == "OR":
+                if not self.is_op("("):
+                    raise Invalid("( ?")
+                y = self.term()
+                a, b = self.as_cond(x), self.as_cond(y)
+                x = E("cond", fn=lambda fr, a=a, b=b: a(fr) or b(fr))
+            else:
+                y = self.term()
+                x = self.arith(op, x, y)
+        return x
+
+    def term(self):
+        x = self.factor()
+        while self.tok.kind in ("op", "kw") and self.tok.val in ("*", "DIV", "MOD", "&"):
+            op = self.next().val
+            if op == "&":
+                if not self.is_op("("):
+                    raise Invalid("( ?")
+                y = self.factor()
+                a, b = self.as_cond(x), self.as_cond(y)
+                x = E("cond", fn=lambda fr, a=a, b=b: a(fr) and b(fr))
+            else:
+                y = self.factor()
+                x = self.arith(op, x, y)
+        return x
+
+    def arith(self, op, x, y):
+        if x.kind in ("bool", "cond") or y.kind in ("bool", "cond"):
+            raise Invalid("operator?")
+        a = self.as_int(x, op)
+        b = self.as_int(y, op)
+        if x.const is not None and y.const is not None and x.kind == "int" and y.kind == "int":
+            u, v = x.const, y.const
+            if op in ("ANDB", "ORB", "XORB"):
+                raise Invalid("bad type! (%s on constants)" % op)
+            if op == "+":
+                r = u + v
+            elif op == "-":
+                r = u - v
+            elif op == "*":
+                r = u * v
+            else:
+                if v == 0:
+                    raise Undefined("DIV or MOD of two constants by 0")
+                r = u // v if op == "DIV" else u % v
+            if r < 0 or r > MASK:
+                raise Invalid("constant out of range (overflow/underflow)")
+            return E("int", INT, const=r, fn=lambda fr, r=r: r)
+        if op == "+":
+            f = lambda fr: (a(fr) + b(fr)) & MASK
+        elif op == "-":
+            f = lambda fr: (a(fr) - b(fr)) & MASK
+        elif op == "*":
+            f = lambda fr: (a(fr) * b(fr)) & MASK
+        elif op == "ANDB":
+            f = lambda fr: a(fr) & b(fr)
+        elif op == "ORB":
+            f = lambda fr: a(fr) | b(fr)
+        elif op == "XORB":
+            f = lambda fr: a(fr) ^ b(fr)
+        elif y.const is not None and y.const == 0 and y.kind == "int":
+            f = lambda fr: (a(fr), MASK)[1]   # by the constant 0: 65535
+        elif op == "DIV":
+            def f(fr):
+                u = a(fr)
+                v = b(fr)
+                if v == 0:
+                    raise Undefined("DIV by a variable holding 0")
+                return u // v
+        else:
+            def f(fr):
+                u = a(fr)
+                v = b(fr)
+                if v == 0:
+                    raise Undefined("MOD by a variable holding 0")
+                return u % v
+        return E("int", INT, fn=f)
+
+    def factor(self):
+        t = self.tok
+        if t.kind == "num":
+            self.next()
+            v = t.val
+            return E("int", INT, const=v, fn=lambda fr: v)
+        if t.kind == "str":
+            self.next()
+            return E("str", STR, sval=t.val)
+        if t.kind == "op" and t.val == "(":
+            self.next()
+            e = self.expression()
+            self.expect_op(")")
+            # The value keeps its kind; a parenthesised constant stays constant.
+            return E(e.kind, e.type, const=e.const, fn=e.fn, paren=True, sfr=e.sfr)
+        if t.kind == "op" and t.val == "~":
+            self.next()
+            e = self.factor()
+            if e.kind == "int":
+                f = e.fn
+                return E("int", INT, fn=lambda fr: f(fr) ^ 1)
+            if e.kind == "bool" and not e.paren:
+                f = e.fn
+
+                def neg(fr):
+                    v = f(fr)
+                    if v not in (0, 1):
+                        raise Undefined("a BOOLEAN holds %d" % v)
+                    return v ^ 1
+                return E("bool", BOOL, fn=neg)
+            raise Invalid("~ on something that is no BOOLEAN or INTEGER value")
+        if t.kind == "id":
+            return self.designator()
+        raise Invalid("factor? at line %d (%r)" % (t.line, t.val))
+
+    def designator(self):
+        name = self.ident()
+        s = self.find(name)
+        if s.kind == "const":
+            v = s.value
+            if s.type is BOOL:
+                return E("bool", BOOL, const=v, fn=lambda fr: v)
+            return E("int", INT, const=v, fn=lambda fr: v)
+        if s.kind == "sfr":
+            if self.is_op("[") or self.is_op("."):
+                raise Invalid("selector on an SFR")
+            return E("sfr", sfr=self.sfr_name(s.reg))
+        if s.kind != "var":
+            raise Invalid("factor? (%s)" % name)
+        d = self.var_desig(s)
+        t = s.type
+        plain = True
+        while self.is_op("[") or self.is_op("."):
+            plain = False
+            if self.is_op("["):
+                self.next()
+                if t.form != "array":
+                    raise Invalid("not an array")
+                ie = self.expression()
+                self.expect_op("]")
+                idx = self.as_int(ie, "index")
+                n, es = t.length, t.elem.size
+                if ie.const is not None and ie.kind == "int":
+                    k = ie.const
+                    if not 1 <= k <= n:
+                        raise Undefined("constant index %d outside 1..%d" % (k, n))
+                    o = (k - 1) * es
+                    d = (lambda d, o: lambda fr: (lambda c: (c[0], c[1] + o))(d(fr)))(d, o)
+                else:
+                    def d(fr, d=d, idx=idx, n=n, es=es):
+                        cells, off = d(fr)
+                        k = idx(fr)
+                        if not 1 <= k <= n:
+                            raise Undefined("index %d outside 1..%d" % (k, n))
+                        return cells, off + (k - 1) * es
+                t = t.elem
+            else:
+                self.next()
+                if t.form != "record":
+                    raise Invalid("not a record")
+                fn = self.ident()
+                if fn not in t.fields:
+                    raise Invalid("undef field " + fn)
+                o, ft = t.fields[fn]
+                d = (lambda d, o: lambda fr: (lambda c: (c[0], c[1] + o))(d(fr)))(d, o)
+                t = ft
+        if t.form in ("array", "record"):
+            return E("agg", t, desig=d, sym=s if plain else None)
+        if t.form == "str":
+            raise Undefined("uses a STRING variable")
+        reader = self.reader(d, s if plain else None)
+        kind = {"int": "int", "bool": "bool", "str": "str"}[t.form]
+        return E(kind, t, fn=reader, desig=d, sym=s if plain else None)
+
+    def var_desig(self, s):
+        if s.proc is None:
+            cells = s.cells
+            return lambda fr: (cells, 0)
+        if s.proc is not self.proc:
+            raise Invalid("level?!")
+        k = s.slot
+        if s.varparam:
+            return lambda fr: fr[k]
+        return lambda fr: (fr[k], 0)
+
+    def reader(self, d, sym):
+        st = self.st
+
+        def read(fr):
+            cells, off = d(fr)
+            if st.locks:
+                lk = st.locks.get((id(cells), off))
+                if lk is not None and (lk[0] is not fr or lk[1] is not sym):
+                    raise Undefined("the control variable of a running FOR is read elsewhere")
+            v = cells[off]
+            if v is None:
+                raise Undefined("reads a variable that holds no value")
+            return v
+        return read
+
+    def writer(self, d, sym):
+        st = self.st
+
+        def write(fr, v):
+            cells, off = d(fr)
+            if st.locks and (id(cells), off) in st.locks:
+                raise Undefined("the control variable of a running FOR is assigned")
+            cells[off] = v
+        return write
+
+    # -- SFRs ---------------------------------------------------------------
+    def sfr_name(self, reg):
+        if reg.startswith("e"):
+            r = reg[1:]
+            if r not in PLAIN_ESFRS:
+                raise Undefined("extended SFR %s is not one the tester knows" % reg)
+            return r
+        if reg in PLAIN_SFRS or reg in IC_VECTORS or reg in ("PSW", "ZEROS", "ONES"):
+            return reg
+        raise Undefined("SFR %s is not one the tester knows" % reg)
+
+    def sfr_reader(self, r):
+        st = self.st
+        if r == "ZEROS":
+            return lambda fr: 0
+        if r == "ONES":
+            return lambda fr: MASK
+        if r == "PSW":
+            def psw(fr):
+                raise Undefined("reads PSW (its flags)")
+            return psw
+
+        def read(fr):
+            v = st.sfr.get(r)
+            if v is None:
+                raise Undefined("reads SFR %s before it was written" % r)
+            return v
+        return read
+
+    def sfr_writer(self, r):
+        st = self.st
+        if r in ("ZEROS", "ONES"):
+            raise Undefined("writes %s" % r)
+        if r == "PSW":
+            def wpsw(fr, v):
+                st.ien = bool(v & 0x0800)
+                st.level = v >> 12
+                st.sfr["PSW"] = None
+                self.poll()
+            return wpsw
+        if r in IC_VECTORS:
+            def wic(fr, v):
+                st.sfr[r] = v
+                self.poll()
+            return wic
+
+        def w(fr, v):
+            st.sfr[r] = v
+        return w
+
+    def poll(self):
+        """Takes every interrupt request that can be taken now."""
+        st = self.st
+        while st.ien:
+            best = None
+            for name, vec in IC_VECTORS.items():
+                v = st.sfr.get(name)
+                if v is None or not (v & 0x80) or not (v & 0x40):
+                    continue
+                lvl = (v >> 2) & 15
+                if lvl <= st.level:
+                    continue
+                key = (lvl, v & 3)
+                if best is None or key > best[0]:
+                    best = (key, name, vec)
+            if best is None:
+                return
+            _, name, vec = best
+            st.sfr[name] &= ~0x80 & MASK
+            saved = st.level
+            st.level = best[0][0]
+            isr = st.isrs.get(vec)
+            if isr is not None:
+                isr()
+            st.level = saved
+
+    def make_isr(self, pr):
+        st = self.st
+        body = pr.body
+
+        def run():
+            st.depth += 1
+            if st.depth > st.max_depth:
+                raise Undefined("too deep")
+            fr = [[None] * sz for sz in pr.slot_sizes]
+            st.tick()
+            for s in body:
+                s(fr)
+            st.depth -= 1
+        return run
+
+    # -- statements ---------------------------------------------------------
+    def stat_seq(self):
+        stats = []
+        while True:
+            t = self.tok
+            if t.kind == "op" and t.val == ";":
+                self.next()
+                continue
+            if t.kind == "kw" and t.val in ("END", "ELSE", "ELSIF", "UNTIL"):
+                return stats
+            if t.kind == "eof":
+                raise Invalid("unexpected EOF")
+            stats.append(self.statement())
+
+    def statement(self):
+        t = self.tok
+        if t.kind == "kw":
+            if t.val == "IF":
+                return self.if_()
+            if t.val == "WHILE":
+                return self.while_()
+            if t.val == "REPEAT":
+                return self.repeat_()
+            if t.val == "FOR":
+                return self.for_()
+            raise Invalid("statement? at line %d (%s)" % (t.line, t.val))
+        if t.kind != "id":
+            raise Invalid("statement? at line %d (%r)" % (t.line, t.val))
+        s = self.find(t.val)
+        if s.kind == "proc":
+            self.next()
+            return self.call(s.value)
+        if s.kind == "std":
+            self.next()
+            return self.std(s.name)
+        if s.kind == "sfr":
+            self.next()
+            r = self.sfr_name(s.reg)
+            self.expect_op(":=")
+            e = self.expression()
+            if e.kind != "int":
+                raise Invalid("incompatible assignement (SFR)")
+            f = e.fn
+            w = self.sfr_writer(r)
+            st = self.st
+
+            def assign_sfr(fr):
+                st.tick()
+                w(fr, f(fr))
+            return assign_sfr
+        if s.kind != "var":
+            raise Invalid("statement?! (%s)" % t.val)
+        x = self.designator()
+        self.expect_op(":=")
+        y = self.expression()
+        return self.assignment(x, y)
+
+    def assignment(self, x, y):
+        st = self.st
+        if x.kind == "agg":
+            if y.kind != "agg" or y.type is not x.type or x.type.form != "record":
+                raise Invalid("incompatible assignement (structured)")
+            dx, dy, n = x.desig, y.desig, x.type.size
+
+            def copy(fr):
+                st.tick()
+                cs, os_ = dy(fr)
+                vals = cs[os_:os_ + n]
+                if None in vals:
+                    raise Undefined("copies a record that holds no value")
+                cd, od = dx(fr)
+                if st.locks:
+                    for k in range(n):
+                        if (id(cd), od + k) in st.locks:
+                            raise Undefined("the control variable of a running FOR is assigned")
+                cd[od:od + n] = vals
+            return copy
+        w = self.writer(x.desig, x.sym)
+        if x.kind == "int":
+            if y.kind == "int":
+                f = y.fn
+            elif y.kind == "sfr":
+                f = self.sfr_reader(y.sfr)
+            else:
+                raise Invalid("incompatible assignement")
+        elif x.kind == "bool":
+            if y.kind != "bool" or y.paren:
+                raise Invalid("incompatible assignement")
+            g = y.fn
+
+            def f(fr):
+                v = g(fr)
+                if v not in (0, 1):
+                    raise Undefined("a BOOLEAN holds %d" % v)
+                return v
+        else:
+            raise Invalid("illegal assignement")
+
+        def assign(fr):
+            st.tick()
+            w(fr, f(fr))
+        return assign
+
+    def condition(self):
+        e = self.expression()
+        if e.kind not in ("cond", "bool"):
+            raise Invalid("condition expected")
+        return self.as_cond(e)
+
+    def if_(self):
+        self.next()
+        arms = []
+        c = self.condition()
+        self.expect_kw("THEN")
+        arms.append((c, self.stat_seq()))
+        while self.is_kw("ELSIF"):
+            self.next()
+            c = self.condition()
+            self.expect_kw("THEN")
+            arms.append((c, self.stat_seq()))
+        other = []
+        if self.is_kw("ELSE"):
+            self.next()
+            other = self.stat_seq()
+        self.expect_kw("END")
+        st = self.st
+
+        def run(fr):
+            st.tick()
+            for c, ss in arms:
+                if c(fr):
+                    for s in ss:
+                        s(fr)
+                    return
+            for s in other:
+                s(fr)
+        return run
+
+    def while_(self):
+        self.next()
+        c = self.condition()
+        self.expect_kw("DO")
+        ss = self.stat_seq()
+        self.expect_kw("END")
+        st = self.st
+
+        def run(fr):
+            st.tick()
+            while c(fr):
+                st.tick()
+                for s in ss:
+                    s(fr)
+        return run
+
+    def repeat_(self):
+        self.next()
+        ss = self.stat_seq()
+        self.expect_kw("UNTIL")
+        c = self.condition()
+        # The symbol after the condition is the statement's closing ";".
+        self.expect_op(";")
+        st = self.st
+
+        def run(fr):
+            while True:
+                st.tick()
+                for s in ss:
+                    s(fr)
+                if c(fr):
+                    return
+        return run
+
+    def for_(self):
+        self.next()
+        if self.tok.kind != "id":
+            raise Invalid(" FOR IDENT?")
+        s = self.find(self.tok.val)
+        if s.kind != "var" or s.type is not INT:
+            raise Invalid("FOR variable is no INTEGER variable")
+        x = self.designator()
+        if x.sym is None:
+            raise Invalid(" assignement? (FOR over an element or a field)")
+        self.expect_op(":=")
+        first = self.expression()
+        if first.kind != "int":
+            raise Invalid("FOR start is no INTEGER")
+        self.expect_kw("TO")
+        last = self.expression()
+        if last.kind != "int":
+            raise Invalid("FOR limit is no INTEGER")
+        self.expect_kw("DO")
+        ss = self.stat_seq()
+        self.expect_kw("END")
+        st = self.st
+        d, sym, ffirst, flast = x.desig, x.sym, first.fn, last.fn
+
+        def run(fr):
+            st.tick()
+            cells, off = d(fr)
+            if st.locks and (id(cells), off) in st.locks:
+                raise Undefined("the control variable of a running FOR is assigned")
+            cells[off] = ffirst(fr)
+            lim = flast(fr)
+            if lim == MASK:
+                raise Undefined("a FOR limit of 65535 never ends")
+            key = (id(cells), off)
+            st.locks[key] = (fr, sym)
+            try:
+                i = cells[off]
+                while i <= lim:
+                    st.tick()
+                    for s_ in ss:
+                        s_(fr)
+                    i += 1
+                    cells[off] = i
+            finally:
+                del st.locks[key]
+        return run
+
+    # -- calls --------------------------------------------------------------
+    def call(self, pr):
+        if self.proc is not None and self.proc.kind == "isr":
+            raise Invalid("No procedure-call in interrupt!")
+        if not pr.callable:
+            raise Invalid("forward call")
+        if pr is self.proc and pr.kind != "frame":
+            raise Undefined("recursion of a register procedure")
+        actuals = []
+        if self.is_op("("):
+            self.next()
+            if self.is_op(")"):
+                self.next()
+            else:
+                while True:
+                    actuals.append(self.expression())
+                    if self.is_op(","):
+                        self.next()
+                        continue
+                    self.expect_op(")")
+                    break
+        if len(actuals) < len(pr.params):
+            raise Invalid("too few parameters")
+        if len(actuals) > len(pr.params):
+            raise Invalid("too many parameters")
+        passes = []
+        for a, f in zip(actuals, pr.params):
+            if a.sym is not None and a.sym.varparam and a.sym.proc is self.proc:
+                raise Invalid("parametertype? (a VAR parameter passed on)")
+            if a.paren and a.kind == "bool":
+                raise Invalid("a parenthesised BOOLEAN as a parameter")
+            if f.varparam:
+                if a.desig is None or a.kind not in ("int", "bool"):
+                    raise Invalid("VAR actual is no variable")
+                if a.type is not f.type:
+                    raise Invalid("bad parameter type")
+                passes.append((True, a.desig))
+            else:
+                if f.type is STR:
+                    if a.kind != "str":
+                        raise Invalid("bad parameter type")
+                    passes.append((False, lambda fr: None))
+                    continue
+                if a.kind == "sfr":
+                    raise Invalid("bad parameter type (SFR)")
+                if a.type is not f.type or a.kind not in ("int", "bool"):
+                    raise Invalid("bad parameter type")
+                passes.append((False, a.fn))
+        st = self.st
+        sizes = pr.slot_sizes
+        nparams = len(pr.params)
+        frame_bytes = 2 * sum(sizes) + 2 * sum(1 for s in sizes if s == 0) if pr.kind == "frame" else 0
+
+        def do_call(fr):
+            st.tick()
+            new = []
+            for byref, f in passes:
+                if byref:
+                    new.append(f(fr))
+                else:
+                    new.append([f(fr)])
+            for sz in sizes[nparams:]:
+                new.append([None] * sz)
+            st.depth += 1
+            st.ram += frame_bytes
+            if st.depth > st.max_depth:
+                raise Undefined("calls nest too deep")
+            if st.ram > st.max_ram:
+                raise Undefined("frames use too much RAM")
+            for s in pr.body:
+                s(new)
+            st.depth -= 1
+            st.ram -= frame_bytes
+        return do_call
+
+    def std(self, name):
+        st = self.st
+        if name == "Sleep":
+            def sleep(fr):
+                st.tick()
+                for ic in IC_VECTORS:
+                    v = st.sfr.get(ic)
+                    if v is not None and (v & 0xC0) == 0xC0:
+                        raise Undefined("Sleep with an interrupt request pending")
+                raise Halt()
+            return sleep
+        if name == "Read":
+            self.expect_op("(")
+            x = self.designator() if self.tok.kind == "id" else None
+            if x is None or x.desig is None or x.kind not in ("int", "bool"):
+                raise Invalid("read where to?")
+            self.expect_op(")")
+            w = self.writer(x.desig, x.sym)
+
+            def read(fr):
+                st.tick()
+                if st.inpos >= len(st.inp):
+                    raise Halt()
+                b = st.inp[st.inpos]
+                st.inpos += 1
+                w(fr, b)
+            return read
+        # Write, WriteLn
+        ln = name == "WriteLn"
+        items = []
+        if self.is_op("("):
+            self.next()
+            while True:
+                e = self.expression()
+                hexf = False
+                if self.is_op(":"):
+                    self.next()
+                    if self.tok.kind != "id" or self.tok.val != "h":
+                        raise Invalid("format?")
+                    self.next()
+                    hexf = True
+                if e.kind == "str":
+                    s = e.sval.encode("latin-1")
+                    items.append(lambda fr, s=s: s)
+                elif e.kind in ("int", "sfr"):
+                    f = self.as_int(e, "Write")
+                    if hexf:
+                        items.append(lambda fr, f=f: b"%04X" % f(fr))
+                    else:
+                        items.append(lambda fr, f=f: b"%d" % f(fr))
+                elif e.kind == "bool" and not hexf and not e.paren:
+                    g = e.fn
+
+                    def wb(fr, g=g):
+                        v = g(fr)
+                        if v not in (0, 1):
+                            raise Undefined("a BOOLEAN holds %d" % v)
+                        return b"%d" % v
+                    items.append(wb)
+                else:
+                    raise Invalid("bad writeparameter!")
+                if self.is_op(","):
+                    self.next()
+                    continue
+                self.expect_op(")")
+                break
+        elif not ln:
+            raise Invalid(" (?!")
+
+        def write(fr):
+            st.tick()
+            if st.depth + 1 > st.max_depth:
+                raise Undefined("calls nest too deep")
+            for it in items:
+                st.out += it(fr)
+            if ln:
+                st.out += b"\r\n"
+        return write
+
+
+def evaluate(text, inp=b"", limits=None):
+    lim = dict(LIMITS)
+    if limits:
+        lim.update(limits)
+    st = State(inp, lim)
+    try:
+        p = Parser(text, st)
+        body = p.module()
+        if p.tok.kind != "eof":
+            pass  # nothing after the final period is read
+        if p.module_bytes + 10 > lim["ram"]:
+            raise Invalid("module variables use too much RAM")
+        st.ram = p.module_bytes + 10
+    except Invalid as e:
+        return Outcome("invalid", reason=str(e))
+    except Undefined as e:
+        return Outcome("undefined", reason=str(e))
+    except RecursionError:
+        return Outcome("invalid", reason="nested too deep for the evaluator")
+    try:
+        fr = []
+        for s in body or []:
+            s(fr)
+    except Halt:
+        pass
+    except Undefined as e:
+        return Outcome("undefined", bytes(st.out), reason=str(e), steps=st.steps)
+    except RecursionError:
+        return Outcome("undefined", bytes(st.out), reason="nested too deep for the evaluator")
+    return Outcome("ok", bytes(st.out), steps=st.steps)
+
+
+if __name__ == "__main__":
+    import sys
+    data = open(sys.argv[1], encoding="latin-1").read()
+    inp = open(sys.argv[2], "rb").read() if len(sys.argv) > 2 else b""
+    o = evaluate(data, inp)
+    if o.status == "ok":
+        sys.stdout.buffer.write(o.output)
+    else:
+        print("%s: %s" % (o.status, o.reason))
+        sys.exit(1)
