@@ -104,10 +104,14 @@ TEST(ExecFound, SfrsAndElementsAndVarParametersOfSmallProcedures) {
   }
   ExpectAll({{"small VAR parameter into memory",
               R"(MODULE M; VAR g, i: INTEGER; a: ARRAY 3 OF INTEGER; r: RECORD f, h: INTEGER END;
-PROCEDURE* P(VAR x: INTEGER); BEGIN i := 2; a[i] := x; r.h := x; g := x + 1 END P;
-BEGIN g := 9; P(g); WriteLn(a[2], " ", r.h, " ", g) END M.
+PROCEDURE* P(VAR x: INTEGER); VAR l: INTEGER;
+BEGIN i := 2; a[i] := x; a[1] := x; r.h := x; l := 9;
+  IF l = x THEN Write("=") END; IF x > l THEN Write(">") END; g := x + 1
+END P;
+BEGIN g := 9; P(g); WriteLn(a[1], " ", a[2], " ", r.h, " ", g) END M.
 )",
-              "9 9 10\r\n"}});
+              // l = x = 9: "=" only.
+              "=9 9 9 10\r\n"}});
 }
 
 // An index scaled by a multiplication reads MDL, an SFR, through DPP3: with
