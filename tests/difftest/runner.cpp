@@ -15,8 +15,8 @@
 //             "RES <exit> <generated 0|1> <sim-status>\n"
 //             then five blocks "<tag> <n>\n" <n bytes>, tags CONSOLE (the
 //             compiler's console), LOG (M.log, if any), READER (lines the
-//             simulator's reader refused, and operand forms the chip cannot
-//             encode), OUT (serial output), MSG (the simulator's stop
+//             simulator's reader refused, operand forms the chip cannot
+//             encode among them), OUT (serial output), MSG (the simulator's stop
 //             message), and ASM (the program, only when asked for)
 //             then "END\n" after the last option set.
 // sim-status is -1 when the program was not run (no code generated, or
@@ -112,51 +112,6 @@ std::vector<std::string> SplitBlanks(const std::string& s) {
 }
 
 // ---------------------------------------------------------------------------
-// Operand forms the C167 cannot encode, checked on the program as the
-// simulator's reader left it. Only the rules of the chip's form table that
-// are easy to get wrong are checked here; the reader refuses the rest.
-
-bool IsAlu(c167sim::Op op) {
-  using c167sim::Op;
-  switch (op) {
-    case Op::Add: case Op::Addb: case Op::Addc: case Op::Addcb: case Op::Sub: case Op::Subb:
-    case Op::Subc: case Op::Subcb: case Op::And: case Op::Andb: case Op::Or: case Op::Orb:
-    case Op::Xor: case Op::Xorb: case Op::Cmp: case Op::Cmpb:
-      return true;
-    default:
-      return false;
-  }
-}
-
-std::string FormProblems(const c167sim::Program& p) {
-  using c167sim::Op;
-  using c167sim::OpKind;
-  std::string out;
-  for (const auto& in : p.code) {
-    std::string why;
-    if (IsAlu(in.op) && in.ops.size() == 2) {
-      const auto& d = in.ops[0];
-      const auto& s = in.ops[1];
-      if ((s.kind == OpKind::Ind || s.kind == OpKind::IndPostInc) && s.reg > 3)
-        why = "indirect source through R" + std::to_string(s.reg) +
-              " (an arithmetic, logic or compare instruction reaches only R0 to R3)";
-      else if (s.kind == OpKind::IndDisp || s.kind == OpKind::IndPreDec)
-        why = "indexed or pre-decrement source (only mov has it)";
-      else if (d.kind != OpKind::Gpr && d.kind != OpKind::ByteGpr && d.kind != OpKind::Sfr &&
-               d.kind != OpKind::Mem)
-        why = "destination form";
-      else if ((in.op == Op::Cmp || in.op == Op::Cmpb) && d.kind == OpKind::Mem)
-        why = "compare with a memory destination (cmp has no mem, reg form)";
-      else if (d.kind == OpKind::Mem && s.kind != OpKind::Gpr && s.kind != OpKind::ByteGpr &&
-               s.kind != OpKind::Sfr)
-        why = "memory destination with a source that is no register";
-    }
-    if (!why.empty()) out += in.file + ":" + std::to_string(in.line) + ": " + why + ": " + in.text + "\n";
-  }
-  return out;
-}
-
-// ---------------------------------------------------------------------------
 
 struct Result {
   int exitStatus = 0;
@@ -207,7 +162,6 @@ Result RunOne(const std::string& opts, uint64_t maxSteps, const std::string& inp
   c167sim::Program prog = c167sim::ReadProgram(r.asmText, "M.asm");
   for (const auto& e : prog.errors) r.reader += e + "\n";
   if (!prog.errors.empty()) return r;
-  r.reader += FormProblems(prog);
 
   c167sim::Config cfg;
   cfg.maxSteps = maxSteps;
