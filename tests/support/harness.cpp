@@ -93,7 +93,10 @@ int Shell(const std::string& cmd, std::string& out, std::string* err) {
 
 namespace {
 
+// Writes a file, making the folders its name holds.
 void WriteFile(const std::string& path, const std::string& bytes) {
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
   std::ofstream out(path, std::ios::binary);
   out << bytes;
 }

@@ -19,7 +19,7 @@ struct Run {
   std::string dir;                 // the temporary folder (kept until the process ends)
 };
 
-// Writes every file of `files` (name -> bytes) into a new temporary folder,
+// Writes every file of `files` (name -> bytes; a name may hold folders) into a new temporary folder,
 // runs `rukc args...` there and returns what it wrote. `module` names the
 // module whose .log and .asm are collected (default: the last argument
 // without ".mod").
