@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -30,6 +31,7 @@
 namespace {
 
 using support::ConsoleLines;
+using support::LogOf;
 using support::Text;
 
 const char* const kModule = "MODULE M; BEGIN END M.\n";
@@ -520,6 +522,117 @@ TEST(DriverFiles, SourceThatIsAFolderDoesNotCrash) {
   EXPECT_EQ(ConsoleLines(err), Text{"M.mod does not exist!"});
   EXPECT_EQ(out, "");
   EXPECT_EQ(FilesIn(dir), std::set<std::string>{"M.mod"});
+}
+
+// ---------------------------------------------------------------------------
+// In a build: the status stops a broken program on its way to the board
+
+// The README's advice, `rukc Blink || exit 1`, and the chain
+// `rukc M && c167sim M.asm`: the second step runs only after a program was
+// generated without errors.
+TEST(DriverBuild, OnlyAProgramWithoutErrorsGoesOn) {
+  struct Case {
+    std::string what;
+    std::string args;                             // the command line after rukc
+    std::map<std::string, std::string> files;
+    bool goesOn;
+  };
+  const std::string good = "MODULE M; BEGIN WriteLn(\"ran\") END M.\n";
+  const std::vector<Case> cases = {
+      {"clean", "M", {{"M.mod", good}}, true},
+      {"warning only", "M", {{"M.mod", "MODULE M; CONST c = 0 - 1; BEGIN WriteLn(\"ran\") END M.\n"}}, true},
+      {"errors", "M", {{"M.mod", "MODULE M; BEGIN WriteLn(\"ran\"); x := 1 END M.\n"}}, false},
+      {"early end", "M", {{"M.mod", "MODULE M; BEGIN WriteLn(\"ran\")\n"}}, false},
+      {"missing source", "N", {{"M.mod", good}, {"N.asm", "\tnop\r\n"}}, false},
+      {"unknown option", "-zz1 M", {{"M.mod", good}}, false},
+      {"bad value", "-op3 M", {{"M.mod", good}}, false},
+  };
+  for (const auto& c : cases) {
+    std::string dir = NewFolder();
+    ASSERT_FALSE(dir.empty());
+    for (const auto& [name, bytes] : c.files) std::ofstream(dir + "/" + name, std::ios::binary) << bytes;
+    const std::string module = c.args.substr(c.args.rfind(' ') + 1);
+    std::string out;
+    std::string err;
+    // The script of a build: stop at the first failing step.
+    harness::Shell("cd " + harness::Quote(dir) + " && { " + harness::Quote(RUKC_PATH) + " " + c.args +
+                       " >/dev/null || exit 1; " + harness::Quote(RUKC_SIM_PATH) + " " + module +
+                       ".asm; echo step two; }",
+                   out, &err);
+    EXPECT_EQ(out.find("step two") != std::string::npos, c.goesOn) << c.what << "\n" << out << err;
+    EXPECT_EQ(out.find("ran") != std::string::npos, c.goesOn) << c.what << "\n" << out << err;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// A module in another folder: its INSERT files and Startup.asm beside it
+
+// "rukc other/UseLib" compiles other/UseLib.mod, writes other/UseLib.asm and
+// finds the INSERT file beside the module when the working directory has
+// none; one in the working directory comes first. The console names the
+// file as the directive does.
+TEST(DriverFiles, InsertFileBesideTheModule) {
+  const std::string useLib =
+      "MODULE UseLib;\nINSERT mathvars.inc;\nBEGIN\n  a := 1; b := a\nEND UseLib.\n";
+  auto beside = harness::Compile({"other/UseLib"},
+                                 {{"other/UseLib.mod", useLib},
+                                  {"other/mathvars.inc", "VAR a, b: INTEGER;\n"}},
+                                 "other/UseLib");
+  EXPECT_EQ(beside.status, 0) << beside.log.value_or("");
+  EXPECT_EQ(ConsoleLines(beside.console),
+            (Text{kBanner, "   compiling ", "       INSERT: mathvars.inc", "code generated", ""}));
+  EXPECT_FALSE(beside.log.has_value());
+  EXPECT_TRUE(beside.asm_.has_value());
+  EXPECT_EQ(FilesIn(beside.dir + "/other"),
+            (std::set<std::string>{"UseLib.mod", "mathvars.inc", "UseLib.asm"}));
+
+  // The working directory's file is taken first: this one declares other
+  // names, so the module's a and b are undefined (the a at the end of line
+  // 4 is logged on line 5, where the scanner stands when it is looked up).
+  auto first = harness::Compile({"other/UseLib"},
+                                {{"other/UseLib.mod", useLib},
+                                 {"other/mathvars.inc", "VAR a, b: INTEGER;\n"},
+                                 {"mathvars.inc", "VAR c: INTEGER;\n"}},
+                                "other/UseLib");
+  EXPECT_EQ(first.status, 1);
+  EXPECT_EQ(LogOf(first), (Text{"  Line    4 : undef: a", "  Line    5 : undef: a"}));
+
+  // Neither: the message names the file as the directive does.
+  auto none = harness::Compile({"other/UseLib"}, {{"other/UseLib.mod", useLib}}, "other/UseLib");
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(LogOf(none).at(0), "  Line    2 : File not found: mathvars.inc");
+
+  // A name with a path of its own is taken as written, not beside the module.
+  auto path = harness::Compile(
+      {"other/UseLib"},
+      {{"other/UseLib.mod", "MODULE UseLib;\nINSERT inc/mathvars.inc;\nBEGIN END UseLib.\n"},
+       {"other/inc/mathvars.inc", "VAR a, b: INTEGER;\n"}},
+      "other/UseLib");
+  EXPECT_EQ(path.status, 0) << path.log.value_or("");
+}
+
+// rukc notices Startup.asm beside the module, where it writes the program,
+// and c167sim reads the file the include line names from the program's
+// folder: both agree. The start-up file here sends an "S" before einit, so
+// the run shows whether it was included.
+TEST(DriverFiles, StartupFileBesideTheModuleIsTheOneTheProgramIncludes) {
+  const std::string mod = "MODULE M; BEGIN WriteLn(\"main\") END M.\n";
+  const std::string startup = "\tmov\tS0TBUF, #83\r\n\teinit\r\n";
+  auto beside = harness::Compile({"other/M"}, {{"other/M.mod", mod}, {"other/Startup.asm", startup}},
+                                 "other/M");
+  EXPECT_EQ(HeadLinesStartingWith(beside, "\tinclude\tStartup"), Text{"\tinclude\tStartup.asm"});
+  auto run = harness::Simulate(beside, "other/M.asm");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output, "Smain\r\n");
+
+  // One in the working directory only is not beside the program: neither
+  // includes it.
+  auto elsewhere = harness::Compile({"other/M"}, {{"other/M.mod", mod}, {"Startup.asm", startup}},
+                                    "other/M");
+  EXPECT_EQ(HeadLinesStartingWith(elsewhere, "\teinit"), Text{"\teinit\t\t\t; end of reset"});
+  EXPECT_TRUE(HeadLinesStartingWith(elsewhere, "\tinclude\tStartup").empty());
+  run = harness::Simulate(elsewhere, "other/M.asm");
+  EXPECT_EQ(run.output, "main\r\n");
 }
 
 }  // namespace
