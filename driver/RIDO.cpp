@@ -24,7 +24,7 @@ namespace RIDO {
 
 namespace {
 
-// The options, in the order of the usage text. ORDER kLetters, kOptions.
+// The options, in the order of the usage text. ORDER kLetters, kDescriptions.
 enum Option { ps, ws, rs, re, sp, ss, cp, op, wd, ed, sl, kOptionCount };
 constexpr const char* kLetters[kOptionCount] = {"ps", "ws", "rs", "re", "sp", "ss",
                                                 "cp", "op", "wd", "ed", "sl"};
@@ -42,18 +42,18 @@ void Say(bool toErr, std::string_view line) {
 // The usage text: on standard output when asked for, on standard error when
 // the command line names no module.
 void Help(bool toErr) {
-  static const char* const kOptions[kOptionCount][2] = {
-      {"ps", "Programstartaddress, even n, less than 64 k (default: 0)"},
-      {"ws", "Number of waitstates, n = 0 ...15 (default: 2)"},
-      {"rs", "Ramstartaddress (default $E000, start of XRAM)"},
-      {"re", "Last ramaddress (default $E7FE, end of XRAM)"},
-      {"sp", "Startvalue for Stackpointer (default $FE00)"},
-      {"ss", "Stacksize in Bytes (default 1024)"},
-      {"cp", "Startvalue for Contextpointer (default $F600)"},
-      {"op", "Optimization level, n = 0..2 (default: 0)"},
-      {"wd", "Watchdog, n=1: enabled, n=0: disabled (default: 0)"},
-      {"ed", "Errors for editors on stderr (file:line:col), n=1: on (default: 0)"},
-      {"sl", "Source lines as comments in the .asm, n=1: on (default: 0)"},
+  static const char* const kDescriptions[kOptionCount] = {
+      "Programstartaddress, even n, less than 64 k (default: 0)",
+      "Number of waitstates, n = 0 ...15 (default: 2)",
+      "Ramstartaddress (default $E000, start of XRAM)",
+      "Last ramaddress (default $E7FE, end of XRAM)",
+      "Startvalue for Stackpointer (default $FE00)",
+      "Stacksize in Bytes (default 1024)",
+      "Startvalue for Contextpointer (default $F600)",
+      "Optimization level, n = 0..2 (default: 0)",
+      "Watchdog, n=1: enabled, n=0: disabled (default: 0)",
+      "Errors for editors on stderr (file:line:col), n=1: on (default: 0)",
+      "Source lines as comments in the .asm, n=1: on (default: 0)",
   };
   Say(toErr, "Oberon compiler for C16x version " + RUKP::VerStr + ", usage:");
   Say(toErr, "");
@@ -61,8 +61,8 @@ void Help(bool toErr) {
   Say(toErr, "");
   Say(toErr, "Possible options:");
   Say(toErr, "");
-  for (const auto& o : kOptions) {
-    Say(toErr, std::string("    -") + o[0] + "\"n\": " + o[1]);
+  for (int k = 0; k < kOptionCount; ++k) {
+    Say(toErr, std::string("    -") + kLetters[k] + "\"n\": " + kDescriptions[k]);
     Say(toErr, "");
   }
   Say(toErr, " Hint: If n is hex escape the dollar-sign (e.g.: \\$)");
