@@ -1,9 +1,14 @@
 // libFuzzer target: runs the compiler's own driver on each input, in a fresh
 // temporary folder, and checks what a user relies on for any input:
-//  - the run ends with status 0, 1 (unexpected end of the module file) or
-//    2 (a failure of the file layer), never a crash or a sanitizer report;
+//  - the run ends with status 0 (a program without errors, or the usage text
+//    or version asked for), 1 (errors in the source, or an unexpected end of
+//    the module file) or 2 (nothing compiled: the command line, an option
+//    value, a file that cannot be read or written), never a crash or a
+//    sanitizer report;
+//  - status 0 leaves no M.log, status 1 leaves one;
 //  - the module file and the INSERT file keep their bytes;
-//  - nothing but M.asm and M.log is created in the folder.
+//  - nothing but M.asm and M.log is created in the folder, and neither is
+//    left empty.
 // The input format (options, INSERT file, module name) is in input_format.h.
 //
 // The compiler ends a run that meets an unexpected end of its module with
@@ -179,8 +184,12 @@ void RunOne(const uint8_t* data, size_t size) {
     allowed.insert(name);
     if (ReadAll(dir + "/" + name) != bytes) Fault(name + " was changed");
   }
-  for (const auto& n : Entries(dir)) {
+  const std::set<std::string> left = Entries(dir);
+  if (status == 0 && left.count("M.log")) Fault("status 0 with a log");
+  if (status == 1 && !left.count("M.log")) Fault("status 1 without a log");
+  for (const auto& n : left) {
     if (!allowed.count(n)) Fault("wrote " + n);
+    if (!c.files.count(n) && ReadAll(dir + "/" + n).empty()) Fault("left " + n + " empty");
     std::remove((dir + "/" + n).c_str());
   }
   rmdir(dir.c_str());

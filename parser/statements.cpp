@@ -302,6 +302,10 @@ bool EndsSequence(int16_t s) {
 // StatementSequence = { Statement | ";" }
 void StatSequence() {
   while (true) {
+    // What is generated from here on belongs to the current symbol's line: a
+    // new statement, or the end of the sequence (the jumps and labels of END,
+    // ELSE, ELSIF, UNTIL). For the source lines in the output (-sl1).
+    RUKS::ListSource();
     if (sym < RUKS::ident) {
       RUKS::Mark("statement?");
       while (sym < RUKS::ident) Get();
@@ -316,6 +320,7 @@ void StatSequence() {
         break;
       case RUKS::verbatim:
         RUKG::PutVerb();
+        RUKS::ListSkip();
         Get();
         break;
       case RUKS::if_: case RUKS::while_: case RUKS::repeat: case RUKS::for_: {

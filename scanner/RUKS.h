@@ -3,7 +3,9 @@
 //
 // Exports: the symbol codes; the current character `ch` and the attributes
 // `id` and `val` of the last symbol; `Init`, `ReadMod`, `Mark`, `Warn`,
-// `CloseFiles` and `Get`; the assembly output `TAus` with its line writers.
+// `CloseFiles` and `Get`; the assembly output `TAus` with its line writers;
+// the two switches of the user's tools (diagnostics for editors, source
+// lines in the output) and the listing calls the parser makes for the latter.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +36,7 @@ struct TextOut {
   std::FILE* f = nullptr;
   std::string name;
   std::string buf;
+  size_t written = 0;  // bytes handed to the file so far
 };
 
 extern TextOut TAus;   // the assembly output
@@ -47,6 +50,13 @@ extern int32_t errpos;     // module-file line of the latest error, 0 = none
 extern bool IncFileOpen;   // characters come from an INSERT file
 extern int32_t IncPos;     // line within the INSERT file
 extern int32_t ModLine;    // line within the module file (TPos[1])
+
+// -ed1: every error and warning also goes to standard error as
+// "file:line:col: error: message" ("warning:"), at the symbol it is about.
+extern bool EditorDiag;
+// -sl1: every source line is written into the output as a comment
+// ("; 12: text") before the code generated for it.
+extern bool SourceLines;
 
 void InitUnit();  // builds the keyword table and resets the file state
 
@@ -65,10 +75,23 @@ void PutInt(int64_t n);
 void PutLn();
 // Console output; everything the compiler prints goes through here.
 void Console(std::string_view line);
+// A line on standard error: the driver's failures and the editor diagnostics.
+void ConsoleErr(std::string_view line);
+
+// Source lines in the output (-sl1; both do nothing without it). The output
+// writes a line's comment at the latest before the first code line written
+// after the parser has read past that line's symbols; ListSource writes them
+// up to the line of the current symbol at once, where the parser knows that
+// the code that follows belongs to it (a new statement, the end of a
+// statement sequence). ListSkip passes over the lines that the VERBATIM copy
+// has just read: they stand in the output as themselves.
+void ListSource();
+void ListSkip();
 
 // Ends the run at once with the given status after flushing what was written.
 [[noreturn]] void Stop(int status);
-// A failure of the file layer: one line naming the file and the reason, status 2.
+// A failure of the file layer: one line on standard error naming the file and
+// the reason, status 2. A run that ends early leaves no empty output file.
 [[noreturn]] void FileFailure(const std::string& file, const char* what);
 
 }  // namespace RUKS

@@ -1,11 +1,14 @@
 // The files of a compile: source, INSERT file, log and assembly output;
-// the character reader with its line counts; errors and warnings.
+// the character reader with its line counts; errors and warnings; where the
+// symbols stand, for the editor diagnostics and the source lines in the output.
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 #include "scanner/RUKS.h"
 #include "scanner/reader.h"
@@ -20,6 +23,8 @@ int32_t errpos = 0;
 bool IncFileOpen = false;
 int32_t IncPos = 0;
 int32_t ModLine = 0;
+bool EditorDiag = false;
+bool SourceLines = false;
 
 namespace {
 
@@ -36,6 +41,41 @@ TextIn TMod1;
 TextIn TInc;
 int Mod_Ebene = 0;   // module files opened in this run: 0, then 1
 bool ModEnded = false;  // the module file ended right after a "."
+std::string ModDir;     // the module's folder: "" or a path ending in "/"
+
+// A place in the source: the file (0 the module, k the k-th INSERT file
+// opened), the line and the column (1 for a line's first character; a tab
+// counts as one). Line 0: no place yet.
+struct SrcPos {
+  int32_t file = 0;
+  int32_t line = 0;
+  int32_t col = 0;
+};
+
+int32_t ModCol = 0;   // column of the module character delivered last
+int32_t IncCol = 0;   // the same in the INSERT file
+int32_t IncId = 0;    // file number of the open INSERT file
+std::vector<std::string> FileNames;  // by file number: the names they were opened under
+std::vector<int32_t> DiagLine;       // by file number: line of the last error sent to the editor
+
+SrcPos symStart;        // first character of the symbol being scanned
+SrcPos curPos;          // the current symbol (the parser's sym)
+SrcPos prevPos;         // the symbol before it, the last one the parser read past
+bool scanning = false;  // inside Get: messages are about the symbol being scanned
+bool atEof = false;     // the message is about the end of the module file
+
+// The source lines in the output (-sl1): the module file and the current
+// INSERT file are read a second time, line by line, as far as the compile has
+// got, and each line goes into the output as a comment.
+struct ListIn {
+  std::FILE* f = nullptr;
+  int32_t done = 0;  // lines written or passed over
+  int32_t from = 0;  // an INSERT file: the module line of its directive
+  int32_t id = 0;    // an INSERT file: its file number
+};
+ListIn LMod;
+ListIn LInc;
+size_t lineStart = 0;  // where the output line being written begins in TAus.buf
 
 constexpr size_t kFlushAt = 1 << 16;
 
@@ -95,6 +135,7 @@ void FlushOut(TextOut& t) {
   if (!t.f || t.buf.empty()) return;
   if (std::fwrite(t.buf.data(), 1, t.buf.size(), t.f) != t.buf.size())
     FileFailure(t.name, std::strerror(errno));
+  t.written += t.buf.size();
   t.buf.clear();
 }
 
@@ -111,6 +152,7 @@ void CloseOut(TextOut& t) {
 void CreateOut(TextOut& t, const std::string& name) {
   t.name = name;
   t.buf.clear();
+  t.written = 0;
   t.f = std::fopen(name.c_str(), "wb");
   if (!t.f) FileFailure(name, std::strerror(errno));
 }
@@ -121,32 +163,204 @@ void Right4(std::string& s, int32_t n) {
   s += d;
 }
 
+// ---------------------------------------------------------------------------
+// Positions and editor diagnostics
+
+// Where the character delivered last stands.
+SrcPos ReadPos() {
+  if (IncFileOpen) return SrcPos{IncId, IncPos, IncCol};
+  return SrcPos{0, ModLine, ModCol};
+}
+
+// A message about something the parser has already read past is placed at
+// the last symbol it read: the generator's messages about an operand, an
+// expression or an assignment, and the parser's about a declaration or a
+// call it has finished. Every other message is about the symbol the parser
+// stands on: a symbol that is wrong or stands where another one is missing,
+// an undefined name.
+bool AboutPrevious(std::string_view msg) {
+  static constexpr std::string_view kTexts[] = {
+      // parser
+      "expression not constant", "bad index", "no struct params", "no procedure in interrupt!",
+      "interrupt-level?", "too many variables for interrupt", "too many variables for procedure",
+      "too many parameters", "bad writeparameter!", "No procedure-call in interrupt!",
+      "forward call", "too few parameters", "illegal assignment?", "statement?!",
+      // generator
+      "level!", "level?", "mode not Var?", " mode not Var?", "incompatible assignement",
+      "illegal assignement", "bad parameter type", "parametertype?", "bad type!", "mode?",
+      "bad readparameter!", "read where to?", " no negative integers!", "operator?",
+      "too many registers used!", "value out of range"};
+  for (std::string_view t : kTexts)
+    if (t == msg) return true;
+  return false;
+}
+
+SrcPos MarkPos(std::string_view msg) {
+  if (atEof) return SrcPos{0, ModLine, ModCol + 1};  // where the text ran out
+  if (scanning) return symStart;
+  if (prevPos.line > 0 && AboutPrevious(msg)) return prevPos;
+  return curPos;
+}
+
+// One line "file:line:col: kind: msg" on standard error. An error is sent
+// only for the first error of a source line, as the log does it.
+void Diagnose(const SrcPos& p, const char* kind, std::string_view msg, bool firstOfLine) {
+  if (p.line <= 0 || p.file < 0 || static_cast<size_t>(p.file) >= FileNames.size()) return;
+  if (firstOfLine) {
+    if (p.line <= DiagLine[p.file]) return;
+    DiagLine[p.file] = p.line;
+  }
+  std::string line = FileNames[p.file];
+  line += ':';
+  line += std::to_string(p.line);
+  line += ':';
+  line += std::to_string(p.col);
+  line += ": ";
+  line += kind;
+  line += ": ";
+  line += msg;
+  ConsoleErr(line);
+}
+
+// ---------------------------------------------------------------------------
+// Source lines in the output
+
+void CloseList(ListIn& t) {
+  if (t.f) std::fclose(t.f);
+  t.f = nullptr;
+}
+
+// The next line of f without its line break (CR LF, LF or CR alone, as the
+// reader takes them); false at the end of the file.
+bool NextLine(std::FILE* f, std::string& text) {
+  text.clear();
+  int c = std::getc(f);
+  if (c == EOF) return false;
+  while (c != EOF && c != '\n' && c != '\r') {
+    text += static_cast<char>(c);
+    c = std::getc(f);
+  }
+  if (c == '\r') {
+    const int d = std::getc(f);
+    if (d != '\n' && d != EOF) std::ungetc(d, f);
+  }
+  return true;
+}
+
+// Appends the comments of t's lines up to line n to out: "; 12: text", for
+// an INSERT file "; 12/3: text" (module line of the directive, then the
+// line of the file, as in the log). With write FALSE the lines are passed over.
+void ListLines(ListIn& t, int32_t n, bool write, bool insert, std::string& out) {
+  std::string text;
+  while (t.f && t.done < n) {
+    if (!NextLine(t.f, text)) {
+      CloseList(t);
+      return;
+    }
+    ++t.done;
+    if (!write) continue;
+    out += "; ";
+    if (insert) {
+      out += std::to_string(t.from);
+      out += '/';
+    }
+    out += std::to_string(t.done);
+    out += ':';
+    if (!text.empty()) {
+      out += ' ';
+      out += text;
+    }
+    out += "\r\n";
+  }
+}
+
+// The rest of an INSERT file that has ended, after the module lines up to
+// its directive.
+void FinishInsertList(bool write, std::string& out) {
+  ListLines(LMod, LInc.from, write, false, out);
+  ListLines(LInc, std::numeric_limits<int32_t>::max(), write, true, out);
+  CloseList(LInc);
+}
+
+// Lists (or passes over) the source lines up to the line of p; the comments
+// go in front of the output line being written.
+void ListTo(const SrcPos& p, bool write) {
+  if (p.line <= 0) return;
+  std::string out;
+  if (p.file == 0) {
+    if (LInc.f && !IncFileOpen && p.line >= LInc.from) FinishInsertList(write, out);
+    ListLines(LMod, p.line, write, false, out);
+  } else if (LInc.f && p.file == LInc.id) {
+    ListLines(LMod, LInc.from, write, false, out);
+    ListLines(LInc, p.line, write, true, out);
+  }
+  if (out.empty()) return;
+  if (lineStart > TAus.buf.size()) lineStart = TAus.buf.size();
+  TAus.buf.insert(lineStart, out);
+  lineStart += out.size();
+}
+
 }  // namespace
 
-void Put(std::string_view s) {
-  TAus.buf.append(s);
-  if (TAus.buf.size() >= kFlushAt) FlushOut(TAus);
+void SymbolStart() {
+  symStart = ReadPos();
+  scanning = true;
 }
+
+void SymbolEnd() {
+  scanning = false;
+  prevPos = curPos;
+  curPos = symStart;
+}
+
+void ListSource() {
+  if (SourceLines) ListTo(curPos, true);
+}
+
+void ListSkip() {
+  if (!SourceLines) return;
+  ListTo(curPos, true);
+  SrcPos last = ReadPos();  // the reader stands on the line after the copied ones
+  --last.line;
+  ListTo(last, false);
+}
+
+// Pieces of a line are only collected: the buffer is written out at line
+// ends, so that the source lines can still go in front of the line.
+void Put(std::string_view s) { TAus.buf.append(s); }
 
 void PutInt(int64_t n) { Put(std::to_string(n)); }
 
-void PutLn() { Put("\r\n"); }
+void PutLn() {
+  if (SourceLines) ListTo(prevPos, true);
+  TAus.buf.append("\r\n");
+  if (TAus.buf.size() >= kFlushAt) FlushOut(TAus);
+  lineStart = TAus.buf.size();
+}
 
 void Console(std::string_view line) {
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fputc('\n', stdout);
 }
 
+void ConsoleErr(std::string_view line) {
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fputc('\n', stderr);
+}
+
 void Stop(int status) {
   std::fflush(stdout);
   // The files stay as far as they were written; closing may fail again,
-  // so the handles are dropped first.
+  // so the handles are dropped first. A file that received nothing is
+  // removed: a failed run leaves no empty files behind.
   for (TextOut* t : {&TAus, &TLog}) {
     if (t->f) {
+      const bool empty = t->written == 0 && t->buf.empty();
       std::fwrite(t->buf.data(), 1, t->buf.size(), t->f);
       std::fclose(t->f);
       t->f = nullptr;
       t->buf.clear();
+      if (empty) std::remove(t->name.c_str());
     }
   }
   std::exit(status);
@@ -154,7 +368,7 @@ void Stop(int status) {
 
 void FileFailure(const std::string& file, const char* what) {
   std::fflush(stdout);
-  std::fprintf(stdout, "%s: %s\n", file.c_str(), what);
+  std::fprintf(stderr, "%s: %s\n", file.c_str(), what);
   Stop(2);
 }
 
@@ -164,10 +378,23 @@ void Init(const std::string& name, int32_t pos) {
   errpos = pos;
   IncFileOpen = false;
   ModEnded = false;
+  atEof = false;
+  scanning = false;
+  symStart = curPos = prevPos = SrcPos{};
+  ModCol = IncCol = 0;
+  const size_t slash = name.rfind('/');
+  ModDir = slash == std::string::npos ? "" : name.substr(0, slash + 1);
+  FileNames.assign(1, name + ".mod");
+  DiagLine.assign(1, 0);
   if (!OpenIn(TMod1, name + ".mod"))
     FileFailure(name + ".mod", IsRegularFile(name + ".mod") ? std::strerror(errno) : "not a readable file");
   CreateOut(TLog, name + ".log");
   CreateOut(TAus, name + ".asm");
+  lineStart = 0;
+  if (SourceLines) {
+    LMod = ListIn{};
+    LMod.f = std::fopen((name + ".mod").c_str(), "rb");
+  }
   ModLine = 1;
   ReadMod(ch);
 }
@@ -179,6 +406,7 @@ bool ReadMod(char& c) {
     const char b = TMod1.buf[TMod1.pos];
     if (b != '\r' && b != '\n') {
       ++TMod1.pos;
+      ++ModCol;
       c = b;
       return true;
     }
@@ -191,11 +419,19 @@ bool ReadMod(char& c) {
       c = ';';
     } else if (r == 2) {
       ++IncPos;
+      IncCol = 0;
+    } else {
+      ++IncCol;
     }
     return true;
   }
   int r = ModEnded ? 0 : ReadOne(TMod1, c);
-  if (r == 2) ++ModLine;
+  if (r == 2) {
+    ++ModLine;
+    ModCol = 0;
+  } else if (r == 1) {
+    ++ModCol;
+  }
   if (r != 0) return true;
   // The module's last character may be its final period: that period is
   // still a symbol. Any further request for a character is a text cut short.
@@ -203,6 +439,7 @@ bool ReadMod(char& c) {
     ModEnded = true;
     return false;
   }
+  atEof = true;
   Mark("unexpected EOF");
   Stop(1);
 }
@@ -221,6 +458,7 @@ void Mark(std::string_view msg) {
     line += "\r\n";
     TLog.buf += line;
   }
+  if (EditorDiag) Diagnose(MarkPos(msg), "error", msg, true);
   errpos = pos;
   error = true;
 }
@@ -239,6 +477,8 @@ void Warn(std::string_view msg) {
   line += " : ";
   line += msg;
   Console(line);
+  // Warnings come from folding a constant expression just read.
+  if (EditorDiag) Diagnose(prevPos.line > 0 ? prevPos : curPos, "warning", msg, false);
 }
 
 void ResetFiles() {
@@ -249,8 +489,11 @@ void ResetFiles() {
   }
   CloseIn(TMod1);
   CloseIn(TInc);
+  CloseList(LMod);
+  CloseList(LInc);
   Mod_Ebene = 0;
   ModEnded = false;
+  lineStart = 0;
 }
 
 void CloseFiles() {
@@ -259,6 +502,8 @@ void CloseFiles() {
   if (errpos == 0) std::remove(TLog.name.c_str());
   CloseIn(TMod1);
   CloseIn(TInc);
+  CloseList(LMod);
+  CloseList(LInc);
   IncFileOpen = false;
 }
 
@@ -274,12 +519,32 @@ void InsertDirective(int16_t& sym) {
     if (name.size() < 255) name += c;
   }
   ch = c;
-  if (c != ';' || !OpenIn(TInc, name)) {
+  // The name as written, from the working directory; failing that, a
+  // relative name beside the module, where its output goes too.
+  bool found = c == ';' && OpenIn(TInc, name);
+  if (!found && c == ';' && !ModDir.empty() && !name.empty() && name[0] != '/')
+    found = OpenIn(TInc, ModDir + name);
+  if (!found) {
     Mark("File not found: " + name);
     return;
   }
   IncFileOpen = true;
   IncPos = 1;
+  IncCol = 0;
+  IncId = static_cast<int32_t>(FileNames.size());
+  FileNames.push_back(TInc.name);
+  DiagLine.push_back(0);
+  if (SourceLines) {
+    if (LInc.f) {
+      // The lines of an earlier INSERT file that are still to come.
+      std::string out;
+      FinishInsertList(true, out);
+      if (lineStart > TAus.buf.size()) lineStart = TAus.buf.size();
+      TAus.buf.insert(lineStart, out);
+      lineStart += out.size();
+    }
+    LInc = ListIn{std::fopen(TInc.name.c_str(), "rb"), 0, ModLine, IncId};
+  }
   sym = semicolon;
   ReadMod(ch);
   Console("       INSERT: " + name);

@@ -8,4 +8,11 @@ void InsertDirective(int16_t& sym);
 // Drops whatever an earlier compile in this process left open (a run that
 // ended at an unexpected end of the module keeps its source files open).
 void ResetFiles();
+
+// Where the symbols stand, for the editor diagnostics and the source lines
+// in the output. Get calls SymbolStart at the first character of every
+// symbol it scans (again after a comment) and SymbolEnd when it delivers the
+// symbol; in between, a message belongs to the symbol being scanned.
+void SymbolStart();
+void SymbolEnd();
 }  // namespace RUKS

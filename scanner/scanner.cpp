@@ -207,13 +207,18 @@ void InitUnit() {
   IncFileOpen = false;
   IncPos = 0;
   ModLine = 0;
+  EditorDiag = false;
+  SourceLines = false;
   ResetFiles();
 }
 
-void Get(int16_t& sym) {
+namespace {
+
+void Scan(int16_t& sym) {
   while (true) {
     ok = true;
     while (ok && U(ch) <= 32) Next();
+    SymbolStart();
     if (!ok) {
       sym = eof;
       return;
@@ -263,6 +268,13 @@ void Get(int16_t& sym) {
         return;
     }
   }
+}
+
+}  // namespace
+
+void Get(int16_t& sym) {
+  Scan(sym);
+  SymbolEnd();
 }
 
 }  // namespace RUKS

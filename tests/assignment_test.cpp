@@ -230,7 +230,7 @@ TEST(Assignment, Messages) {
     auto r = CompileModule("MODULE M;\n" + kSfrDecls +
                            "CONST c = 1;\nVAR x: INTEGER; b: BOOLEAN;\n"
                            "BEGIN " + c.stmt + " END M.\n");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     ASSERT_TRUE(r.log.has_value());
     EXPECT_EQ(Lines(*r.log), Strings{LogLine(5, c.msg)});
   }
@@ -254,7 +254,7 @@ TEST(Assignment, VariableOfEnclosingProcedure) {
       "END Q;\n"
       "BEGIN END P;\n"
       "END M.\n");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   ASSERT_TRUE(r.log.has_value());
   Strings log = Lines(*r.log);
   ASSERT_EQ(log.size(), 2u) << *r.log;
@@ -301,7 +301,7 @@ TEST(Assignment, RecordsOfDifferentTypesAreIncompatible) {
       "MODULE M;\nTYPE R = RECORD a, b: INTEGER END; S = RECORD c: INTEGER END;\n"
       "VAR r: R; s: S;\n"
       "BEGIN r := s END M.\n");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   ASSERT_TRUE(r.log.has_value());
   EXPECT_EQ(Lines(*r.log), Strings{LogLine(4, "incompatible assignement")});
 }
@@ -310,7 +310,7 @@ TEST(Assignment, RecordAndIntegerAreIncompatible) {
   auto r = CompileModule(
       "MODULE M;\nTYPE R = RECORD a: INTEGER END;\nVAR r: R; x: INTEGER;\n"
       "BEGIN r := x END M.\n");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   ASSERT_TRUE(r.log.has_value());
   EXPECT_EQ(Lines(*r.log), Strings{LogLine(4, "incompatible assignement")});
 }

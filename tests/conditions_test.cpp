@@ -290,7 +290,7 @@ TEST(Conditions, ComparisonsInsideForBodyGiveTheirRegistersBack) {
 // "cmp"; the jump still tests the relation given.
 TEST(Conditions, NonIntegerComparisonIsBadType) {
   harness::Run r = harness::CompileModule(Main("IF b = TRUE THEN END"));
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(LogOf(r), (Text{LogLine(1, "bad type!")}));
   ASSERT_TRUE(r.asm_);
   EXPECT_EQ(harness::MainBody(*r.asm_),
@@ -299,7 +299,7 @@ TEST(Conditions, NonIntegerComparisonIsBadType) {
   // A Boolean variable before THEN is still tested against 1 on its own
   // before the comparison is refused.
   r = harness::CompileModule(Main("IF b = c THEN END"));
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(LogOf(r), (Text{LogLine(1, "bad type!")}));
   ASSERT_TRUE(r.asm_);
   EXPECT_EQ(harness::MainBody(*r.asm_),
@@ -307,7 +307,7 @@ TEST(Conditions, NonIntegerComparisonIsBadType) {
                   "L00001:", "L00002:"}));
 
   r = harness::CompileModule(Main("IF x # b THEN END"));
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(LogOf(r), (Text{LogLine(1, "bad type!")}));
   ASSERT_TRUE(r.asm_);
   EXPECT_EQ(harness::MainBody(*r.asm_),
@@ -319,7 +319,7 @@ TEST(Conditions, NonIntegerComparisonIsBadType) {
 // comparison: "mode?".
 TEST(Conditions, ShortCircuitResultOnTheRightIsModeError) {
   harness::Run r = harness::CompileModule(Main("IF x = ((y < z) OR (y < w)) THEN END"));
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(LogOf(r), (Text{LogLine(1, "mode?")}));
 }
 
@@ -327,12 +327,12 @@ TEST(Conditions, ShortCircuitResultOnTheRightIsModeError) {
 // parsed and the compile goes on.
 TEST(Conditions, UnparenthesisedShortCircuitOperand) {
   harness::Run r = harness::CompileModule(Main("IF (x < y) OR z < w THEN END"));
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   ASSERT_FALSE(LogOf(r).empty());
   EXPECT_EQ(LogOf(r)[0], LogLine(1, "( ?"));
 
   r = harness::CompileModule(Main("IF (x < y) & z < w THEN END"));
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   ASSERT_FALSE(LogOf(r).empty());
   EXPECT_EQ(LogOf(r)[0], LogLine(1, "( ?"));
 }

@@ -134,7 +134,7 @@ TEST(Declarations, NewestSfrAliasWins) {
 // Without a register name after "=" the SFR keeps its own name.
 TEST(Declarations, SfrAliasWithoutRegisterName) {
   harness::Run r = harness::CompileModule("MODULE M; SFR Led = ; BEGIN Led := 1 END M.\n");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(LogOf(r), (Text{LogLine(1, "SFR-declaration?")}));
   ASSERT_TRUE(r.asm_);
   EXPECT_EQ(harness::MainBody(*r.asm_), (Text{"mainstart:", "\tmov\tLed, #1"}));
@@ -193,7 +193,7 @@ TEST(Declarations, SectionOutOfOrderIsParsedAnyway) {
       "CONST N = 5; \n"
       "BEGIN x := N \n"
       "END M.\n");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(LogOf(r), (Text{LogLine(3, "declaration?")}));
   ASSERT_TRUE(r.asm_);
   EXPECT_EQ(harness::MainBody(*r.asm_),
@@ -204,7 +204,7 @@ TEST(Declarations, SectionOutOfOrderIsParsedAnyway) {
 // parser then misses its END.
 TEST(Declarations, SfrSectionAfterVarEndsTheDeclarations) {
   harness::Run r = harness::CompileModule("MODULE M; VAR x: INTEGER; SFR P2; BEGIN END M.\n");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(LogOf(r), (Text{LogLine(1, "END?")}));
 }
 
@@ -221,7 +221,7 @@ class DeclarationsRecovery : public ::testing::TestWithParam<EffectCase> {};
 TEST_P(DeclarationsRecovery, GoesOnAfterTheMessage) {
   const EffectCase& c = GetParam();
   harness::Run r = harness::CompileModule(c.src);
-  EXPECT_EQ(r.status, 0) << c.src;
+  EXPECT_EQ(r.status, 1) << c.src;
   EXPECT_EQ(LogOf(r), (Text{LogLine(1, c.msg)})) << c.src;
   ASSERT_TRUE(r.asm_) << c.src;
   EXPECT_EQ(harness::MainBody(*r.asm_), c.body) << c.src;
@@ -276,7 +276,7 @@ class DeclarationsMessage : public ::testing::TestWithParam<MsgCase> {};
 TEST_P(DeclarationsMessage, IsReportedOnItsLine) {
   const MsgCase& c = GetParam();
   harness::Run r = harness::CompileModule(c.src);
-  EXPECT_EQ(r.status, 0) << c.src;
+  EXPECT_EQ(r.status, 1) << c.src;
   Text log = LogOf(r);
   ASSERT_FALSE(log.empty()) << c.src;
   EXPECT_EQ(log[0], LogLine(1, c.msg)) << c.src;
@@ -328,7 +328,7 @@ TEST(Declarations, MessagesNameTheirLines) {
       "y: ARRAY 4 INTEGER; \n"
       "BEGIN x := N \n"
       "END M.\n");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(LogOf(r), (Text{LogLine(2, "=?"), LogLine(3, "=?"), LogLine(4, ":?"),
                             LogLine(5, "OF?")}));
   ASSERT_TRUE(r.asm_);
@@ -370,7 +370,7 @@ TEST(Declarations, MalformedDeclarationsGiveMessagesAndFinish) {
   };
   for (const char* d : decls) {
     harness::Run run = CompileGuarded(std::string("MODULE M; \n") + d + " \nBEGIN \nEND M.\n");
-    EXPECT_EQ(run.status, 0) << d << "\n" << run.console;
+    EXPECT_EQ(run.status, 1) << d << "\n" << run.console;
     EXPECT_TRUE(HasMessageAfterLineOne(run)) << d << "\n" << run.log.value_or("");
     EXPECT_TRUE(run.asm_.has_value()) << d;
   }

@@ -115,14 +115,14 @@ TEST(Examples, BlinkWritesThePortBehindTheAlias) {
 }
 
 // The README's tour shows the log of examples/errors/Oops.mod: one line per
-// faulty source line, the module still translated, status 0, no
-// "code generated". The undefined name at the end of line 8 is reported on
+// faulty source line, the module still translated, status 1 (no program to
+// run), no "code generated". The undefined name at the end of line 8 is reported on
 // line 9, because the scanner has already read that line's end when the
 // name is looked up.
 TEST(Examples, OopsLogsItsThreeMistakes) {
   std::string src = ReadSource(ExamplesDir() / "errors" / "Oops.mod");
   auto run = harness::Compile({"Oops"}, {{"Oops.mod", src}});
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.console.find("code generated"), std::string::npos);
   ASSERT_TRUE(run.log.has_value());
   EXPECT_EQ(*run.log, CrLf({"  Line    6 : := ?", "  Line    9 : undef: step",

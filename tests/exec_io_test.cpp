@@ -182,4 +182,48 @@ TEST(ExecIo, VerbatimReadsAndWritesVariables) {
   ExpectAll({p});
 }
 
+// The guide's pattern for the serial receive interrupt (section 9): the
+// byte is read through the S0RBUF SFR. "A", "B" and "C" are 65 + 66 + 67.
+const char* kReceiveInterrupt =
+    "MODULE M;\n"
+    "SFR S0RBUF; S0RIC; Status = PSW;\n"
+    "VAR sum, count, psw, c: INTEGER;\n"
+    "PROCEDURE ISR [43];\n"
+    "BEGIN\n"
+    "  RECEIVE\n"
+    "  count := count + 1\n"
+    "END ISR;\n"
+    "BEGIN\n"
+    "  sum := 0; count := 0;\n"
+    "  S0RIC := $0044;\n"
+    "  psw := Status; Status := psw ORB $0800;\n"
+    "  WHILE count < 3 DO Sleep END;\n"
+    "  psw := Status; Status := psw ANDB $F7FF;\n"
+    "  WriteLn(sum)\n"
+    "END M.\n";
+
+std::string ReceiveInterrupt(const std::string& receive) {
+  std::string src = kReceiveInterrupt;
+  src.replace(src.find("RECEIVE"), 7, receive);
+  return src;
+}
+
+TEST(ExecIo, ReceiveInterruptReadsS0rbufThroughItsSfr) {
+  Program p{"receive interrupt", ReceiveInterrupt("sum := sum + S0RBUF;"), "198\r\n"};
+  p.input = "ABC";
+  ExpectAll({p});
+}
+
+// Read inside that interrupt procedure waits for S0RIR, which the chip
+// cleared when it took the interrupt: the first byte is never read, no
+// interrupt can come any more, and the program stands in the wait for good
+// (c167sim ends it there, where it waits for a flag). Nothing is sent.
+TEST(ExecIo, ReadInsideTheReceiveInterruptWaitsForever) {
+  auto r = harness::CompileModule(ReceiveInterrupt("Read(c); sum := sum + c;"));
+  ASSERT_EQ(r.status, 0) << r.log.value_or("");
+  auto sim = harness::Simulate(r, "M.asm", {"--max", "200000"}, "ABC");
+  EXPECT_EQ(sim.status, 0) << sim.output;
+  EXPECT_EQ(sim.output, "");
+}
+
 }  // namespace

@@ -66,7 +66,7 @@ TEST(Expressions, SelectorsAddressTheParts) {
 // the term itself is still compiled.
 TEST(Expressions, LeadingMinusAppliesToTheWholeTerm) {
   harness::Run r = harness::CompileModule(Main("x := -y * 2"));
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(LogOf(r), (Text{LogLine(1, " no negative integers!")}));
   ASSERT_TRUE(r.asm_);
   EXPECT_EQ(harness::MainBody(*r.asm_),
@@ -77,7 +77,7 @@ TEST(Expressions, LeadingMinusAppliesToTheWholeTerm) {
 // variable of value 0 (the word before the variables).
 TEST(Expressions, UndeclaredNameIsReportedAndCompiledOn) {
   harness::Run r = harness::CompileModule(Main("x := q"));
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(LogOf(r), (Text{LogLine(1, "undef: q")}));
   ASSERT_TRUE(r.asm_);
   EXPECT_EQ(harness::MainBody(*r.asm_),
@@ -88,7 +88,7 @@ TEST(Expressions, UndeclaredNameIsReportedAndCompiledOn) {
 // next symbol that can start a factor, which is then compiled.
 TEST(Expressions, FactorStartingWithOperatorIsSkipped) {
   harness::Run r = harness::CompileModule(Main("x := * 3"));
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(LogOf(r), (Text{LogLine(1, "ident?")}));
   ASSERT_TRUE(r.asm_);
   EXPECT_EQ(harness::MainBody(*r.asm_),
@@ -98,7 +98,7 @@ TEST(Expressions, FactorStartingWithOperatorIsSkipped) {
 // A missing factor consumes nothing and stands for the stand-in variable.
 TEST(Expressions, MissingFactor) {
   harness::Run r = harness::CompileModule(Main("x := ; y := 1"));
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(LogOf(r), (Text{LogLine(1, "factor?")}));
   ASSERT_TRUE(r.asm_);
   EXPECT_EQ(harness::MainBody(*r.asm_),
@@ -118,7 +118,7 @@ class ExpressionsMessage : public ::testing::TestWithParam<MsgCase> {};
 TEST_P(ExpressionsMessage, IsReported) {
   const MsgCase& c = GetParam();
   harness::Run r = harness::CompileModule(Main(c.stmt));
-  EXPECT_EQ(r.status, 0) << c.stmt;
+  EXPECT_EQ(r.status, 1) << c.stmt;
   Text log = LogOf(r);
   ASSERT_FALSE(log.empty()) << c.stmt;
   EXPECT_EQ(log[0], LogLine(1, c.msg)) << c.stmt;
@@ -156,7 +156,7 @@ TEST(Expressions, FailedConstantIsIntegerZero) {
       "MODULE M; CONST S = \"ab\"; VAR x: INTEGER; \n"
       "BEGIN x := S + 1 \n"
       "END M.\n");
-  EXPECT_EQ(r.status, 0) << r.console;
+  EXPECT_EQ(r.status, 1) << r.console;
   Text log = LogOf(r);
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(log[0], LogLine(1, "expression not constant"));
@@ -176,7 +176,7 @@ TEST(Expressions, ProcedureNameAsFactorIsReported) {
       "x := 2 * Sleep; \n"
       "x := 5 \n"
       "END M.\n");
-  EXPECT_EQ(r.status, 0) << r.console;
+  EXPECT_EQ(r.status, 1) << r.console;
   Text log = LogOf(r);
   ASSERT_EQ(log.size(), 4u) << r.log.value_or("");
   for (int i = 0; i < 4; ++i)
@@ -255,7 +255,7 @@ TEST(Expressions, MalformedExpressionsGiveMessagesAndFinish) {
   };
   for (const std::string& s : stmts) {
     harness::Run run = CompileGuarded(kBadHead + s + " \nEND M.\n");
-    EXPECT_EQ(run.status, 0) << s << "\n" << run.console;
+    EXPECT_EQ(run.status, 1) << s << "\n" << run.console;
     EXPECT_TRUE(HasMessageAfterLineOne(run)) << s << "\n" << run.log.value_or("");
     EXPECT_TRUE(run.asm_.has_value()) << s;
   }
@@ -296,7 +296,7 @@ TEST(Expressions, OddExpressionsFinish) {
   };
   for (const std::string& s : stmts) {
     harness::Run run = CompileGuarded(kBadHead + s + " \nEND M.\n");
-    EXPECT_EQ(run.status, 0) << s << "\n" << run.console;
+    EXPECT_EQ(run.status, 1) << s << "\n" << run.console;
     EXPECT_TRUE(run.asm_.has_value()) << s;
   }
 }

@@ -1,8 +1,9 @@
 // Hostile input: whatever a user (or a broken editor, or a fuzzer) hands the
 // compiler, the run ends with the compiler's messages and status 0, 1 or 2,
 // in bounded time, without a crash or a sanitizer report, and writes nothing
-// but Module.asm and Module.log. The source and INSERT files are never
-// written. In the sanitizer build these tests run rukc with AddressSanitizer
+// but Module.asm and Module.log, none of them empty. The status agrees with
+// what the run left: 0 a program and no log, 1 a log. The source and INSERT
+// files are never written. In the sanitizer build these tests run rukc with AddressSanitizer
 // and UndefinedBehaviorSanitizer, so a memory fault shows up here as a report.
 #include <dirent.h>
 #include <fcntl.h>
@@ -79,11 +80,7 @@ void WriteAll(const std::string& path, const std::string& bytes) {
   out << bytes;
 }
 
-std::string NewFolder() {
-  char tmpl[] = "/tmp/rukc-hostile-XXXXXX";
-  const char* d = mkdtemp(tmpl);
-  return d ? d : "";
-}
+std::string NewFolder() { return harness::TempFolder("rukc-hostile"); }
 
 bool NoSanitizerReport(const std::string& console) {
   return console.find("Sanitizer") == std::string::npos &&
@@ -92,15 +89,31 @@ bool NoSanitizerReport(const std::string& console) {
 
 // The outcome every run must have: a status the compiler defines, no report
 // of a sanitizer, and no file but the module's .asm and .log beside the files
-// the test put there.
+// the test put there, neither of them empty. Of a module in the run's folder,
+// status 0 leaves no log (and a program, after a compile), status 1 a log.
 void ExpectDefined(const harness::Run& r, const std::set<std::string>& given,
                    const std::string& module = "M") {
   EXPECT_TRUE(r.status == 0 || r.status == 1 || r.status == 2)
-      << "status " << r.status << "\n" << r.console.substr(0, 2000);
+      << "status " << r.status << "\n" << r.console.substr(0, 2000) << r.errors.substr(0, 2000);
   EXPECT_TRUE(NoSanitizerReport(r.console)) << r.console.substr(0, 4000);
+  EXPECT_TRUE(NoSanitizerReport(r.errors)) << r.errors.substr(0, 4000);
   for (const auto& n : Entries(r.dir)) {
     EXPECT_TRUE(given.count(n) || n == module + ".asm" || n == module + ".log")
         << "the run wrote " << n;
+    if (!given.count(n)) {
+      EXPECT_NE(ReadAll(r.dir + "/" + n), "") << "the run left " << n << " empty";
+    }
+  }
+  if (!given.count(module + ".mod")) return;  // the module lies elsewhere
+  if (r.status == 0) {
+    // A compile (not the usage text or the version asked for).
+    if (r.console.find("   compiling \n") != std::string::npos) {
+      EXPECT_TRUE(r.asm_.has_value()) << "status 0 without a program";
+    }
+    EXPECT_FALSE(r.log.has_value()) << "status 0 with a log";
+  }
+  if (r.status == 1) {
+    EXPECT_TRUE(r.log.has_value()) << "status 1 without a log";
   }
 }
 
@@ -121,9 +134,9 @@ TEST_F(Hostile, EmptyModuleStopsAtOnceWithUnexpectedEof) {
   EXPECT_EQ(r.console, kBanner);
   ASSERT_TRUE(r.log.has_value());
   EXPECT_EQ(*r.log, "  Line    1 : unexpected EOF\r\n");
-  // The first character is read before anything is written.
-  ASSERT_TRUE(r.asm_.has_value());
-  EXPECT_EQ(*r.asm_, "");
+  // The first character is read before anything is written, and a failed
+  // run leaves no empty file: there is no M.asm.
+  EXPECT_FALSE(r.asm_.has_value());
 }
 
 TEST_F(Hostile, OneByteModuleKeepsWhatWasWrittenSoFar) {
@@ -172,7 +185,7 @@ TEST_F(Hostile, BinaryGarbageIsNoModule) {
   std::string text = "\xFF\x01" + Garbage(64 * 1024, 7);
   harness::Run r = CompileModule(text);
   ExpectDefined(r);
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.console, kBanner + "   compiling \n\n");
   ASSERT_TRUE(r.log.has_value());
   EXPECT_EQ(*r.log, "  Line    1 : MODULE?\r\n");
@@ -286,17 +299,17 @@ TEST_F(Hostile, NestingBeyond10000LevelsIsRefused) {
     SCOPED_TRACE("depth " + std::to_string(n));
     harness::Run r = CompileModule(NestedParens(n));
     ExpectDefined(r);
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.log.value_or(""), "  Line    3 : nesting too deep\r\n");
 
     r = CompileModule(NestedIfs(n));
     ExpectDefined(r);
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.log.value_or(""), "  Line    4 : nesting too deep\r\n");
 
     r = CompileModule(NestedIndexes(n));
     ExpectDefined(r);
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.log.value_or(""), "  Line    3 : nesting too deep\r\n");
   }
 }
@@ -304,7 +317,7 @@ TEST_F(Hostile, NestingBeyond10000LevelsIsRefused) {
 TEST_F(Hostile, MillionNestedIndexesDoNotExhaustTheStack) {
   harness::Run r = CompileModule(NestedIndexes(1000000));
   ExpectDefined(r);
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.log.value_or(""), "  Line    3 : nesting too deep\r\n");
 }
 
@@ -378,7 +391,7 @@ TEST_F(Hostile, HundredThousandDeclaredIdentifiers) {
   // Declaring every one of them twice is one error per line, not a run-away.
   r = CompileModule(consts + consts.substr(consts.find("CONST") + 6) + "BEGIN\nEND M.\n");
   ExpectDefined(r);
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(LogLines(r).size(), 100000u);
 }
 
@@ -401,14 +414,14 @@ TEST_F(Hostile, HundredThousandStringLiterals) {
 TEST_F(Hostile, InsertOfAFolderIsNotFound) {
   harness::Run r = CompileModule("MODULE M;\nINSERT .;\nBEGIN\nEND M.\n");
   ExpectDefined(r);
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.log.value_or(""), "  Line    2 : File not found: .\r\n");
 }
 
 TEST_F(Hostile, InsertOfAMissingFileIsNotFound) {
   harness::Run r = CompileModule("MODULE M;\nINSERT nofile.def;\nBEGIN\nEND M.\n");
   ExpectDefined(r);
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.log.value_or(""), "  Line    2 : File not found: nofile.def\r\n");
 }
 
@@ -433,7 +446,7 @@ TEST_F(Hostile, InsertOfTheModuleItself) {
   const std::string text = "MODULE M;\nINSERT M.mod;\nBEGIN\nEND M.\n";
   harness::Run r = CompileModule(text);
   ExpectDefined(r);
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.console.find("       INSERT: M.mod\n"), std::string::npos) << r.console;
   EXPECT_EQ(r.log.value_or(""), "  Line    2/   1 : END?\r\n");
   EXPECT_EQ(ReadAll(r.dir + "/M.mod"), text);
@@ -443,7 +456,7 @@ TEST_F(Hostile, InsertOfAFileThatInsertsItself) {
   harness::Run r = Compile({"M"}, {{"M.mod", "MODULE M;\nINSERT I.def;\nBEGIN\nEND M.\n"},
                           {"I.def", "INSERT I.def;\n"}});
   ExpectDefined(r, {"M.mod", "I.def"});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.log.value_or(""), "  Line    2/   1 : Nested INSERT!\r\n");
 }
 
@@ -477,10 +490,11 @@ TEST_F(Hostile, ModuleNameOf300Characters) {
   const std::string name(300, 'm');
   harness::Run r = Compile({name}, {}, "");
   ExpectDefined(r, {});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 2);
   const std::string tail = " does not exist!\n";
-  ASSERT_GE(r.console.size(), tail.size());
-  EXPECT_EQ(r.console.substr(r.console.size() - tail.size()), tail) << r.console;
+  ASSERT_GE(r.errors.size(), tail.size());
+  EXPECT_EQ(r.errors.substr(r.errors.size() - tail.size()), tail) << r.errors;
+  EXPECT_EQ(r.console, "");
   EXPECT_TRUE(Entries(r.dir).empty());
 
   // A path of 300 characters to a module that exists ends defined, and
@@ -500,13 +514,13 @@ TEST_F(Hostile, ModuleNameOf300Characters) {
 // Output that cannot be written: status 2 and one line naming the file.
 
 void ExpectFileFailure(const harness::Run& r, const std::string& file) {
-  EXPECT_EQ(r.status, 2) << r.console;
+  EXPECT_EQ(r.status, 2) << r.console << r.errors;
   std::vector<std::string> lines;
-  std::istringstream in(r.console);
+  std::istringstream in(r.errors);
   for (std::string l; std::getline(in, l);) lines.push_back(l);
   ASSERT_FALSE(lines.empty());
   const std::string& last = lines.back();
-  EXPECT_EQ(last.rfind(file + ": ", 0), 0u) << r.console;
+  EXPECT_EQ(last.rfind(file + ": ", 0), 0u) << r.errors;
   EXPECT_GT(last.size(), file.size() + 2) << "no reason given";
 }
 
@@ -587,18 +601,18 @@ TEST_F(Hostile, OutputFolderNotWritable) {
 TEST_F(Hostile, ParameterListWithBracketOrBecomesEnds) {
   harness::Run r = CompileModule("MODULE M;\nBEGIN Write(1 [ 2)\nEND M.\n");
   ExpectDefined(r);
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.log.value_or(""), "  Line    2 : ) or , ?\r\n");
 
   r = CompileModule("MODULE M;\nBEGIN WriteLn(1 := 2)\nEND M.\n");
   ExpectDefined(r);
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.log.value_or(""), "  Line    2 : ) or , ?\r\n");
 
   r = CompileModule(
       "MODULE M;\nPROCEDURE P(a, b: INTEGER);\nEND P;\nBEGIN\nP(1 [ 2)\n;P(1 := 2)\nEND M.\n");
   ExpectDefined(r);
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.log.value_or(""), "  Line    5 : ) or , ?\r\n  Line    6 : ) or , ?\r\n");
 }
 
@@ -658,12 +672,6 @@ std::string SourceRoot() {
   return f.substr(0, f.rfind("/tests/"));
 }
 
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
 // Runs one decoded fuzz case in a fresh folder, under a time limit (a hang
 // gives status 124). The output is not handed to the simulator: a fuzz case
 // is about the run's outcome, not about the program it makes.
@@ -671,9 +679,9 @@ harness::Run RunFuzzCase(const fuzzfmt::Case& c) {
   harness::Run r;
   r.dir = NewFolder();
   for (const auto& [name, bytes] : c.files) WriteAll(r.dir + "/" + name, bytes);
-  std::string cmd = "cd " + Quote(r.dir) + " && timeout 60 " + Quote(RUKC_PATH);
-  for (const auto& a : c.args) cmd += " " + Quote(a);
-  r.status = harness::Shell(cmd + " 2>&1", r.console);
+  std::string cmd = "cd " + harness::Quote(r.dir) + " && timeout 60 " + harness::Quote(RUKC_PATH);
+  for (const auto& a : c.args) cmd += " " + harness::Quote(a);
+  r.status = harness::Shell(cmd, r.console, &r.errors);
   r.log = harness::ReadFile(r.dir + "/M.log");
   r.asm_ = harness::ReadFile(r.dir + "/M.asm");
   return r;

@@ -340,7 +340,7 @@ TEST(Indexing, ForVariableOfEnclosingProcedure) {
       "END Q; \n"
       "END P; \n"
       "BEGIN END M.\n");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(LogOf(r), (Text{LogLine(4, "level?!"), LogLine(5, "level?")}));
 }
 

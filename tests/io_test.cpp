@@ -205,7 +205,7 @@ TEST(Io, Messages) {
     auto r = CompileModule(
         "MODULE M;\nCONST c = 1;\nVAR x: INTEGER; a: ARRAY 2 OF INTEGER;\n"
         "BEGIN " + c.stmt + " END M.\n");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     ASSERT_TRUE(r.log.has_value());
     EXPECT_EQ(Lines(*r.log), Strings{LogLine(4, c.msg)});
   }

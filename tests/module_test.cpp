@@ -177,13 +177,14 @@ TEST(ModuleHead, OptionsChangeOnlyTheirOwnLines) {
       {{"-ws0"}, {{bus, "\tor\tBUSCON0, #15\t; set waitstates"}}},
       {{"-ws14"}, {{bus, "\tor\tBUSCON0, #1\t; set waitstates"}}},
       {{"-ws15"}, {{bus, ""}}},
-      {{"-ws16"}, {{bus, ""}}},
       {{"-ws9", "-ws4"}, {{bus, "\tor\tBUSCON0, #11\t; set waitstates"}}},
       {{"-op2"}, {}},
-      {{"-sp$F000"},
-       {{"\tmov\tSTKUN, #0FE00h", "\tmov\tSTKUN, #0F000h"},
-        {"\tmov\tSTKOV, #0FA00h", "\tmov\tSTKOV, #0EC00h"},
-        {"\tmov\tSP, #0FE00h", "\tmov\tSP, #0F000h"}}},
+      // (-ws16 and an SP of 0F000h, once cases here, are refused now:
+      // DriverMessages.ValuesNoProgramCanWorkWithAreRefused.)
+      {{"-sp$FD00"},
+       {{"\tmov\tSTKUN, #0FE00h", "\tmov\tSTKUN, #0FD00h"},
+        {"\tmov\tSTKOV, #0FA00h", "\tmov\tSTKOV, #0F900h"},
+        {"\tmov\tSP, #0FE00h", "\tmov\tSP, #0FD00h"}}},
       {{"-ss512"}, {{"\tmov\tSTKOV, #0FA00h", "\tmov\tSTKOV, #0FC00h"}}},
       {{"-cp$FC00"}, {{"\tmov\tCP, #0F600h", "\tmov\tCP, #0FC00h"}}},
       {{"-wd1", "-ws15", "-sp$FC00", "-ss$200", "-cp$F800"},
@@ -222,29 +223,31 @@ TEST(ModuleHead, StartupFileReplacesEndOfInit) {
 
 TEST(ModuleHead, AddressesAreWrittenInAssemblerHex) {
   // Every address goes through one conversion: a leading 0, four or six
-  // upper-case digits and "h"; negative values as 16-bit two's complement;
-  // values beyond 24 bits keep their low 24 bits.
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"-cp0", "00000h"},          {"-cp$1234", "01234h"},
-      {"-cp$ABCD", "0ABCDh"},      {"-cp$ffff", "0FFFFh"},
-      {"-cp$10000", "0010000h"},   {"-cp$FFFFFF", "0FFFFFFh"},
-      {"-cp5", "00005h"},          {"-cp-2", "0FFFEh"},
-      {"-cp$12345678", "0345678h"},
+  // upper-case digits and "h". (Values the options refused since, negative
+  // ones and ones beyond 24 bits, which this test once gave -cp and -ss, are
+  // cases of DriverMessages.ValuesNoProgramCanWorkWithAreRefused now.)
+  struct Case {
+    std::vector<std::string> options;
+    std::string line;
   };
-  for (const auto& [option, hex] : cases) {
-    auto r = harness::CompileModule("MODULE M; END M.\n", {option});
-    ASSERT_TRUE(r.asm_.has_value()) << option;
+  const std::vector<Case> cases = {
+      {{"-cp$F600"}, "\tmov\tCP, #0F600h"},
+      {{"-cp$fa0e"}, "\tmov\tCP, #0FA0Eh"},
+      {{"-ps2"}, "\torg\t00002h"},
+      {{"-ps$1234"}, "\torg\t01234h"},
+      {{"-ps$abce"}, "\torg\t0ABCEh"},
+      {{"-ps$FFFE"}, "\torg\t0FFFEh"},
+      // The variable at the start of a RAM range beyond 64 KB.
+      {{"-rs$10000", "-re$107FE"}, "\tmov\t0010000h, R1"},
+      {{"-rs$FFF800", "-re$FFFFFE"}, "\tmov\t0FFF800h, R1"},
+  };
+  for (const auto& c : cases) {
+    auto r = harness::CompileModule("MODULE M; VAR v: INTEGER; BEGIN v := 0 END M.\n", c.options);
+    ASSERT_TRUE(r.asm_.has_value()) << c.options[0] << "\n" << r.errors;
     auto lines = harness::Lines(*r.asm_);
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "\tmov\tCP, #" + hex),
-              lines.end())
-        << option << " should load CP with " << hex;
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end())
+        << c.options[0] << " should give " << c.line;
   }
-  // The stack's lower bound below zero also wraps to 16 bits.
-  auto r = harness::CompileModule("MODULE M; END M.\n", {"-ss$10000"});
-  ASSERT_TRUE(r.asm_.has_value());
-  auto lines = harness::Lines(*r.asm_);
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "\tmov\tSTKOV, #0FE00h"),
-            lines.end());
 }
 
 TEST(ModuleHead, RamRangeMapsDataPages) {
@@ -427,7 +430,7 @@ TEST(ModuleStructure, MessagesOfTheModuleFrame) {
   };
   for (const auto& c : cases) {
     auto r = harness::CompileModule(c.source);
-    EXPECT_EQ(r.status, 0) << c.source;
+    EXPECT_EQ(r.status, 1) << c.source;
     EXPECT_EQ(r.log.value_or("<no log>"), c.log) << c.source;
     EXPECT_EQ(r.console.find("code generated"), std::string::npos)
         << c.source;
@@ -441,7 +444,7 @@ TEST(ModuleStructure, WithoutModuleKeywordNothingElseIsParsed) {
   // the program frame is written as for an empty module.
   auto r = harness::CompileModule(
       "module M;\nVAR x: INTEGER;\nBEGIN x := $G\nEND N.\n");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.log.value_or(""), "  Line    1 : MODULE?\r\n");
   ExpectProgram(r, Join({DefaultHead(), EndlessLoop("L00001"),
                          UnusedVectors()}));

@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
 // and loading it reports "value out of range" but still writes the line.
 TEST(Operators, FoldingOverflowWarnsAndKeepsTheValue) {
   harness::Run r = harness::CompileModule(Main("x := 200 * 400"));
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(HasConsoleLine(r.console, "Warning: Line    1 : overflow")) << r.console;
   EXPECT_EQ(LogOf(r), (Text{LogLine(1, "value out of range")}));
   ASSERT_TRUE(r.asm_);
@@ -85,7 +85,7 @@ TEST(Operators, FoldingOverflowWarnsAndKeepsTheValue) {
 
 TEST(Operators, FoldingBelowZeroWarnsUnderflow) {
   harness::Run r = harness::CompileModule(Main("x := 2 - 5"));
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(HasConsoleLine(r.console, "Warning: Line    1 : underflow")) << r.console;
   EXPECT_EQ(LogOf(r), (Text{LogLine(1, "value out of range")}));
   ASSERT_TRUE(r.asm_);
@@ -243,7 +243,7 @@ TEST(Operators, MultiplyDividePageOverride) {
 // sequence is written (its load is out of range) and the compiler ends.
 TEST(Operators, MultipleOf65536IsNoPowerOfTwo) {
   harness::Run r = CompileGuarded(Main("x := y * (256 * 256)"));
-  EXPECT_EQ(r.status, 0) << r.console;
+  EXPECT_EQ(r.status, 1) << r.console;
   EXPECT_TRUE(HasConsoleLine(r.console, "Warning: Line    1 : overflow")) << r.console;
   EXPECT_EQ(LogOf(r), (Text{LogLine(1, "value out of range")}));
   ASSERT_TRUE(r.asm_);
@@ -252,14 +252,14 @@ TEST(Operators, MultipleOf65536IsNoPowerOfTwo) {
                   "\tmov\tR1, MDL", "\tmov\t0E000h, R1"}));
 
   r = CompileGuarded(Main("x := y DIV (256 * 256)"));
-  EXPECT_EQ(r.status, 0) << r.console;
+  EXPECT_EQ(r.status, 1) << r.console;
   ASSERT_TRUE(r.asm_);
   EXPECT_EQ(harness::MainBody(*r.asm_),
             (Text{"mainstart:", "\tmov\tR1, 0E002h", "\tmov\tR2, #65536", "\tmov\tMDL, R1",
                   "\tdivu\tR2", "\tmov\tR1, MDL", "\tmov\t0E000h, R1"}));
 
   r = CompileGuarded(Main("x := y MOD (512 * 256)"));
-  EXPECT_EQ(r.status, 0) << r.console;
+  EXPECT_EQ(r.status, 1) << r.console;
   ASSERT_TRUE(r.asm_);
   EXPECT_EQ(harness::MainBody(*r.asm_),
             (Text{"mainstart:", "\tmov\tR1, 0E002h", "\tmov\tR2, #131072", "\tmov\tMDL, R1",
@@ -270,7 +270,7 @@ TEST(Operators, MultipleOf65536IsNoPowerOfTwo) {
 // leading plus is ignored.
 TEST(Operators, UnaryMinusIsRejectedPlusIgnored) {
   harness::Run r = harness::CompileModule(Main("x := -1"));
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(LogOf(r), (Text{LogLine(1, " no negative integers!")}));
   EXPECT_EQ(r.console.find("code generated"), std::string::npos);
 
@@ -291,7 +291,7 @@ TEST(Operators, NotFlipsTheLowBit) {
 TEST(Operators, FoldingBitwiseOperatorsIsBadType) {
   for (const char* e : {"x := 3 ANDB 5", "x := 3 ORB 5", "x := 3 XORB 5"}) {
     harness::Run r = harness::CompileModule(Main(e));
-    EXPECT_EQ(r.status, 0) << e;
+    EXPECT_EQ(r.status, 1) << e;
     EXPECT_EQ(LogOf(r), (Text{LogLine(1, "bad type!")})) << e;
     ASSERT_TRUE(r.asm_) << e;
     EXPECT_EQ(harness::MainBody(*r.asm_),
@@ -306,7 +306,7 @@ TEST(Operators, OperatorsThatDoNotApply) {
   for (const char* e : {"b := b + c", "b := b * c", "IF (x < y) OR (z < x) + 1 THEN END",
                         "IF (x < y) & (z < x) * 2 THEN END"}) {
     harness::Run r = harness::CompileModule(Main(e));
-    EXPECT_EQ(r.status, 0) << e;
+    EXPECT_EQ(r.status, 1) << e;
     ASSERT_FALSE(LogOf(r).empty()) << e;
     EXPECT_EQ(LogOf(r)[0], LogLine(1, "operator?")) << e;
   }

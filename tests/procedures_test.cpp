@@ -228,7 +228,7 @@ TEST(Procedures, ParameterOfWrongModeOrType) {
       "PROCEDURE G(VAR r: INTEGER);\n"
       "BEGIN S(r) END G;\n"
       "BEGIN N(TRUE, g) END M.\n");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   ASSERT_TRUE(r.log.has_value());
   EXPECT_EQ(Lines(*r.log), (Strings{LogLine(6, "parametertype?"),
                                     LogLine(8, "parametertype?"),
@@ -277,7 +277,7 @@ TEST(Procedures, CallMessages) {
         "PROCEDURE N(p: INTEGER; VAR q: INTEGER); BEGIN END N;\n"
         "PROCEDURE P(p: INTEGER); BEGIN END P;\n"
         "BEGIN " + c.stmt + " END M.\n");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     ASSERT_TRUE(r.log.has_value());
     EXPECT_EQ(Lines(*r.log), Strings{LogLine(5, c.msg)});
     EXPECT_EQ(Body(r.asm_.value_or("")), c.body);
@@ -290,7 +290,7 @@ TEST(Procedures, TooManyParametersStillCompilesTheExtraExpression) {
       "MODULE M;\nVAR g: INTEGER;\n"
       "PROCEDURE P(p: INTEGER); BEGIN END P;\n"
       "BEGIN P(1, g + 1) END M.\n");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   ASSERT_TRUE(r.log.has_value());
   EXPECT_EQ(Lines(*r.log), Strings{LogLine(4, "too many parameters")});
   Strings body = Body(r.asm_.value_or(""));
@@ -315,7 +315,7 @@ TEST(Procedures, ForwardCall) {
       "BEGIN P END Q;\n"
       "BEGIN Q END P;\n"
       "END M.\n");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   ASSERT_TRUE(r.log.has_value());
   EXPECT_EQ(Lines(*r.log), Strings{LogLine(4, "forward call")});
   const std::string a = r.asm_.value_or("");
@@ -330,7 +330,7 @@ TEST(Procedures, NoCallsInInterruptProcedures) {
       "PROCEDURE ISR [32];\n"
       "BEGIN P END ISR;\n"
       "END M.\n");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   ASSERT_TRUE(r.log.has_value());
   EXPECT_EQ(Lines(*r.log), Strings{LogLine(4, "No procedure-call in interrupt!")});
   EXPECT_EQ(ProcBody(r.asm_.value_or(""), "T0INT"),
@@ -416,7 +416,7 @@ TEST(Procedures, RegisterStillCountedAtTheEndIsReported) {
       "PROCEDURE Z; VAR v: INTEGER;\n"
       "BEGIN v := 7 END Z;\n"
       "END M.\n");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   ASSERT_TRUE(r.log.has_value());
   EXPECT_EQ(Lines(*r.log).front(), LogLine(4, "level?!"));
   EXPECT_EQ(RegUsedLines(r.console), Strings{"RegUsed[2] = 1"}) << r.console;
@@ -465,7 +465,7 @@ TEST(Procedures, HeadingMessages) {
         c.heading + "\n"
         "PROCEDURE Z; VAR z: INTEGER; BEGIN z := g END Z;\n"
         "BEGIN g := 1 END M.\n");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     ASSERT_TRUE(r.log.has_value());
     EXPECT_EQ(Lines(*r.log), Strings{LogLine(4, c.msg)});
     const std::string a = r.asm_.value_or("");
@@ -486,7 +486,7 @@ TEST(Procedures, InterruptVectorWithoutEntry) {
         "PROCEDURE ISR [" + std::string(n) + "]; VAR k: INTEGER; BEGIN k := 1 END;\n"
         "PROCEDURE Z; VAR z: INTEGER; BEGIN z := g END Z;\n"
         "BEGIN g := 1 END M.\n");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     ASSERT_TRUE(r.log.has_value());
     EXPECT_EQ(Lines(*r.log), Strings{LogLine(4, "interrupt-vector?")});
     const std::string a = r.asm_.value_or("");
@@ -503,7 +503,7 @@ TEST(Procedures, BadVectorHeadingsLeaveTheVectorTableAlone) {
     SCOPED_TRACE(heading);
     auto r = CompileModule("MODULE M;\nVAR g: INTEGER;\n" + std::string(heading) +
                            "\nBEGIN END M.\n");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(Vectors(r.asm_.value_or("")), VectorTable({}));
   }
 }
@@ -523,7 +523,7 @@ TEST(Procedures, ProcedureInsideInterruptProcedureIsRejected) {
         "g := a\n"
         "END ISR;\n"
         "BEGIN g := 2 END M.\n");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     ASSERT_TRUE(r.log.has_value());
     Strings log = Lines(*r.log);
     ASSERT_EQ(log.size(), 1u) << *r.log;
@@ -570,7 +570,7 @@ TEST(Procedures, MalformedHeadingsFinish) {
     SCOPED_TRACE(h);
     auto r = CompileModule("MODULE M;\nVAR g: INTEGER;\n" + std::string(h) +
                            "\nBEGIN g := 1 END M.\n");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     ASSERT_TRUE(r.log.has_value());
     EXPECT_FALSE(Lines(*r.log).empty());
     ASSERT_TRUE(r.asm_.has_value());

@@ -222,7 +222,7 @@ TEST(Registers, VarParameterInRegisterProcedure) {
 // "value out of range"; the line is written all the same.
 TEST(Registers, ConstantOutOfRange) {
   harness::Run r = harness::CompileModule("MODULE M; VAR x: INTEGER; BEGIN x := 0 - 1 END M.\n");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(LogOf(r), (Text{LogLine(1, "value out of range")}));
   ASSERT_TRUE(r.asm_);
   EXPECT_EQ(harness::MainBody(*r.asm_),
@@ -235,7 +235,7 @@ TEST(Registers, TooManyRegisters) {
   for (int k = 2; k <= 16; ++k) e = "(y + 1) + (" + e + ")";
   harness::Run r =
       harness::CompileModule("MODULE M; VAR x, y: INTEGER; BEGIN x := " + e + " END M.\n");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(LogOf(r), (Text{LogLine(1, "too many registers used!")}));
 
   // Fifteen fit exactly.
@@ -267,7 +267,7 @@ TEST(Registers, VariableOfEnclosingProcedure) {
       "END Q; \n"
       "END P; \n"
       "BEGIN END M.\n");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(LogOf(r), (Text{LogLine(4, "level?!"), LogLine(6, "level!")}));
 }
 

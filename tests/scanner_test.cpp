@@ -75,7 +75,7 @@ TEST(ScannerNumbers, ValuesAndMessages) {
   };
   for (const auto& c : cases) {
     auto r = AssignLiteral(c.literal);
-    EXPECT_EQ(r.status, 0) << c.literal;
+    EXPECT_EQ(r.status, c.message.empty() ? 0 : 1) << c.literal;
     if (c.message.empty()) {
       EXPECT_FALSE(r.log.has_value()) << c.literal << ": " << *r.log;
     } else {
@@ -236,7 +236,7 @@ TEST(ScannerLog, OneLinePerSourceLineInOrder) {
       "  x := $G; x := %2\n"
       "  x := 65536\n"
       "END N.\n");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.log.value_or(""),
             "  Line    4 :  illegal hexnumber\r\n"
             "  Line    5 : number too large\r\n"
@@ -273,7 +273,8 @@ TEST(ScannerEof, EmptyFileStopsWithStatusOne) {
   auto r = harness::CompileModule("");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.log.value_or(""), "  Line    1 : unexpected EOF\r\n");
-  EXPECT_TRUE(r.asm_.has_value());
+  // Nothing was written to the program yet: a failed run leaves no empty file.
+  EXPECT_FALSE(r.asm_.has_value());
 }
 
 TEST(ScannerEof, EndInTheMiddleKeepsWhatWasWritten) {
@@ -329,7 +330,7 @@ TEST(ScannerInsert, NameIncludesBlanksBeforeTheSemicolon) {
   auto r = harness::Compile(
       {"M"}, {{"M.mod", "MODULE M;\nINSERT  defs.txt;\nEND M.\n"},
               {"defs.txt", "VAR x: INTEGER;\n"}});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.log.value_or(""), "  Line    2 : File not found:  defs.txt\r\n");
   EXPECT_EQ(r.console.find("INSERT:"), std::string::npos);
 }
@@ -338,7 +339,7 @@ TEST(ScannerInsert, LineBreakBeforeTheSemicolonIsPartOfTheName) {
   auto r = harness::Compile(
       {"M"}, {{"M.mod", "MODULE M;\nINSERT defs.txt\n; END M.\n"},
               {"defs.txt", "VAR x: INTEGER;\n"}});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   // The line break became one CR inside the name; the reader has moved on
   // to line 3 when the file is looked for.
   EXPECT_EQ(r.log.value_or(""),
@@ -348,7 +349,7 @@ TEST(ScannerInsert, LineBreakBeforeTheSemicolonIsPartOfTheName) {
 TEST(ScannerInsert, MissingFileLeavesTheSemicolon) {
   auto r = harness::CompileModule(
       "MODULE M;\nINSERT nofile.txt;\nVAR x: INTEGER;\nBEGIN x := 2 END M.\n");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.log.value_or(""), "  Line    2 : File not found: nofile.txt\r\n");
   ASSERT_TRUE(r.asm_.has_value());
   EXPECT_EQ(harness::MainBody(*r.asm_), Body({StoreOf("2")}));
@@ -363,7 +364,7 @@ TEST(ScannerInsert, ErrorsInsideShowBothLineNumbers) {
       {{"M.mod",
         "MODULE M;\nINSERT defs.txt;\nVAR x: INTEGER;\nBEGIN\n x := $G\nEND M.\n"},
        {"defs.txt", "CONST\n  a = 1;\n  b = %2;\n"}});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.log.value_or(""),
             "  Line    2/   3 : illegal binnumber\r\n"
             "  Line    5 :  illegal hexnumber\r\n");
@@ -421,11 +422,10 @@ TEST(ScannerInsert, WarningsNameTheirLines) {
 // Runs rukc on `source` as M.mod with a time limit; returns its status
 // (124 when it had to be stopped).
 int RunWithTimeLimit(const std::string& source) {
-  char tmpl[] = "/tmp/rukc-bytes-XXXXXX";
-  const char* dir = mkdtemp(tmpl);
-  if (!dir) return -1;
-  std::ofstream(std::string(dir) + "/M.mod", std::ios::binary) << source;
-  std::string cmd = std::string("cd '") + dir + "' && timeout 20 '" RUKC_PATH
+  const std::string dir = harness::TempFolder("rukc-bytes");
+  if (dir.empty()) return -1;
+  std::ofstream(dir + "/M.mod", std::ios::binary) << source;
+  std::string cmd = "cd " + harness::Quote(dir) + " && timeout 20 '" RUKC_PATH
                     "' M >/dev/null 2>&1";
   int st = std::system(cmd.c_str());
   return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
@@ -433,8 +433,8 @@ int RunWithTimeLimit(const std::string& source) {
 
 TEST(ScannerBytes, AnyInputEndsInOrder) {
   // Pieces of real modules mixed with arbitrary bytes (NUL and 128 to 255
-  // included): every run must end with status 0 or, when the file ends in
-  // the middle, 1; never a crash or a hang.
+  // included): every run must end with status 0 or, when the source has
+  // errors or the file ends in the middle, 1; never a crash or a hang.
   const std::vector<std::string> pieces = {
       "MODULE M;", "END M.", "BEGIN", "VAR x: INTEGER;", "x := ", "$",
       "%", "(*", "*)", "\"", "INSERT ", ";", "Write(", ")", "12345678",

@@ -284,7 +284,7 @@ TEST(Statements, EveryStatementMessage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stmt);
     auto r = CompileModule(MessageModule(c.stmt));
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     ASSERT_TRUE(r.log.has_value());
     EXPECT_EQ(Lines(*r.log), Strings{LogLine(6, c.msg)});
     EXPECT_EQ(r.console.find("code generated"), std::string::npos);
@@ -344,7 +344,7 @@ TEST(Statements, MalformedStatementsFinish) {
   for (const char* body : bodies) {
     SCOPED_TRACE(body);
     auto r = CompileModule(MessageModule(body));
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     ASSERT_TRUE(r.log.has_value());
     EXPECT_FALSE(Lines(*r.log).empty());
     ASSERT_TRUE(r.asm_.has_value());

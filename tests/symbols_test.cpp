@@ -146,7 +146,7 @@ TEST(SymbolTable, MultDefAppliesToTheExistingObject) {
         "  first = 30; last = 40;\n"
         "VAR x, y: INTEGER;\n"
         "BEGIN x := first; y := last END M.\n");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(LogOf(r), (Text{LogLine(3, "mult def")}));
     EXPECT_EQ(Body(r), (Text{"mainstart:", "\tmov\tR1, #30", "\tmov\t0E000h, R1",
                              "\tmov\tR1, #40", "\tmov\t0E002h, R1"}));
@@ -175,7 +175,7 @@ TEST(SymbolTable, MultDefInEveryScope) {
     };
     for (const auto& c : cases) {
       auto r = harness::CompileModule("MODULE M;\nCONST " + pad + "z = 0;\n" + c.body);
-      EXPECT_EQ(r.status, 0) << c.body;
+      EXPECT_EQ(r.status, 1) << c.body;
       EXPECT_EQ(LogOf(r), (Text{LogLine(c.line, "mult def")})) << c.body;
     }
   }
@@ -209,7 +209,7 @@ TEST(SymbolTable, UndeclaredNamesAreReported) {
     };
     for (const auto& c : cases) {
       auto r = harness::CompileModule(head + c.stmt + " x := 1\nEND M.\n");
-      EXPECT_EQ(r.status, 0) << c.stmt;
+      EXPECT_EQ(r.status, 1) << c.stmt;
       EXPECT_EQ(LogOf(r), (Text{LogLine(10, "undef: " + c.name)})) << c.stmt;
     }
   }

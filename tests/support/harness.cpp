@@ -8,31 +8,46 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 namespace harness {
 
-std::optional<std::string> ReadFile(const std::string& path) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-int Shell(const std::string& cmd, std::string& out) {
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return -1;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int st = pclose(p);
-  return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-}
-
 namespace {
+
+// Every temporary folder made by a test of this program; removed when the
+// program ends (the folders of one test program are its own).
+std::vector<std::string>& Folders() {
+  static std::vector<std::string> folders;
+  return folders;
+}
+
+class RemoveFolders : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    for (const auto& d : Folders()) {
+      std::error_code ec;
+      std::filesystem::permissions(d, std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::add, ec);
+      std::filesystem::remove_all(d, ec);
+    }
+    Folders().clear();
+  }
+};
+
+[[maybe_unused]] ::testing::Environment* const kRemoveFolders =
+    ::testing::AddGlobalTestEnvironment(new RemoveFolders);
+
+}  // namespace
+
+std::string TempFolder(const std::string& tag) {
+  const char* base = std::getenv("TMPDIR");
+  std::string tmpl = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/" + tag + "-XXXXXX";
+  if (mkdtemp(tmpl.data()) == nullptr) return "";
+  Folders().push_back(tmpl);
+  return tmpl;
+}
 
 std::string Quote(const std::string& s) {
   std::string q = "'";
@@ -43,15 +58,47 @@ std::string Quote(const std::string& s) {
   return q + "'";
 }
 
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
+std::optional<std::string> ReadFile(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
 }
 
-std::string NewFolder() {
-  char tmpl[] = "/tmp/rukc-test-XXXXXX";
-  char* d = mkdtemp(tmpl);
-  return d ? d : "";
+int Shell(const std::string& cmd, std::string& out, std::string* err) {
+  // Standard error goes to a file of a folder of its own, so that the
+  // command's folder holds only what the command wrote.
+  std::string errFile;
+  std::string full = cmd;
+  if (err != nullptr) {
+    const std::string d = TempFolder("rukc-stderr");
+    if (d.empty()) return -1;
+    errFile = d + "/stderr";
+    full = "( " + cmd + " ) 2>" + Quote(errFile);
+  }
+  FILE* p = popen(full.c_str(), "r");
+  if (!p) return -1;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  int st = pclose(p);
+  if (err != nullptr) {
+    if (auto e = ReadFile(errFile)) *err += *e;
+    std::remove(errFile.c_str());
+  }
+  return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+}
+
+namespace {
+
+// Writes a file, making the folders its name holds.
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
 }
 
 // A complaint of the simulator's reader that is about the user's input and
@@ -95,12 +142,11 @@ Run Compile(const std::vector<std::string>& args,
             const std::map<std::string, std::string>& files,
             const std::string& module) {
   Run r;
-  r.dir = NewFolder();
+  r.dir = TempFolder("rukc-test");
   for (const auto& [name, bytes] : files) WriteFile(r.dir + "/" + name, bytes);
   std::string cmd = "cd " + Quote(r.dir) + " && " + Quote(RUKC_PATH);
   for (const auto& a : args) cmd += " " + Quote(a);
-  cmd += " 2>&1";
-  r.status = Shell(cmd, r.console);
+  r.status = Shell(cmd, r.console, &r.errors);
   std::string mod = module;
   if (mod.empty() && !args.empty()) {
     mod = args.back();
@@ -124,12 +170,11 @@ Run CompileModule(const std::string& source,
 
 Run CompileGuarded(const std::string& source, const std::string& tag) {
   Run r;
-  std::string tmpl = "/tmp/" + tag + "-XXXXXX";
-  if (!mkdtemp(tmpl.data())) return r;
-  r.dir = tmpl;
+  r.dir = TempFolder(tag);
+  if (r.dir.empty()) return r;
   WriteFile(r.dir + "/M.mod", source);
-  std::string cmd = "cd '" + r.dir + "' && timeout 30 '" + RUKC_PATH + "' M 2>&1";
-  r.status = Shell(cmd, r.console);
+  std::string cmd = "cd " + Quote(r.dir) + " && timeout 30 " + Quote(RUKC_PATH) + " M";
+  r.status = Shell(cmd, r.console, &r.errors);
   r.log = ReadFile(r.dir + "/M.log");
   r.asm_ = ReadFile(r.dir + "/M.asm");
   return r;

@@ -1,5 +1,7 @@
 // Runs the compiler as a user would: in a fresh temporary folder, with the
-// given files in it, and collects everything it left behind.
+// given files in it, and collects everything it left behind. Temporary
+// folders lie under $TMPDIR (or /tmp) and are removed when the test program
+// ends.
 #pragma once
 #include <map>
 #include <optional>
@@ -10,13 +12,14 @@ namespace harness {
 
 struct Run {
   int status = -1;                 // exit status of rukc
-  std::string console;             // standard output (and error), as written
+  std::string console;             // standard output, as written
+  std::string errors;              // standard error, as written
   std::optional<std::string> log;  // Module.log, if it exists after the run
   std::optional<std::string> asm_; // Module.asm, if it exists after the run
   std::string dir;                 // the temporary folder (kept until the process ends)
 };
 
-// Writes every file of `files` (name -> bytes) into a new temporary folder,
+// Writes every file of `files` (name -> bytes; a name may hold folders) into a new temporary folder,
 // runs `rukc args...` there and returns what it wrote. `module` names the
 // module whose .log and .asm are collected (default: the last argument
 // without ".mod").
@@ -53,8 +56,16 @@ std::vector<std::string> Procedure(const std::string& asmText,
 Run CompileGuarded(const std::string& source, const std::string& tag);
 
 // Runs a shell command; returns its exit status (128 + signal when killed)
-// and appends its standard output to `out`.
-int Shell(const std::string& cmd, std::string& out);
+// and appends its standard output to `out` (and, when `err` is given, its
+// standard error to `err`).
+int Shell(const std::string& cmd, std::string& out, std::string* err = nullptr);
+
+// A new empty folder $TMPDIR/<tag>-XXXXXX (TMPDIR unset: /tmp), removed with
+// everything in it when the test program ends; "" if none can be made.
+std::string TempFolder(const std::string& tag);
+
+// The text quoted for the shell.
+std::string Quote(const std::string& s);
 
 // The bytes of a regular file, if there is one at `path`.
 std::optional<std::string> ReadFile(const std::string& path);
