@@ -115,8 +115,10 @@ bool UsersOwn(const std::string& line) {
 // Every program that compiled without a message must be one the simulator
 // reads: an emitted line form it does not know would otherwise slip through.
 // (Hand-written VERBATIM lines are the user's, so such programs are skipped.)
+// A compile without a message also gives back every register it took.
 void CheckAccepted(const Run& r, const std::string& mod) {
   if (r.status != 0 || r.log || !r.asm_ || mod.empty()) return;
+  EXPECT_EQ(r.console.find("RegUsed["), std::string::npos) << r.console;
   if (r.asm_->find("; verbatim\r\n") != std::string::npos) return;
   struct stat st;
   if (stat(RUKC_SIM_PATH, &st) != 0) return;
