@@ -33,11 +33,6 @@ void EsfrOnly(G_Item& s) {
   }
 }
 
-void ForgetKey(int32_t key) {
-  for (int32_t r = NextReg; r <= LastReg; ++r)
-    if (IsReg(r) && Regs[r] == key) Regs[r] = -1;
-}
-
 // Completes the open "mov" line with the source operand and keeps the
 // register cache right: the target's old cached values are dropped.
 void DecY(G_Item X, G_Item Y) {
@@ -49,7 +44,7 @@ void DecY(G_Item X, G_Item Y) {
     // A store through an address may change any element: no cached value
     // of a procedure variable is known any more, and the source register
     // names no variable.
-    for (int32_t r = 0; r < 16; ++r) Overwritten(r);
+    ForgetProcedureValues();
     if (Y.mode == InReg) {
       EndIns(Y.type->form == ArrayForm ? Ind(Y.reg) : R(Y.reg));
       RetReg(Y);

@@ -81,6 +81,7 @@ void IOCall(const G_Item& x, G_Item& y) {
         RUKS::Mark("read where to?");
         return;
       }
+      Written(y);
       StoreReceived(y);
       return;
     default:

@@ -20,6 +20,14 @@ void SfrValue(G_Item& x);
 // Register r was given new content: it no longer holds the procedure
 // variable its cache entry names.
 void Overwritten(int32_t r);
+// No register holds the procedure variable with cache key `key` any more.
+void ForgetKey(int32_t key);
+// No register holds any procedure variable any more (a store through an
+// address may have changed any of them).
+void ForgetProcedureValues();
+// The variable x was given a new value other than through a store of
+// assignment (Read): the registers that held its old value no longer do.
+void Written(const G_Item& x);
 // Empties the cache of address types (the types it names are dropped at the
 // start of every compile).
 void ForgetAddressTypes();

@@ -32,6 +32,20 @@ void Overwritten(int32_t r) {
   if (IsReg(r) && Regs[r] >= kFirstProcedureKey) Regs[r] = -1;
 }
 
+void ForgetKey(int32_t key) {
+  for (int32_t r = NextReg; r <= LastReg; ++r)
+    if (IsReg(r) && Regs[r] == key) Regs[r] = -1;
+}
+
+void ForgetProcedureValues() {
+  for (int32_t r = 0; r < 16; ++r) Overwritten(r);
+}
+
+void Written(const G_Item& x) {
+  if (IsAddress(x)) ForgetProcedureValues();
+  else if (x.level != 0) ForgetKey(Key(x));
+}
+
 void RetReg(G_Item& x) {
   if (!IsReg(x.reg) || x.reg > LastReg || !(x.reg > 0 || IsInt)) return;
   --RegUsed[x.reg];
