@@ -71,9 +71,7 @@ BEGIN P END M.
   // Set: a = 5; SetS: b = 2 + 5 = 7. Two(a, a): x and y both a: a = 7,
   // a = 8, a = 8 * 8 = 64. Two(b, a): b = 7, a = 8, b = 7 * 8 = 56.
   const std::string expected = "a = 5 b = 7\r\n64 8 56\r\n";
-  ExpectAll({{"default RAM", source, expected},
-             {"RAM at 40000h", source, expected, {}, "", kMapped40000},
-             {"RAM at 10000h", source, expected, {}, "", kMapped10000}});
+  ExpectUnderEveryRamMap(source, expected);
 }
 
 // An SFR takes the value of an element and gives its value to one; a small
@@ -127,9 +125,7 @@ END M.
 )";
   // Records of 12 bytes: the element address is base + index * 12.
   const std::string expected = "0 77\r\n";
-  ExpectAll({{"default RAM", source, expected},
-             {"RAM at 40000h", source, expected, {}, "", kMapped40000},
-             {"RAM at 10000h", source, expected, {}, "", kMapped10000}});
+  ExpectUnderEveryRamMap(source, expected);
 }
 
 // A store of a VAR parameter's value into a procedure variable: the register
