@@ -11,26 +11,19 @@
 //    left empty.
 // The input format (options, INSERT file, module name) is in input_format.h.
 //
-// The compiler ends a run that meets an unexpected end of its module with
-// exit(). Here exit is wrapped at link time (-Wl,--wrap=exit) and so is
-// RUKP::Compile, the function the driver's compile thread runs: the wrapper
-// of Compile sets a jump point on that thread, and an exit() called on it
-// jumps back there with the status, so the driver returns as usual and the
-// next input can run. Every other exit() (libFuzzer's own) goes through.
-//
-// The driver compiles on a thread with a 512 MB stack. Creating and ending
-// such a thread for every input costs more than the compile, so every input
-// runs on one worker thread with a stack of that size, and there
-// pthread_create (wrapped too) refuses: the driver then compiles on the
-// thread it runs on, as it does whenever no thread can be had.
+// The driver runs in this process through tests/support/in_process: an
+// exit() of the compiler (a module that ends too early) returns to the
+// wrapper of RUKP::Compile (the function the driver's compile thread runs;
+// it is wrapped at link time too), so the driver returns as usual and the
+// next input can run. Every input runs on one worker thread with the stack
+// the driver asks for, where the driver compiles without a thread of its
+// own: creating one per input would cost more than the compile.
 #include <dirent.h>
 #include <pthread.h>
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -46,21 +39,17 @@
 #include "parser/RUKP.h"
 #include "scanner/RUKS.h"
 #include "sprocs/SProcs.h"
+#include "tests/support/in_process.h"
 
 namespace RIDO {
 int Main(int argc, char** argv);
 }
 
-extern "C" [[noreturn]] void __real_exit(int status);
-extern "C" int __real_pthread_create(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
 // RUKP::Compile(const std::string&), as the linker names it.
 void RealCompile(const std::string& name) __asm__("__real__ZN4RUKP7CompileERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE");
 
 namespace {
 
-thread_local bool onWorker = false;
-thread_local std::jmp_buf* exitJump = nullptr;
-thread_local int exitStatus = 0;
 int lastStatus = 0;   // status of the last run: 0, or what exit() was given
 
 std::string ReadAll(const std::string& path) {
@@ -99,30 +88,11 @@ std::string homeDir;   // libFuzzer's working folder (corpus paths are relative 
 
 }  // namespace
 
-extern "C" void __wrap_exit(int status) {
-  if (exitJump != nullptr) {
-    exitStatus = status;
-    std::longjmp(*exitJump, 1);
-  }
-  __real_exit(status);
-}
-
-extern "C" int __wrap_pthread_create(pthread_t* t, const pthread_attr_t* attr,
-                                     void* (*fn)(void*), void* arg) {
-  if (onWorker) return EAGAIN;
-  return __real_pthread_create(t, attr, fn, arg);
-}
-
 void WrappedCompile(const std::string& name) __asm__("__wrap__ZN4RUKP7CompileERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE");
 void WrappedCompile(const std::string& name) {
-  std::jmp_buf jump;
-  exitStatus = 0;
-  if (setjmp(jump) == 0) {
-    exitJump = &jump;
-    RealCompile(name);
-  }
-  exitJump = nullptr;
-  lastStatus = exitStatus;
+  lastStatus = in_process::CatchExit(
+      [](void* n) { RealCompile(*static_cast<const std::string*>(n)); },
+      const_cast<std::string*>(&name));
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -138,13 +108,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (cwd == nullptr) Fault("no working folder");
   homeDir = cwd;
   std::free(cwd);
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, size_t{1} << 29);
   pthread_t t;
-  if (__real_pthread_create(&t, &attr, Worker, nullptr) != 0) Fault("no worker thread");
+  if (!in_process::StartWorker(Worker, t)) Fault("no worker thread");
   pthread_detach(t);
-  pthread_attr_destroy(&attr);
   return 0;
 }
 
@@ -203,7 +169,6 @@ size_t jobSize = 0;
 bool jobPending = false;
 
 void* Worker(void*) {
-  onWorker = true;
   pthread_mutex_lock(&lock);
   while (true) {
     while (!jobPending) pthread_cond_wait(&changed, &lock);

@@ -22,17 +22,12 @@
 // sim-status is -1 when the program was not run (no code generated, or
 // the reader refused lines).
 //
-// The compiler ends a compile that meets an unexpected end of the module
-// with exit(); exit is wrapped at link time (-Wl,--wrap=exit) and jumps back
-// here instead. The driver compiles on a thread of its own; pthread_create
-// is wrapped too and refuses on the runner's worker thread, so the driver
-// compiles on that thread, which has a stack of the size the driver asks for.
+// The driver runs through tests/support/in_process (exit() and the
+// driver's compile thread under control).
 #include <fcntl.h>
 #include <pthread.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -48,34 +43,10 @@
 #include "program.h"
 #include "scanner/RUKS.h"
 #include "sprocs/SProcs.h"
+#include "support/in_process.h"
 
 namespace RIDO {
 int Main(int argc, char** argv);
-}
-
-extern "C" [[noreturn]] void __real_exit(int status);
-extern "C" int __real_pthread_create(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
-
-namespace {
-
-thread_local bool onWorker = false;
-thread_local std::jmp_buf* exitJump = nullptr;
-thread_local int exitStatus = 0;
-
-}  // namespace
-
-extern "C" void __wrap_exit(int status) {
-  if (exitJump != nullptr) {
-    exitStatus = status;
-    std::longjmp(*exitJump, 1);
-  }
-  __real_exit(status);
-}
-
-extern "C" int __wrap_pthread_create(pthread_t* t, const pthread_attr_t* attr,
-                                     void* (*fn)(void*), void* arg) {
-  if (onWorker) return EAGAIN;
-  return __real_pthread_create(t, attr, fn, arg);
 }
 
 namespace {
@@ -85,7 +56,7 @@ std::FILE* proto = nullptr;  // the answers (standard output is the compiler's c
 
 [[noreturn]] void Fail(const std::string& what) {
   std::fprintf(stderr, "difftest_runner: %s\n", what.c_str());
-  __real_exit(3);
+  std::exit(3);
 }
 
 std::string ReadAll(const std::string& path, bool* exists = nullptr) {
@@ -139,16 +110,17 @@ Result RunOne(const std::string& opts, uint64_t maxSteps, const std::string& inp
   SProcs::InitUnit();
   RUKG::InitUnit();
   RUKP::InitUnit();
-  std::jmp_buf jump;
-  exitStatus = 0;
-  int status = 0;
-  if (setjmp(jump) == 0) {
-    exitJump = &jump;
-    status = RIDO::Main(static_cast<int>(args.size()), argv.data());
-  } else {
-    status = exitStatus;
-  }
-  exitJump = nullptr;
+  struct Call {
+    std::vector<char*>* argv;
+    int status;
+  } call{&argv, 0};
+  const int exitStatus = in_process::CatchExit(
+      [](void* p) {
+        Call* c = static_cast<Call*>(p);
+        c->status = RIDO::Main(static_cast<int>(c->argv->size()) - 1, c->argv->data());
+      },
+      &call);
+  const int status = exitStatus != 0 ? exitStatus : call.status;
   std::fflush(stdout);
   r.exitStatus = status;
   r.console = ReadAll(workDir + "/console.txt");
@@ -226,7 +198,6 @@ void Serve() {
 }
 
 void* Worker(void*) {
-  onWorker = true;
   Serve();
   return nullptr;
 }
@@ -255,13 +226,9 @@ int main(int argc, char** argv) {
   close(consoleFd);
   RUKP::VerStr = "0.1";
 
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, size_t{1} << 29);
   pthread_t t;
-  if (__real_pthread_create(&t, &attr, Worker, nullptr) != 0) Fail("no worker thread");
+  if (!in_process::StartWorker(Worker, t)) Fail("no worker thread");
   pthread_join(t, nullptr);
-  pthread_attr_destroy(&attr);
 
   std::fflush(stdout);
   for (const char* f : {"M.mod", "M.asm", "M.log", "console.txt"})
