@@ -21,7 +21,8 @@ bool calleeSmall = false;
 // copies the variable there, passes the word's address and copies the word
 // back after the call. One slot per variable keeps two VAR formals given
 // the same variable aliased. Nothing but the caller names its register
-// variables, so the copies hold the variable for the whole call.
+// variables, so the copies hold the variable for the whole call. A small
+// procedure has at most eight register variables: the slots never run out.
 constexpr int kMaxSlots = 16;
 int16_t slotCount = 0;                  // words reserved for this call
 std::array<int32_t, kMaxSlots> slotReg;  // caller register held in slot j (-1: free)
