@@ -34,16 +34,9 @@
 #include <string>
 #include <vector>
 
-#include "codegen/RUKG.h"
 #include "fuzz/input_format.h"
 #include "parser/RUKP.h"
-#include "scanner/RUKS.h"
-#include "sprocs/SProcs.h"
 #include "tests/support/in_process.h"
-
-namespace RIDO {
-int Main(int argc, char** argv);
-}
 
 // RUKP::Compile(const std::string&), as the linker names it.
 void RealCompile(const std::string& name) __asm__("__real__ZN4RUKP7CompileERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE");
@@ -127,19 +120,8 @@ void RunOne(const uint8_t* data, size_t size) {
   for (const auto& [name, bytes] : c.files) WriteAll(dir + "/" + name, bytes);
   if (chdir(dir.c_str()) != 0) Fault("cannot enter the run folder");
 
-  std::vector<std::string> args = {"rukc"};
-  args.insert(args.end(), c.args.begin(), c.args.end());
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  // Each unit starts afresh, in the order the driver's main uses.
-  RUKS::InitUnit();
-  SProcs::InitUnit();
-  RUKG::InitUnit();
-  RUKP::InitUnit();
   lastStatus = 0;
-  const int mainStatus = RIDO::Main(static_cast<int>(args.size()), argv.data());
+  const int mainStatus = in_process::RunDriver(c.args);
   std::fflush(stdout);
   const int status = mainStatus != 0 ? mainStatus : lastStatus;
   if (chdir(homeDir.c_str()) != 0) Fault("cannot leave the run folder");

@@ -37,17 +37,10 @@
 #include <string>
 #include <vector>
 
-#include "codegen/RUKG.h"
 #include "machine.h"
 #include "parser/RUKP.h"
 #include "program.h"
-#include "scanner/RUKS.h"
-#include "sprocs/SProcs.h"
 #include "support/in_process.h"
-
-namespace RIDO {
-int Main(int argc, char** argv);
-}
 
 namespace {
 
@@ -99,25 +92,16 @@ Result RunOne(const std::string& opts, uint64_t maxSteps, const std::string& inp
   std::remove((workDir + "/M.asm").c_str());
   std::remove((workDir + "/M.log").c_str());
 
-  std::vector<std::string> args = {"rukc"};
-  for (auto& a : SplitBlanks(opts)) args.push_back(a);
-  args.push_back("M");
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  RUKS::InitUnit();
-  SProcs::InitUnit();
-  RUKG::InitUnit();
-  RUKP::InitUnit();
+  std::vector<std::string> params = SplitBlanks(opts);
+  params.push_back("M");
   struct Call {
-    std::vector<char*>* argv;
+    const std::vector<std::string>* params;
     int status;
-  } call{&argv, 0};
+  } call{&params, 0};
   const int exitStatus = in_process::CatchExit(
       [](void* p) {
         Call* c = static_cast<Call*>(p);
-        c->status = RIDO::Main(static_cast<int>(c->argv->size()) - 1, c->argv->data());
+        c->status = in_process::RunDriver(*c->params);
       },
       &call);
   const int status = exitStatus != 0 ? exitStatus : call.status;

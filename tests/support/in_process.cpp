@@ -4,6 +4,15 @@
 #include <csetjmp>
 #include <cstddef>
 
+#include "codegen/RUKG.h"
+#include "parser/RUKP.h"
+#include "scanner/RUKS.h"
+#include "sprocs/SProcs.h"
+
+namespace RIDO {
+int Main(int argc, char** argv);
+}
+
 extern "C" [[noreturn]] void __real_exit(int status);
 extern "C" int __real_pthread_create(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
 
@@ -41,6 +50,19 @@ extern "C" int __wrap_pthread_create(pthread_t* t, const pthread_attr_t* attr,
 }
 
 namespace in_process {
+
+int RunDriver(const std::vector<std::string>& params) {
+  std::vector<std::string> args = {"rukc"};
+  args.insert(args.end(), params.begin(), params.end());
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  RUKS::InitUnit();
+  SProcs::InitUnit();
+  RUKG::InitUnit();
+  RUKP::InitUnit();
+  return RIDO::Main(static_cast<int>(args.size()), argv.data());
+}
 
 int CatchExit(void (*fn)(void*), void* arg) {
   std::jmp_buf jump;

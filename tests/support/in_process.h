@@ -12,7 +12,15 @@
 
 #include <pthread.h>
 
+#include <string>
+#include <vector>
+
 namespace in_process {
+
+// Runs the driver as `rukc params...` would, every unit initialised afresh
+// in the order the driver's main uses; returns the driver's status (an
+// exit() of the compiler is not caught here: see CatchExit).
+int RunDriver(const std::vector<std::string>& params);
 
 // Calls fn(arg) on this thread; an exit() called meanwhile ends fn there.
 // Returns what exit() was given, or 0 when fn returned.
