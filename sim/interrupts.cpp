@@ -1,14 +1,11 @@
-// Serial channel 0 and the interrupt system.
-//
-// Receiving: the next input byte "arrives" (S0RBUF loaded, S0RIR set) once
-// the previous one has been read from S0RBUF and the program looks for it:
-// it reads S0RIC or S0RBUF, or has the receive interrupt enabled. A program
-// that clears S0RIR before it waits therefore never loses a byte.
+// The interrupt system, hardware traps and the system stack.
 //
 // Interrupts: a source requests by setting xxIR in its control register
 // (bit 7); it is accepted when xxIE (bit 6) is set, PSW.IEN is set and its
 // level ILVL (bits 5..2) is above the CPU level (PSW bits 15..12). Of several,
 // the highest ILVL, then the highest group level GLVL (bits 1..0) wins.
+#include <cinttypes>
+
 #include "machine.h"
 #include "sfr.h"
 
@@ -18,48 +15,77 @@ namespace {
 constexpr uint16_t IC_IR = 0x80, IC_IE = 0x40;
 
 int Level(uint16_t ic) { return (ic >> 2) & 0xF; }
-int CpuLevel(const Machine& m) { return Psw(m) >> 12; }
 
 bool Acceptable(const Machine& m, uint16_t ic) {
-  return (Psw(m) & F_IEN) && (ic & IC_IE) && Level(ic) > CpuLevel(m);
+  return (Psw(m) & F_IEN) && (ic & IC_IE) && Level(ic) > (Psw(m) >> 12);
 }
 
-bool Segmented(const Machine& m) { return !(PeekWord(m, A_SYSCON) & SYSCON_SGTDIS); }
+std::string Hex(uint32_t v) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%Xh", unsigned(v));
+  return buf;
+}
 
-bool PushWord(Machine& m, uint16_t v) {
-  uint16_t sp = uint16_t(PeekWord(m, A_SP) - 2);
-  WriteWord(m, A_SP, sp);
-  WriteWord(m, sp, v);
-  return sp >= PeekWord(m, A_STKOV);
+// The vector of the most urgent trap in a TFR mask: class A before class B.
+uint32_t TrapVector(uint16_t bits) {
+  if (bits & TFR_STKOF) return 0x10;
+  if (bits & TFR_STKUF) return 0x18;
+  return 0x28;
 }
 
 }  // namespace
 
-void RxPull(Machine& m) {
-  if (!m.rxTaken || m.rxEnd) return;
-  int c = EOF;
-  if (m.cfg.inputFile) c = std::fgetc(m.cfg.inputFile);
-  else if (m.inPos < m.cfg.input.size()) c = static_cast<unsigned char>(m.cfg.input[m.inPos++]);
-  if (c == EOF) {
-    m.rxEnd = true;
+void Raise(Machine& m, uint16_t tfrBit, const std::string& why) {
+  if (!m.trapBits) m.trapWhy = why;
+  m.trapBits |= tfrBit;
+  m.attention = true;
+}
+
+void Push(Machine& m, uint16_t v) {
+  uint16_t sp = uint16_t(Rd16(&m.mem[A_SP]) - 2);
+  WriteWord(m, A_SP, sp);
+  WriteWord(m, sp, v);
+  if (sp < Rd16(&m.mem[A_STKOV])) Raise(m, TFR_STKOF, "stack overflow (SP below STKOV)");
+}
+
+uint16_t Pop(Machine& m) {
+  uint16_t sp = Rd16(&m.mem[A_SP]);
+  uint16_t v = ReadWord(m, sp);
+  WriteWord(m, A_SP, uint16_t(sp + 2));
+  if (uint16_t(sp + 2) > Rd16(&m.mem[A_STKUN]))
+    Raise(m, TFR_STKUF, "stack underflow (SP above STKUN)");
+  return v;
+}
+
+bool EnterVector(Machine& m, uint32_t vectorAddr, uint16_t newPsw) {
+  uint16_t psw = Psw(m);
+  Push(m, psw);
+  if (Segmented(m)) Push(m, uint16_t(m.ip >> 16));
+  Push(m, uint16_t(m.ip));
+  WriteWord(m, A_PSW, newPsw);
+  Wr16(&m.mem[A_CSP], 0);
+  m.ip = vectorAddr;
+  m.attention = true;
+  return !(m.trapBits & TFR_STKOF);
+}
+
+void EnterTrap(Machine& m) {
+  uint16_t bits = m.trapBits;
+  std::string why = m.trapWhy;
+  m.trapBits = 0;
+  uint32_t vector = TrapVector(bits);
+  PokeWord(m, A_TFR, uint16_t(PeekWord(m, A_TFR) | bits));
+  m.extLeft = 0;  // a trap ends a running prefix sequence
+  m.extPage = m.extSeg = m.extReg = false;
+  if (m.dec[vector >> 1].kind == K_None) {
+    // The program has no handler: the run ends here.
+    Stop(m, 4, Where(m, m.at) + ": " + why);
     return;
   }
-  PokeWord(m, A_S0RBUF, uint16_t(c));
-  PokeWord(m, A_S0RIC, uint16_t(PeekWord(m, A_S0RIC) | IC_IR));
-  m.rxTaken = false;
-  m.irqDirty = true;
+  if (m.cfg.trace) std::fprintf(m.cfg.trace, "-- trap, vector %s: %s\n", Hex(vector).c_str(), why.c_str());
+  m.cycles += 4;
+  EnterVector(m, vector, uint16_t((Psw(m) & 0x0FFF) | 0xF000));
 }
-
-void OnRegisterRead(Machine& m, uint32_t a) {
-  a &= 0xFFFFFE;
-  if (a == A_S0RIC) RxPull(m);
-  if (a == A_S0RBUF) {
-    RxPull(m);
-    m.rxTaken = true;
-  }
-}
-
-void OnRegisterWrite(Machine&, uint32_t) {}
 
 void TickIrqs(Machine& m) {
   for (auto& s : m.cfg.irqs) {
@@ -69,14 +95,12 @@ void TickIrqs(Machine& m) {
       s.fired = due;
       uint16_t ica = IcAddress(s.vector);
       PokeWord(m, ica, uint16_t(PeekWord(m, ica) | IC_IR));
-      m.irqDirty = true;
+      m.attention = true;
     }
   }
 }
 
 bool TakeInterrupt(Machine& m) {
-  if (!m.irqDirty) return false;
-  m.irqDirty = false;
   if (!(Psw(m) & F_IEN)) return false;
   if (PeekWord(m, A_S0RIC) & IC_IE) RxPull(m);
   int best = -1, bestKey = -1;
@@ -92,44 +116,46 @@ bool TakeInterrupt(Machine& m) {
   if (best < 0) return false;
   uint16_t ica = IcAddress(best);
   uint16_t ic = PeekWord(m, ica);
-  WriteWord(m, ica, uint16_t(ic & ~IC_IR));
-  uint16_t psw = Psw(m);
-  bool ok = PushWord(m, psw);
-  if (Segmented(m)) ok = PushWord(m, uint16_t(m.ip >> 16)) && ok;
-  ok = PushWord(m, uint16_t(m.ip)) && ok;
-  WriteWord(m, A_PSW, uint16_t((psw & 0x0FFF) | (Level(ic) << 12)));
-  m.ip = uint32_t(4 * best);
-  PokeWord(m, A_CSP, 0);
-  m.irqDirty = true;
+  PokeWord(m, ica, uint16_t(ic & ~IC_IR));
+  m.at = m.ip;
   if (m.cfg.trace) std::fprintf(m.cfg.trace, "-- interrupt, vector %d\n", best);
-  if (!ok) Stop(m, 4, "stack overflow (SP below STKOV) entering interrupt vector " +
-                          std::to_string(best));
-  else if (!m.prog->at.count(m.ip))
+  m.cycles += 4;
+  bool ok = EnterVector(m, uint32_t(4 * best), uint16_t((Psw(m) & 0x0FFF) | (Level(ic) << 12)));
+  if (!ok) m.trapWhy = "stack overflow (SP below STKOV) entering interrupt vector " + std::to_string(best);
+  else if (m.dec[m.ip >> 1].kind == K_None)
     Stop(m, 4, "interrupt vector " + std::to_string(best) + " has no code at its entry");
   return true;
 }
 
-bool InterruptCanCome(Machine& m, uint64_t& when) {
-  if (!(Psw(m) & F_IEN)) return false;
-  bool found = false;
-  when = UINT64_MAX;
-  if (PeekWord(m, A_S0RIC) & IC_IE) RxPull(m);
+// A request that ends idle: its xxIE is set, whatever IEN and the levels say.
+bool IdleWakeup(const Machine& m) {
   for (int v = 16; v <= 71; ++v) {
     uint16_t ic = PeekWord(m, IcAddress(v));
-    if ((ic & IC_IR) && Acceptable(m, ic)) {
-      when = m.steps;
-      found = true;
-    }
+    if ((ic & IC_IR) && (ic & IC_IE)) return true;
   }
+  return false;
+}
+
+bool AcceptablePending(const Machine& m) {
+  for (int v = 16; v <= 71; ++v) {
+    uint16_t ic = PeekWord(m, IcAddress(v));
+    if ((ic & IC_IR) && Acceptable(m, ic)) return true;
+  }
+  return false;
+}
+
+// The step at which the next --irq request that could wake a wait is due,
+// or UINT64_MAX.
+uint64_t NextIrqStep(const Machine& m, bool idle) {
+  uint64_t when = UINT64_MAX;
   for (const auto& s : m.cfg.irqs) {
     if (s.count && s.fired >= s.count) continue;
-    if (!Acceptable(m, PeekWord(m, IcAddress(s.vector)))) continue;
+    uint16_t ic = PeekWord(m, IcAddress(s.vector));
+    if (idle ? !(ic & IC_IE) : !Acceptable(m, ic)) continue;
     uint64_t next = (s.fired + 1) * s.period;
     if (next < when) when = next;
-    found = true;
   }
-  if (found) m.irqDirty = true;
-  return found;
+  return when;
 }
 
 }  // namespace c167sim

@@ -1,15 +1,21 @@
 // c167sim: the machine state, its memory and the run loop.
 #pragma once
-#include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "decode.h"
 #include "program.h"
 
 namespace c167sim {
+
+static_assert(std::endian::native == std::endian::little,
+              "memory words are read and written as host words");
 
 // A periodic interrupt request: vector `vector` every `period` instructions,
 // `count` times (0: without end).
@@ -26,40 +32,79 @@ struct Config {
   std::FILE* inputFile = nullptr;
   std::FILE* liveOutput = nullptr;  // serial output also written here as it happens
   std::FILE* trace = nullptr;       // --trace lines go here
+  std::FILE* notes = nullptr;       // watchdog resets are told here (stderr)
   std::vector<IrqSource> irqs;
+  uint32_t baud = 0;                // 0: serial bytes move at once
+  uint32_t clockHz = 20'000'000;    // fCPU, for --baud and the times of --stats
 };
 
 // A write made by the current instruction, for the trace.
 struct Change { uint32_t addr; int size; uint16_t before; uint16_t after; };
 
-// The whole 24-bit address space is RAM, allocated in 64 KB segments when
-// first touched; the SFR area is ordinary memory with a few registers that
-// have side effects (see memory.cpp).
+struct FreeDeleter { void operator()(void* p) const { std::free(p); } };
+
+constexpr uint32_t kMemSize = 1u << 24;
+
+// The whole 24-bit address space is RAM (one zero-filled block that the
+// system maps lazily); the SFR areas are ordinary memory with a few
+// registers that have side effects (see sfr_access.cpp). Beside it, one
+// decoded record per even address: the predecode cache.
 struct Machine {
   const Program* prog = nullptr;
   Config cfg;
-  std::array<std::unique_ptr<std::array<uint8_t, 65536>>, 256> seg;
-  uint32_t ip = 0;           // physical address of the next instruction
-  uint64_t steps = 0;        // instructions executed (idle time counts too)
+  std::unique_ptr<uint8_t[], FreeDeleter> mem;
+  std::unique_ptr<Decoded[], FreeDeleter> dec;
+  uint32_t ip = 0;           // physical address of the next instruction (CSP:IP)
+  uint32_t at = 0;           // address of the instruction being executed
+  uint32_t cp = 0xFC00;      // copy of CP, for the register accesses
+  uint64_t steps = 0;        // instructions executed
+  uint64_t cycles = 0;       // CPU states since reset
+  bool ramCode = false;      // code was decoded in internal RAM: GPR writes invalidate
+  // Something needs the careful step: a prefix, a pending request or trap,
+  // a trace, a changed interrupt register. The fast loop stops on it.
+  bool attention = true;
   // Prefixes: extp/extpr/exts/extr/atomic cover the next `extLeft` instructions.
   int extLeft = 0;
   bool extPage = false, extSeg = false, extReg = false;
   uint32_t extBase = 0;      // page or segment number of the override
+  // A hardware trap raised by the current instruction (TFR bit mask), and why.
+  uint16_t trapBits = 0;
+  std::string trapWhy;
   // Serial receiver: the byte in S0RBUF has been read and the next may arrive.
   bool rxTaken = true;
   bool rxEnd = false;        // no more input
   size_t inPos = 0;
+  uint64_t rxDue = 0;        // --baud: cycle at which the next byte has arrived
+  uint64_t txDone = 0;       // --baud: cycle at which the first queued byte has left
   std::string output;        // everything sent through S0TBUF
-  bool irqDirty = true;      // an IC register, PSW or a request changed
+  // Watchdog: running until diswdt; it overflows (resets the chip) at
+  // cycle `wdtDue` unless srvwdt reloads it.
+  bool wdtOn = true;
+  bool initDone = false;     // einit or srvwdt ran: diswdt no longer works
+  uint64_t wdtDue = 0;
+  std::string txQueue;       // --baud: bytes written to S0TBUF, not yet sent
+  uint64_t resets = 0;       // watchdog resets so far
+  uint64_t nextEvent = 0;    // earliest cycle at which a timed event is due
   std::vector<Change> changes;
   bool tracing = false;
-  // Status of the last step.
+  // Status of the run.
   bool stopped = false;
   int status = 0;
   std::string message;
 };
 
-// Memory as the bus sees it (physical addresses). Word accesses must be even.
+// Raw little-endian words of host memory.
+inline uint16_t Rd16(const uint8_t* p) { uint16_t v; std::memcpy(&v, p, 2); return v; }
+inline void Wr16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
+
+// True for the SFR (0FE00h..0FFFFh) and ESFR (0F000h..0F1FFh) areas, where
+// accesses may have side effects.
+inline bool InSfrArea(uint32_t a) {
+  uint32_t s = a >> 9;
+  return s == (0xFE00u >> 9) || s == (0xF000u >> 9);
+}
+
+// Memory as the bus sees it (physical addresses). Word addresses are even.
 uint8_t ReadByte(Machine& m, uint32_t a);
 uint16_t ReadWord(Machine& m, uint32_t a);
 void WriteByte(Machine& m, uint32_t a, uint8_t v);
@@ -68,41 +113,81 @@ void WriteWord(Machine& m, uint32_t a, uint16_t v);
 uint16_t PeekWord(const Machine& m, uint32_t a);
 uint8_t PeekByte(const Machine& m, uint32_t a);
 void PokeWord(Machine& m, uint32_t a, uint16_t v);
+void PokeByte(Machine& m, uint32_t a, uint8_t v);
+// Marks a written address: its decoded record (and that of a 4-byte
+// instruction just before it) must be decoded again.
+void Invalidate(Machine& m, uint32_t a);
 
 // Registers.
 uint16_t Psw(const Machine& m);
 uint16_t Cp(const Machine& m);
 uint16_t Gpr(const Machine& m, int k);  // Rk of the current bank
+// The one place that says whether the chip runs segmented (SYSCON.SGTDIS clear).
+bool Segmented(const Machine& m);
 
 // A 16-bit data address (a long "mem" operand or an indirect address)
 // turned into a physical one: DPP[a >> 14] gives the page, unless an
 // extp/exts prefix overrides it.
-uint32_t DataAddress(const Machine& m, uint16_t a);
-// A short register address (an SFR named in a "reg" or "bitoff" field):
-// the SFR area, or the ESFR area while an extr prefix is active.
-uint32_t ShortAddress(const Machine& m, uint16_t sfr);
+inline uint32_t DataAddress(const Machine& m, uint16_t a) {
+  if (m.extLeft > 0 && (m.extPage || m.extSeg)) [[unlikely]]
+    return m.extPage ? (m.extBase << 14) | (a & 0x3FFFu) : (m.extBase << 16) | a;
+  uint32_t page = Rd16(&m.mem[0xFE00u + 2u * (a >> 14)]) & 0x3FFu;
+  return (page << 14) | (a & 0x3FFFu);
+}
 
 // Loads the program, sets the reset state and finds the first instruction.
 void Reset(Machine& m, const Program& p, const Config& cfg);
+// The chip's reset (srst, watchdog) during a run: registers as after reset,
+// memory kept, execution from the start again.
+void ChipReset(Machine& m);
 
-// Executes one instruction (or one interrupt entry, or idle time).
+// Executes one instruction (or one interrupt or trap entry, or idle time).
 void Step(Machine& m);
 // Steps until the run stops; returns the exit status.
 int Run(Machine& m);
 
-// Serial and interrupt helpers (serial.cpp).
+// The byte executor (exec*.cpp). ExecuteOne runs the instruction at m.ip;
+// RunFast runs instructions while nothing needs the careful step, and
+// returns when one does or the step limit is reached.
+uint8_t ExecuteOne(Machine& m);  // returns the kind it ran (K_None: none)
+void RunFast(Machine& m, uint64_t stepLimit);
+
+// Serial channel and interrupt system (interrupts.cpp, serial.cpp).
 void RxPull(Machine& m);                          // lets the next byte arrive
 void OnRegisterRead(Machine& m, uint32_t a);      // side effects of reads
-void OnRegisterWrite(Machine& m, uint32_t a);     // side effects of writes
+void AfterRegisterWrite(Machine& m, uint32_t a, uint16_t before, uint16_t after);
 bool TakeInterrupt(Machine& m);                   // accepts a pending request
-bool InterruptCanCome(Machine& m, uint64_t& when);  // for idle and self-jumps
+bool IdleWakeup(const Machine& m);                // a request with xxIE set is pending
+bool AcceptablePending(const Machine& m);         // a request can be accepted now
+uint64_t NextIrqStep(const Machine& m, bool idle);  // next --irq that could wake a wait
+void ServeWatchdog(Machine& m);                   // srvwdt
+uint64_t FrameStates(const Machine& m);           // --baud: states one byte takes
 void TickIrqs(Machine& m);                        // raises --irq requests that are due
+void TickTimed(Machine& m);                       // serial line and watchdog events due now
+void PlanEvents(Machine& m);                      // sets m.nextEvent
+// Waits in place (idle, or an instruction that jumps to itself) until
+// something can change the machine; ends the run when nothing can.
+void Wait(Machine& m, bool idle);
 
-// Executes instruction `in` (exec.cpp). Sets m.ip; may stop the machine.
-void Execute(Machine& m, const Instr& in);
+// Hardware traps: Raise records one (TFR bit) for the current instruction;
+// EnterTrap enters a pending one after it.
+constexpr uint16_t TFR_STKOF = 0x4000, TFR_STKUF = 0x2000, TFR_UNDOPC = 0x0080,
+                   TFR_PRTFLT = 0x0008, TFR_ILLOPA = 0x0004, TFR_ILLINA = 0x0002;
+void Raise(Machine& m, uint16_t tfrBit, const std::string& why);
+void EnterTrap(Machine& m);
+// Software trap and interrupt entry: pushes PSW, CSP (segmented) and IP,
+// then continues at the vector. Returns false when the stack overflowed.
+bool EnterVector(Machine& m, uint32_t vectorAddr, uint16_t newPsw);
 
-// Stops the run with a status and a message naming the instruction's line.
+// One push and one pop, with the stack checks.
+void Push(Machine& m, uint16_t v);
+uint16_t Pop(Machine& m);
+
+// Stops the run with a status and a message; Where names an address by its
+// source line (or the address alone for a program without lines).
 void Stop(Machine& m, int status, const std::string& message);
-void Trap(Machine& m, const Instr& in, const std::string& what);
+std::string Where(const Machine& m, uint32_t addr);
+// "file:line: what (source text)" for the instruction at addr.
+std::string Located(const Machine& m, uint32_t addr, const std::string& what);
 
 }  // namespace c167sim

@@ -3,7 +3,9 @@
 // Exit status: 0 the program ended (a jump to itself or idle with no
 // interrupt to come, or it ran past its last instruction); 1 bad command line
 // or unreadable file; 2 the file has lines the reader does not accept;
-// 3 stopped by --max; 4 the chip would have trapped.
+// 3 stopped by --max, or waiting for serial input that has ended; 4 the chip
+// would have trapped (and the program has no handler for it).
+#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -23,7 +25,11 @@ const char* const kUsage =
     "  --input FILE      bytes for serial channel 0 (default: standard input)\n"
     "  --irq N:PERIOD[:COUNT]\n"
     "                    request interrupt vector N (16..71) every PERIOD instructions,\n"
-    "                    COUNT times (default: without end)\n";
+    "                    COUNT times (default: without end)\n"
+    "  --stats           after the run, print instructions, CPU states, time and image\n"
+    "                    sizes (stderr)\n"
+    "  --baud N          serial bytes take the time of a line at N baud (default: at once)\n"
+    "  --clock HZ        CPU clock for --baud and --stats (default 20000000)\n";
 
 int Usage(const std::string& msg) {
   if (!msg.empty()) std::fprintf(stderr, "c167sim: %s\n", msg.c_str());
@@ -46,11 +52,27 @@ bool ParseIrq(const std::string& s, c167sim::IrqSource& irq) {
   return true;
 }
 
+// Instructions, states and time, and the bytes of the image: code (the
+// instructions) and data (DB/DW/DS).
+void PrintStats(const c167sim::Machine& m, const c167sim::Program& p) {
+  uint64_t code = 0;
+  for (const auto& in : p.code) code += uint64_t(in.size);
+  uint64_t all = p.data.size();
+  uint64_t data = all > code ? all - code : 0;
+  double seconds = double(m.cycles) / double(m.cfg.clockHz);
+  std::fprintf(stderr,
+               "instructions: %" PRIu64 "\n"
+               "states: %" PRIu64 " (%.6f s at %" PRIu64 " Hz)\n"
+               "code bytes: %" PRIu64 "\n"
+               "data bytes: %" PRIu64 "\n",
+               m.steps, m.cycles, seconds, uint64_t(m.cfg.clockHz), code, data);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   c167sim::Config cfg;
-  bool check = false, trace = false;
+  bool check = false, trace = false, stats = false;
   std::string file, inputPath;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -68,6 +90,12 @@ int main(int argc, char** argv) {
       auto n = value(v) ? c167sim::ParseNumber(v) : std::nullopt;
       if (!n || *n < 1) return Usage("--max needs a positive number");
       cfg.maxSteps = uint64_t(*n);
+    } else if (a == "--stats") {
+      stats = true;
+    } else if (a == "--baud" || a == "--clock") {
+      auto n = value(v) ? c167sim::ParseNumber(v) : std::nullopt;
+      if (!n || *n < 1 || *n > 1'000'000'000) return Usage(a + " needs a positive number");
+      (a == "--baud" ? cfg.baud : cfg.clockHz) = uint32_t(*n);
     } else if (a == "--input") {
       if (!value(inputPath)) return Usage("--input needs a file");
     } else if (a == "--irq") {
@@ -105,12 +133,14 @@ int main(int argc, char** argv) {
     cfg.inputFile = stdin;
   }
   cfg.liveOutput = stdout;
+  cfg.notes = stderr;
   if (trace) cfg.trace = stderr;
   c167sim::Machine m;
   c167sim::Reset(m, prog, cfg);
   int status = c167sim::Run(m);
   std::fflush(stdout);
   if (!m.message.empty()) std::fprintf(stderr, "c167sim: %s\n", m.message.c_str());
+  if (stats) PrintStats(m, prog);
   if (in) std::fclose(in);
   return status;
 }

@@ -1,133 +1,160 @@
-// Memory, addressing and the reset state.
+// Memory, the register accessors and the reset state.
 //
 // The bus sees a flat 24-bit space. The general registers are not separate:
 // Rk is the word at CP + 2k, so a bank is ordinary internal RAM. The SFRs
 // are words at 0FE00h..0FFFFh with a few side effects (serial channel,
-// ZEROS/ONES); everything else behaves as RAM, including XRAM and any
-// external range a program maps, whatever SYSCON says.
+// CP, SP, ZEROS/ONES, CSP); everything else behaves as RAM, including XRAM
+// and any external range a program maps, whatever SYSCON says.
 #include "machine.h"
 #include "sfr.h"
 
 namespace c167sim {
 namespace {
 
-uint8_t* Cell(Machine& m, uint32_t a) {
-  auto& s = m.seg[(a >> 16) & 0xFF];
-  if (!s) s = std::make_unique<std::array<uint8_t, 65536>>();  // zero-filled
-  return &(*s)[a & 0xFFFF];
-}
-
-bool IsIcRegister(uint32_t a) {
-  return (a >= 0xFF60 && a <= 0xFF9F) || (a >= 0xF160 && a <= 0xF19F);
-}
-
 void Record(Machine& m, uint32_t a, int size, uint16_t before, uint16_t after) {
   if (m.tracing) m.changes.push_back({a, size, before, after});
 }
 
-// Bookkeeping after a write to a register with side effects.
-void AfterWrite(Machine& m, uint32_t a, uint16_t before, uint16_t after) {
-  uint32_t w = a & ~1u;
-  if (w == A_PSW && ((before ^ after) & 0xF800)) m.irqDirty = true;  // IEN or ILVL
-  if (IsIcRegister(w)) m.irqDirty = true;
-  if (a == A_S0TBUF) {
-    // The byte leaves at once; the transmit flag says the buffer is free again.
-    char c = char(after & 0xFF);
-    m.output += c;
-    if (m.cfg.liveOutput) std::fputc(c, m.cfg.liveOutput);
-    uint8_t* ic = Cell(m, A_S0TIC);
-    *ic = uint8_t(*ic | 0x80);
-    m.irqDirty = true;
-  }
+// Registers whose writes are not plain stores: read-only words, and the
+// stack registers that hold only 0F000h..0FFFEh.
+bool Writable(uint32_t w) { return w != A_ZEROS && w != A_ONES && w != A_CSP; }
+
+uint16_t Shape(uint32_t w, uint16_t v) {
+  if (w == A_SP || w == A_STKOV || w == A_STKUN) return uint16_t((v | 0xF000) & 0xFFFE);
+  if (w == A_CP) return uint16_t(v & 0xFFFE);
+  return v;
 }
 
 }  // namespace
 
-uint8_t PeekByte(const Machine& m, uint32_t a) {
-  a &= 0xFFFFFF;
-  if ((a & ~1u) == A_ZEROS) return 0;
-  if ((a & ~1u) == A_ONES) return 0xFF;
-  const auto& s = m.seg[a >> 16];
-  return s ? (*s)[a & 0xFFFF] : 0;
+void Invalidate(Machine& m, uint32_t a) {
+  Decoded* d = &m.dec[a >> 1];
+  d->kind = K_Stale;
+  // A 4-byte instruction starting one word earlier covers this address.
+  if (a >= 2 && d[-1].kind > K_Stale && d[-1].size == 4) d[-1].kind = K_Stale;
 }
 
+uint8_t PeekByte(const Machine& m, uint32_t a) { return m.mem[a & 0xFFFFFF]; }
+
 uint16_t PeekWord(const Machine& m, uint32_t a) {
-  return uint16_t(PeekByte(m, a) | (PeekByte(m, a + 1) << 8));
+  a &= 0xFFFFFE;
+  return Rd16(&m.mem[a]);
+}
+
+void PokeByte(Machine& m, uint32_t a, uint8_t v) {
+  a &= 0xFFFFFF;
+  m.mem[a] = v;
+  Invalidate(m, a);
 }
 
 void PokeWord(Machine& m, uint32_t a, uint16_t v) {
-  *Cell(m, a & 0xFFFFFF) = uint8_t(v);
-  *Cell(m, (a + 1) & 0xFFFFFF) = uint8_t(v >> 8);
+  a &= 0xFFFFFE;
+  Wr16(&m.mem[a], v);
+  Invalidate(m, a);
+  if (a == A_CP) m.cp = v;
 }
 
 uint8_t ReadByte(Machine& m, uint32_t a) {
-  OnRegisterRead(m, a & ~1u);
-  return PeekByte(m, a);
+  a &= 0xFFFFFF;
+  if (InSfrArea(a)) OnRegisterRead(m, a & ~1u);
+  return m.mem[a];
 }
 
 uint16_t ReadWord(Machine& m, uint32_t a) {
-  OnRegisterRead(m, a);
-  return PeekWord(m, a);
+  a &= 0xFFFFFE;
+  if (InSfrArea(a)) OnRegisterRead(m, a);
+  return Rd16(&m.mem[a]);
 }
 
 void WriteByte(Machine& m, uint32_t a, uint8_t v) {
   a &= 0xFFFFFF;
-  if ((a & ~1u) == A_ZEROS || (a & ~1u) == A_ONES || (a & ~1u) == A_CSP) return;
-  uint16_t before = PeekWord(m, a & ~1u);
-  *Cell(m, a) = v;
-  uint16_t after = PeekWord(m, a & ~1u);
-  Record(m, a, 1, before >> (8 * (a & 1)) & 0xFF, v);
-  AfterWrite(m, a, before, after);
+  uint32_t w = a & ~1u;
+  if (!InSfrArea(a)) {
+    if (m.tracing) Record(m, a, 1, m.mem[a], v);
+    m.mem[a] = v;
+    Invalidate(m, a);
+    return;
+  }
+  if (!Writable(w)) return;
+  uint16_t before = Rd16(&m.mem[w]);
+  m.mem[a] = v;
+  uint16_t after = Shape(w, Rd16(&m.mem[w]));
+  Wr16(&m.mem[w], after);
+  Record(m, a, 1, uint16_t(before >> (8 * (a & 1)) & 0xFF), v);
+  AfterRegisterWrite(m, a, before, after);
 }
 
 void WriteWord(Machine& m, uint32_t a, uint16_t v) {
-  a &= 0xFFFFFF;
-  if (a == A_ZEROS || a == A_ONES || a == A_CSP) return;
-  if (a == A_CP || a == A_SP) v &= 0xFFFE;  // word-aligned registers
-  uint16_t before = PeekWord(m, a);
-  PokeWord(m, a, v);
+  a &= 0xFFFFFE;
+  if (!InSfrArea(a)) {
+    if (m.tracing) Record(m, a, 2, Rd16(&m.mem[a]), v);
+    Wr16(&m.mem[a], v);
+    Invalidate(m, a);
+    return;
+  }
+  if (!Writable(a)) return;
+  v = Shape(a, v);
+  uint16_t before = Rd16(&m.mem[a]);
+  Wr16(&m.mem[a], v);
   Record(m, a, 2, before, v);
-  AfterWrite(m, a, before, v);
+  AfterRegisterWrite(m, a, before, v);
 }
 
-uint16_t Psw(const Machine& m) { return PeekWord(m, A_PSW); }
-uint16_t Cp(const Machine& m) { return PeekWord(m, A_CP); }
-uint16_t Gpr(const Machine& m, int k) { return PeekWord(m, uint16_t(Cp(m) + 2 * k)); }
+uint16_t Psw(const Machine& m) { return Rd16(&m.mem[A_PSW]); }
+uint16_t Cp(const Machine& m) { return Rd16(&m.mem[A_CP]); }
+uint16_t Gpr(const Machine& m, int k) { return Rd16(&m.mem[uint16_t(Cp(m) + 2 * k)]); }
+bool Segmented(const Machine& m) { return !(Rd16(&m.mem[A_SYSCON]) & SYSCON_SGTDIS); }
 
-uint32_t DataAddress(const Machine& m, uint16_t a) {
-  if (m.extLeft > 0 && m.extPage) return (m.extBase << 14) | (a & 0x3FFFu);
-  if (m.extLeft > 0 && m.extSeg) return (m.extBase << 16) | a;
-  uint32_t page = PeekWord(m, A_DPP0 + 2u * (a >> 14)) & 0x3FFu;
-  return (page << 14) | (a & 0x3FFFu);
+namespace {
+
+// The registers as a reset leaves them.
+void ResetRegisters(Machine& m) {
+  for (uint32_t a = 0xFE00; a < 0x10000; a += 2) Wr16(&m.mem[a], 0);
+  for (uint32_t a = 0xF000; a < 0xF200; a += 2) Wr16(&m.mem[a], 0);
+  for (int k = 0; k < 4; ++k) Wr16(&m.mem[A_DPP0 + 2u * k], uint16_t(k));
+  Wr16(&m.mem[A_CP], 0xFC00);
+  Wr16(&m.mem[A_SP], 0xFC00);
+  Wr16(&m.mem[A_STKUN], 0xFC00);
+  Wr16(&m.mem[A_STKOV], 0xFA00);
+  Wr16(&m.mem[A_ONES], 0xFFFF);
+  m.cp = 0xFC00;
+  m.extLeft = 0;
+  m.extPage = m.extSeg = m.extReg = false;
+  m.trapBits = 0;
+  m.wdtOn = true;
+  m.initDone = false;
+  m.wdtDue = m.cycles + 131072;  // WDTIN = 0, WDTREL = 0: 2 x 65536 states
+  m.attention = true;
+  // Execution starts at the reset vector; a program without one (compiled to
+  // run from another address) starts at its first instruction.
+  const Program& p = *m.prog;
+  m.ip = (p.at.count(0) || p.code.empty()) ? 0 : p.code.front().addr;
+  Wr16(&m.mem[A_CSP], uint16_t(m.ip >> 16));
 }
 
-uint32_t ShortAddress(const Machine& m, uint16_t sfr) {
-  uint32_t offset = sfr & 0x1FFu;
-  return (m.extLeft > 0 && m.extReg ? 0xF000u : 0xFE00u) + offset;
-}
+}  // namespace
 
 void Reset(Machine& m, const Program& p, const Config& cfg) {
   m.prog = &p;
   m.cfg = cfg;
-  for (auto& [a, b] : p.data) *Cell(m, a) = b;
-  PokeWord(m, A_DPP0 + 0, 0);
-  PokeWord(m, A_DPP0 + 2, 1);
-  PokeWord(m, A_DPP0 + 4, 2);
-  PokeWord(m, A_DPP0 + 6, 3);
-  PokeWord(m, A_CP, 0xFC00);
-  PokeWord(m, A_SP, 0xFC00);
-  PokeWord(m, A_STKUN, 0xFC00);
-  PokeWord(m, A_STKOV, 0xFA00);
-  PokeWord(m, A_PSW, 0);
-  // Execution starts at the reset vector; a program without one (compiled to
-  // run from another address) starts at its first instruction.
-  if (p.at.count(0) || p.code.empty()) m.ip = 0;
-  else m.ip = p.code.front().addr;
-  PokeWord(m, A_CSP, uint16_t(m.ip >> 16));
-  if (p.code.empty() || !p.at.count(m.ip)) {
+  m.mem.reset(static_cast<uint8_t*>(std::calloc(kMemSize + 4, 1)));  // +4: a fetch at the top reads on
+  m.dec.reset(static_cast<Decoded*>(std::calloc(kMemSize / 2, sizeof(Decoded))));
+  for (auto& [a, b] : p.data) m.mem[a & 0xFFFFFF] = b;
+  // Only where the image put an instruction can a jump land.
+  for (const Instr& in : p.code) m.dec[(in.addr & 0xFFFFFF) >> 1].kind = K_Stale;
+  // Time starts with the pipeline filling.
+  m.cycles = 6;
+  ResetRegisters(m);
+  PlanEvents(m);
+  if (p.code.empty() || m.dec[m.ip >> 1].kind == K_None) {
     m.stopped = true;
     m.status = 0;
   }
+}
+
+void ChipReset(Machine& m) {
+  ResetRegisters(m);
+  PlanEvents(m);
 }
 
 }  // namespace c167sim

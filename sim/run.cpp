@@ -7,7 +7,10 @@
 namespace c167sim {
 namespace {
 
-std::string Where(const Instr& in) { return in.file + ":" + std::to_string(in.line); }
+const Instr* InstrAt(const Machine& m, uint32_t addr) {
+  auto it = m.prog->at.find(addr);
+  return it == m.prog->at.end() ? nullptr : &m.prog->code[it->second];
+}
 
 // "R3", "RL2", an SFR name or the address, for one traced write.
 std::string ChangeName(const Machine& m, const Change& ch) {
@@ -25,12 +28,19 @@ std::string ChangeName(const Machine& m, const Change& ch) {
   return buf;
 }
 
-void TraceLine(const Machine& m, const Instr& in) {
+// The source text of the instruction at an address, or its mnemonic for
+// code without source lines.
+std::string TextAt(const Machine& m, uint32_t addr) {
+  if (const Instr* in = InstrAt(m, addr)) return in->text;
+  return KindName(m.dec[addr >> 1]);
+}
+
+void TraceLine(const Machine& m) {
   std::FILE* f = m.cfg.trace;
-  std::string text = in.text;
+  std::string text = TextAt(m, m.at);
   for (char& c : text)
     if (c == '\t') c = ' ';
-  std::fprintf(f, "%s %06Xh  %-28s", Where(in).c_str(), unsigned(in.addr), text.c_str());
+  std::fprintf(f, "%s %06Xh  %-28s", Where(m, m.at).c_str(), unsigned(m.at), text.c_str());
   for (const auto& ch : m.changes) {
     if (ch.before == ch.after && (ch.addr & ~1u) != A_S0TBUF) continue;
     if (ch.size == 2) std::fprintf(f, " %s=%04X", ChangeName(m, ch).c_str(), unsigned(ch.after));
@@ -39,56 +49,70 @@ void TraceLine(const Machine& m, const Instr& in) {
   std::fputc('\n', f);
 }
 
-bool IsPrefix(Op op) {
-  return op == Op::Extp || op == Op::Extpr || op == Op::Exts || op == Op::Extr ||
-         op == Op::Atomic;
+bool IsPrefix(uint8_t kind) { return kind == K_Atomic || kind == K_ExtR || kind == K_ExtI; }
+
+// The step at which the next --irq request is due.
+uint64_t NextIrqDue(const Machine& m) {
+  uint64_t next = UINT64_MAX;
+  for (const auto& s : m.cfg.irqs)
+    if (!s.count || s.fired < s.count) next = std::min(next, (s.fired + 1) * s.period);
+  return next;
 }
 
 }  // namespace
 
+std::string Where(const Machine& m, uint32_t addr) {
+  if (const Instr* in = InstrAt(m, addr)) return in->file + ":" + std::to_string(in->line);
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "%06Xh", unsigned(addr));
+  return buf;
+}
+
+std::string Located(const Machine& m, uint32_t addr, const std::string& what) {
+  return Where(m, addr) + ": " + what + " (" + TextAt(m, addr) + ")";
+}
+
 void Stop(Machine& m, int status, const std::string& message) {
+  if (m.stopped) return;
   m.stopped = true;
   m.status = status;
   m.message = message;
-}
-
-void Trap(Machine& m, const Instr& in, const std::string& what) {
-  Stop(m, 4, Where(in) + ": " + what + " (" + in.text + ")");
+  m.attention = true;
 }
 
 void Step(Machine& m) {
   if (m.stopped) return;
   if (m.steps >= m.cfg.maxSteps) {
-    const Instr& at = m.prog->code[m.prog->at.at(m.ip)];
     Stop(m, 3, "stopped after " + std::to_string(m.steps) + " instructions (--max), at " +
-                   Where(at) + " (" + at.text + ")");
+                   Where(m, m.ip) + " (" + TextAt(m, m.ip) + ")");
     return;
   }
-  TickIrqs(m);
   m.tracing = m.cfg.trace != nullptr;
+  m.attention = m.tracing;
   m.changes.clear();
+  TickIrqs(m);
+  TickTimed(m);
+  if (m.stopped) return;
   if (m.extLeft == 0 && TakeInterrupt(m)) {
     ++m.steps;
-    return;
+  } else if (!m.stopped) {
+    uint8_t kind = ExecuteOne(m);
+    if (!IsPrefix(kind) && m.extLeft > 0 && --m.extLeft == 0)
+      m.extPage = m.extSeg = m.extReg = false;
+    if (m.cfg.trace && kind != K_None) TraceLine(m);
   }
-  if (m.stopped) return;
-  const Instr& in = m.prog->code[m.prog->at.at(m.ip)];
-  Execute(m, in);
-  ++m.steps;
-  if (!IsPrefix(in.op) && m.extLeft > 0 && --m.extLeft == 0)
-    m.extPage = m.extSeg = m.extReg = false;
-  if (m.cfg.trace) TraceLine(m, in);
-  if (m.stopped) return;
-  if (!m.prog->at.count(m.ip)) {
-    // Only a fall-through gets here (jumps check their target): the program
-    // ran past its last instruction.
-    Stop(m, 0, "");
-    return;
-  }
+  if (m.trapBits && !m.stopped) EnterTrap(m);
+  if (m.extLeft > 0 || m.trapBits) m.attention = true;
 }
 
 int Run(Machine& m) {
-  while (!m.stopped) Step(m);
+  while (!m.stopped) {
+    if (!m.attention) {
+      RunFast(m, std::min(m.cfg.maxSteps, NextIrqDue(m)));
+      if (m.stopped) break;
+    }
+    Step(m);
+  }
   return m.status;
 }
 

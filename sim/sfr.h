@@ -12,7 +12,7 @@ constexpr uint32_t A_DPP0 = 0xFE00, A_CSP = 0xFE08, A_MDH = 0xFE0C, A_MDL = 0xFE
                    A_CP = 0xFE10, A_SP = 0xFE12, A_STKOV = 0xFE14, A_STKUN = 0xFE16,
                    A_S0TBUF = 0xFEB0, A_S0RBUF = 0xFEB2, A_PSW = 0xFF10, A_SYSCON = 0xFF12,
                    A_ZEROS = 0xFF1C, A_ONES = 0xFF1E, A_TFR = 0xFFAC, A_S0TIC = 0xFF6C,
-                   A_S0RIC = 0xFF6E;
+                   A_S0RIC = 0xFF6E, A_S0EIC = 0xFF70, A_S0CON = 0xFFB0, A_WDTCON = 0xFFAE;
 
 // PSW bits.
 constexpr uint16_t F_N = 1, F_C = 2, F_V = 4, F_Z = 8, F_E = 16, F_IEN = 0x0800;

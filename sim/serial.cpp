@@ -1,0 +1,210 @@
+// Serial channel 0, the watchdog, events in time and waiting.
+//
+// Without --baud the serial channel is instant: a byte written to S0TBUF is
+// sent at once, and the next input byte "arrives" (S0RBUF loaded, S0RIR
+// set) once the previous one has been read from S0RBUF and the program looks
+// for it: it reads S0RIC or S0RBUF, or has the receive interrupt enabled. A
+// program that clears S0RIR before it waits therefore never loses a byte.
+//
+// With --baud N a byte takes 10 bit times on the line. Sent bytes leave one
+// after the other; input bytes arrive back to back from reset on, whether
+// the program has read the previous one or not (then S0OE is set, and S0EIR
+// requested when S0OEN is set).
+#include <cinttypes>
+
+#include "machine.h"
+#include "sfr.h"
+
+namespace c167sim {
+namespace {
+
+constexpr uint16_t IC_IR = 0x80, IC_IE = 0x40;
+constexpr uint16_t S0CON_OEN = 0x0080, S0CON_OE = 0x0400;
+
+void Request(Machine& m, uint32_t ic) {
+  Wr16(&m.mem[ic], uint16_t(Rd16(&m.mem[ic]) | IC_IR));
+  m.attention = true;
+}
+
+// The next input byte, or -1 at the end of the input.
+int NextInput(Machine& m) {
+  if (m.rxEnd) return -1;
+  int c = EOF;
+  if (m.cfg.inputFile) c = std::fgetc(m.cfg.inputFile);
+  else if (m.inPos < m.cfg.input.size()) c = static_cast<unsigned char>(m.cfg.input[m.inPos++]);
+  if (c == EOF) {
+    m.rxEnd = true;
+    return -1;
+  }
+  return c;
+}
+
+void Arrive(Machine& m, int c) {
+  if (!m.rxTaken) {
+    // The byte before was never read: overrun.
+    uint16_t con = uint16_t(Rd16(&m.mem[A_S0CON]) | S0CON_OE);
+    Wr16(&m.mem[A_S0CON], con);
+    if (con & S0CON_OEN) Request(m, A_S0EIC);
+  }
+  Wr16(&m.mem[A_S0RBUF], uint16_t(c));
+  Request(m, A_S0RIC);
+  m.rxTaken = false;
+}
+
+void Send(Machine& m, char c) {
+  m.output += c;
+  if (m.cfg.liveOutput) std::fputc(c, m.cfg.liveOutput);
+  Request(m, A_S0TIC);
+}
+
+void WatchdogReset(Machine& m) {
+  ++m.resets;
+  if (m.cfg.notes)
+    std::fprintf(m.cfg.notes, "c167sim: watchdog reset at cycle %" PRIu64 ", at %s\n", m.cycles,
+                 Where(m, m.at).c_str());
+  ChipReset(m);
+  Wr16(&m.mem[A_WDTCON], 0x0002);  // WDTR: the reset came from the watchdog
+}
+
+// Bank check on a new CP: the 16 registers must lie in internal RAM and
+// outside the system stack.
+void CheckBank(Machine& m, uint16_t cp) {
+  char buf[160];
+  uint16_t stkov = Rd16(&m.mem[A_STKOV]), stkun = Rd16(&m.mem[A_STKUN]);
+  if (cp < 0xF600 || cp + 32 > 0xFE00)
+    std::snprintf(buf, sizeof buf, "register bank at CP = %04Xh leaves internal RAM (0F600h..0FDFFh)",
+                  unsigned(cp));
+  else if (cp < stkun && cp + 32 > stkov)
+    std::snprintf(buf, sizeof buf,
+                  "register bank at CP = %04Xh runs into the system stack (STKOV %04Xh .. STKUN %04Xh)",
+                  unsigned(cp), unsigned(stkov), unsigned(stkun));
+  else
+    return;
+  Stop(m, 4, Where(m, m.at) + ": " + buf);
+}
+
+}  // namespace
+
+uint64_t FrameStates(const Machine& m) { return 10ull * m.cfg.clockHz / m.cfg.baud; }
+
+void RxPull(Machine& m) {
+  if (m.cfg.baud || !m.rxTaken) return;
+  int c = NextInput(m);
+  if (c >= 0) Arrive(m, c);
+}
+
+void OnRegisterRead(Machine& m, uint32_t a) {
+  if (a == A_S0RIC) RxPull(m);
+  if (a == A_S0RBUF) {
+    RxPull(m);
+    m.rxTaken = true;
+  }
+}
+
+void AfterRegisterWrite(Machine& m, uint32_t a, uint16_t before, uint16_t after) {
+  uint32_t w = a & ~1u;
+  if (w == A_PSW || (w >= 0xFF60 && w <= 0xFF9F) || (w >= 0xF160 && w <= 0xF19F)) {
+    if (before != after) m.attention = true;
+    return;
+  }
+  if (w == A_CP) {
+    m.cp = after;
+    CheckBank(m, after);
+    return;
+  }
+  if (a == A_S0TBUF) {
+    char c = char(after & 0xFF);
+    if (!m.cfg.baud) {
+      Send(m, c);
+      return;
+    }
+    if (m.txQueue.empty()) m.txDone = m.cycles + FrameStates(m);
+    m.txQueue += c;
+    PlanEvents(m);
+  }
+}
+
+void ServeWatchdog(Machine& m) {
+  uint16_t con = Rd16(&m.mem[A_WDTCON]);
+  uint64_t scale = (con & 1) ? 128 : 2;
+  m.wdtDue = m.cycles + (65536 - (uint64_t(con >> 8) << 8)) * scale;
+  Wr16(&m.mem[A_WDTCON], uint16_t(con & ~2u));  // WDTR cleared
+  m.initDone = true;
+  PlanEvents(m);
+}
+
+void PlanEvents(Machine& m) {
+  uint64_t next = UINT64_MAX;
+  if (m.wdtOn) next = m.wdtDue;
+  if (m.cfg.baud) {
+    if (!m.txQueue.empty() && m.txDone < next) next = m.txDone;
+    if (!m.rxEnd) {
+      if (m.rxDue == 0) m.rxDue = FrameStates(m);
+      if (m.rxDue < next) next = m.rxDue;
+    }
+  }
+  m.nextEvent = next;
+}
+
+void TickTimed(Machine& m) {
+  if (m.cycles < m.nextEvent) return;
+  if (m.cfg.baud) {
+    while (!m.txQueue.empty() && m.txDone <= m.cycles) {
+      Send(m, m.txQueue.front());
+      m.txQueue.erase(0, 1);
+      m.txDone += FrameStates(m);
+    }
+    while (!m.rxEnd && m.rxDue <= m.cycles) {
+      int c = NextInput(m);
+      if (c >= 0) Arrive(m, c);
+      m.rxDue += FrameStates(m);
+    }
+  }
+  if (m.wdtOn && m.wdtDue <= m.cycles) WatchdogReset(m);
+  PlanEvents(m);
+}
+
+void Wait(Machine& m, bool idle) {
+  const Decoded& d = m.dec[m.at >> 1];
+  if (idle) m.ip = m.at;  // idle goes on until something wakes it
+  if (Rd16(&m.mem[A_S0RIC]) & IC_IE) RxPull(m);
+  if (idle ? IdleWakeup(m) : AcceptablePending(m)) {
+    if (idle) m.ip = m.at + d.size;
+    m.attention = true;
+    return;
+  }
+  // What can come: an --irq request, a serial event. The watchdog alone
+  // does not keep a finished program running.
+  uint64_t irqStep = NextIrqStep(m, idle);
+  uint64_t serial = UINT64_MAX;
+  if (m.cfg.baud) {
+    if (!m.txQueue.empty()) serial = m.txDone;
+    if (!m.rxEnd && m.rxDue < serial) serial = m.rxDue;
+  }
+  if (irqStep == UINT64_MAX && serial == UINT64_MAX) {
+    bool rxWait = !idle && d.kind == K_JBit && d.n == 0xB7 && d.m == 7 && !(m.extLeft && m.extReg);
+    if (rxWait && (m.rxEnd || !m.rxTaken)) {
+      Stop(m, 3, Where(m, m.at) + (m.rxEnd ? ": waits for a serial byte, but the input has ended"
+                                            : ": waits for a serial byte, but S0RBUF was never read"));
+      return;
+    }
+    Stop(m, 0, "");
+    return;
+  }
+  // Let the waiting instruction repeat until the first of them (or the
+  // watchdog) is due.
+  uint64_t until = serial;
+  if (m.wdtOn && m.wdtDue < until) until = m.wdtDue;
+  uint64_t states = d.states ? d.states : 2;
+  uint64_t k = until == UINT64_MAX ? UINT64_MAX
+               : until > m.cycles  ? (until - m.cycles + states - 1) / states
+                                   : 0;
+  if (irqStep != UINT64_MAX) k = std::min(k, irqStep > m.steps ? irqStep - m.steps : 0);
+  uint64_t room = m.cfg.maxSteps > m.steps ? m.cfg.maxSteps - m.steps : 0;
+  k = std::min(k, room);
+  m.steps += k;
+  m.cycles += k * states;
+  m.attention = true;
+}
+
+}  // namespace c167sim
