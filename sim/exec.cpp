@@ -131,6 +131,7 @@ bool CondTrue(uint16_t psw, int cc) {
     case CC_SGE: return n == v;
     case CC_SGT: return !z && n == v;
     case CC_SLE: return z || n != v;
+    case CC_NET: return !z && !(psw & F_E);
   }
   return false;
 }
