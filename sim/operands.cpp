@@ -29,15 +29,21 @@ bool IsIdent(const std::string& s) {
 
 // A direct address. Sixteen-bit values are data addresses as the CPU sees
 // them (a DPP selects the page at run time). A longer address is reached the
-// way the assembler encodes it: through a DPP that "assume" says holds its page.
+// way the assembler encodes it: inside an EXTP sequence by its offset in the
+// page, inside EXTS by its low 16 bits, elsewhere through a DPP that "assume"
+// says holds its page.
 bool DirectAddress(const Symbols& s, int64_t v, Operand& o, std::string& err) {
   if (v < 0 || v > 0xFFFFFF) {
     err = "address out of range";
     return false;
   }
   o.kind = OpKind::Mem;
-  if (v <= 0xFFFF) {
-    o.addr = uint32_t(v);
+  if (v <= 0xFFFF || s.ext.seg) {
+    o.addr = uint32_t(v & 0xFFFF);
+    return true;
+  }
+  if (s.ext.page) {
+    o.addr = uint32_t(v & 0x3FFF);
     return true;
   }
   int page = int(v >> 14);
@@ -48,6 +54,19 @@ bool DirectAddress(const Symbols& s, int64_t v, Operand& o, std::string& err) {
     }
   err = "no DPP is assumed to hold page " + std::to_string(page) + " of this address";
   return false;
+}
+
+// A register the chip reaches by a short address: an SFR, or an ESFR inside
+// an EXTR sequence. An ESFR elsewhere is an ordinary (long) address.
+void Register(const Symbols& s, uint16_t a, Operand& o) {
+  bool esfr = a < 0xFE00;
+  o.kind = esfr && !s.ext.reg ? OpKind::Mem : OpKind::Sfr;
+  o.addr = a;
+}
+
+bool HasShortAddress(const Symbols& s, int64_t v) {
+  if (v & 1) return false;
+  return (v >= 0xFE00 && v <= 0xFFDE) || (s.ext.reg && v >= 0xF000 && v <= 0xF1DE);
 }
 
 bool ParseIndirect(const std::string& text, Operand& o, std::string& err) {
@@ -71,6 +90,7 @@ bool ParseIndirect(const std::string& text, Operand& o, std::string& err) {
     o.kind = OpKind::IndDisp;
     o.reg = GprNumber(in.substr(0, p));
     o.value = int32_t(in[p] == '-' ? -*v : *v);
+    if (o.value == 0) o.kind = OpKind::Ind;  // [Rw+#0] is [Rw]: the short form
   } else {
     o.kind = OpKind::Ind;
     o.reg = GprNumber(in);
@@ -117,7 +137,13 @@ bool ParseData(const Symbols& s, const std::string& text, Operand& o, std::strin
     }
     return ParseIndirect(text, o, err);
   }
-  if (auto v = ParseNumber(text)) return DirectAddress(s, *v, o, err);
+  if (auto v = ParseNumber(text)) {
+    if (HasShortAddress(s, *v)) {
+      Register(s, uint16_t(*v), o);
+      return true;
+    }
+    return DirectAddress(s, *v, o, err);
+  }
   std::string u = Upper(text);
   if (int r = GprNumber(u); r >= 0) {
     o.kind = OpKind::Gpr;
@@ -130,8 +156,7 @@ bool ParseData(const Symbols& s, const std::string& text, Operand& o, std::strin
     return true;
   }
   if (auto a = SfrAddress(u)) {
-    o.kind = OpKind::Sfr;
-    o.addr = *a;
+    Register(s, *a, o);
     return true;
   }
   if (auto e = s.equ.find(u); e != s.equ.end()) return DirectAddress(s, e->second, o, err);
@@ -199,7 +224,7 @@ bool ParseCond(const std::string& text, Operand& o) {
       {"UC", CC_UC},   {"Z", CC_Z},     {"EQ", CC_Z},    {"NZ", CC_NZ},   {"NE", CC_NZ},
       {"C", CC_C},     {"ULT", CC_C},   {"NC", CC_NC},   {"UGE", CC_NC},  {"UGT", CC_UGT},
       {"ULE", CC_ULE}, {"N", CC_N},     {"NN", CC_NN},   {"V", CC_V},     {"NV", CC_NV},
-      {"SLT", CC_SLT}, {"SGE", CC_SGE}, {"SGT", CC_SGT}, {"SLE", CC_SLE}};
+      {"SLT", CC_SLT}, {"SGE", CC_SGE}, {"SGT", CC_SGT}, {"SLE", CC_SLE}, {"NET", CC_NET}};
   std::string u = Upper(text);
   if (u.rfind("CC_", 0) == 0) u = u.substr(3);
   auto it = conds.find(u);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "encode.h"
 #include "program.h"
 
 namespace c167sim {
@@ -14,6 +15,7 @@ struct Symbols {
   int assume[4] = {0, 1, 2, 3};            // page each DPP is assumed to hold (-1: none)
   std::map<std::string, Operand> bits;     // names defined with BIT
   std::map<std::string, int64_t> equ;      // names defined with EQU
+  ExtState ext;                            // the prefix sequence the operand is in
 };
 
 // A data operand: register, SFR, immediate, direct address or indirect form.

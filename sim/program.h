@@ -28,7 +28,7 @@ namespace c167sim {
 enum class OpKind { Gpr, ByteGpr, Sfr, Imm, Mem, Ind, IndDisp, IndPreDec, IndPostInc, Bit, Label, Cond };
 
 enum Cond { CC_UC, CC_Z, CC_NZ, CC_C, CC_NC, CC_UGT, CC_ULE, CC_N, CC_NN, CC_V, CC_NV,
-            CC_SLT, CC_SGE, CC_SGT, CC_SLE };
+            CC_SLT, CC_SGE, CC_SGT, CC_SLE, CC_NET };
 
 struct Operand {
   OpKind kind = OpKind::Imm;
@@ -65,7 +65,7 @@ struct Program {
   std::vector<Instr> code;
   std::map<uint32_t, size_t> at;            // code address -> index into code
   std::map<std::string, uint32_t> labels;   // upper-cased name -> address
-  std::map<uint32_t, uint8_t> data;         // bytes placed by DB/DW
+  std::map<uint32_t, uint8_t> data;         // every byte of the image: code, DB, DW
   std::vector<std::string> errors;          // "file:line: message"
 };
 

@@ -1,12 +1,17 @@
 // The reader: assembly text -> Program.
 //
-// One pass lays out code and data from the "org" lines (the location counter
-// starts at 0) and collects labels; a second step resolves label operands.
+// A pass lays out code and data from the "org" lines (the location counter
+// starts at 0), collects labels and encodes each instruction with the labels
+// of the pass before. A generic jmp/call takes the short relative form while
+// its target is in reach and the long one once it is not; since a jump that
+// grows moves the labels behind it, passes repeat until no label moves. A
+// jump never shrinks again, so the layout settles.
 // Every line that is not understood gives an error with its line number.
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "encode.h"
 #include "operands.h"
 #include "program.h"
 #include "sfr.h"
@@ -15,13 +20,22 @@
 namespace c167sim {
 namespace {
 
+// What carries over from one pass to the next.
+struct Layout {
+  std::map<std::string, uint32_t> labels;  // labels of the pass before
+  std::vector<int> jumpSize;               // size of each generic jmp/call, in order
+  bool grew = false;                       // a generic jump grew in this pass
+};
+
 struct Reader {
   Program& p;
+  Layout& layout;
   Symbols sym;
   uint32_t loc = 0;
   std::map<uint32_t, int> used;  // byte address -> line that placed it
   bool ended = false;
   int depth = 0;
+  size_t jumps = 0;              // generic jumps seen so far in this pass
 };
 
 struct Where {
@@ -159,6 +173,39 @@ bool Directive(Reader& r, const Where& w, const std::string& u, const std::strin
   return true;
 }
 
+// Label operands take the addresses of the pass before ("#label": its 16-bit
+// address). Gives the first name not known (in the first pass, any forward
+// label), or "".
+std::string ResolveLabels(Reader& r, Instr& in) {
+  std::string missing;
+  for (auto& o : in.ops) {
+    if (o.symbol.empty()) continue;
+    auto it = r.layout.labels.find(o.symbol);
+    if (it == r.layout.labels.end()) {
+      if (missing.empty()) missing = o.symbol;
+      continue;
+    }
+    if (o.kind == OpKind::Label) o.addr = it->second;
+    else o.value = int32_t(it->second & 0xFFFF);
+  }
+  return missing;
+}
+
+// The size of a generic jmp/call: the one the target needs now, or the one
+// it had in the pass before if that was larger.
+int JumpSize(Reader& r, const Instr& in, bool known) {
+  int cond = in.ops.size() == 2 ? in.ops[0].value : CC_UC;
+  std::vector<int>& sizes = r.layout.jumpSize;
+  size_t k = r.jumps++;
+  if (k == sizes.size()) sizes.push_back(2);
+  int size = known ? GenericJumpSize(in.op, cond, r.loc, in.ops.back().addr) : 2;
+  if (size > sizes[k]) {
+    sizes[k] = size;
+    r.layout.grew = true;
+  }
+  return sizes[k];
+}
+
 void Instruction(Reader& r, const Where& w, const std::string& mnem, const std::string& arg,
                  const std::string& text) {
   const MnemInfo* m = FindMnemonic(Upper(mnem));
@@ -196,21 +243,29 @@ void Instruction(Reader& r, const Where& w, const std::string& mnem, const std::
     }
     in.ops.push_back(o);
   }
+  std::string missing = ok ? ResolveLabels(r, in) : "";
   if (ok) {
     in.size = CheckForm(*m, in.ops, err);
     ok = in.size > 0;
   }
   if (!ok) {
     Error(r, w, err + " in \"" + in.text + "\"");
+    StepExt(r.sym.ext, in);
     return;
   }
+  if (in.op == Op::Jmp || in.op == Op::Call) in.size = JumpSize(r, in, missing.empty());
   if (r.loc & 1) {
     Error(r, w, "instruction at an odd address");
     return;
   }
   if (!Place(r, w, uint32_t(in.size))) return;
   in.addr = r.loc;
-  r.loc += uint32_t(in.size);
+  std::vector<uint8_t> bytes;
+  if (!missing.empty()) Error(r, w, "undefined label " + missing);
+  else if (!Encode(in, r.sym.ext, bytes, err)) Error(r, w, err + " in \"" + in.text + "\"");
+  StepExt(r.sym.ext, in);
+  for (uint8_t b : bytes) r.p.data[r.loc++] = b;
+  r.loc = in.addr + uint32_t(in.size);
   r.p.at[in.addr] = r.p.code.size();
   r.p.code.push_back(std::move(in));
 }
@@ -296,29 +351,24 @@ void ReadText(Reader& r, const std::string& text, const std::string& file) {
   }
 }
 
-void Resolve(Program& p) {
-  for (auto& in : p.code)
-    for (auto& o : in.ops) {
-      if (o.symbol.empty()) continue;
-      auto it = p.labels.find(o.symbol);
-      if (it == p.labels.end()) {
-        p.errors.push_back(in.file + ":" + std::to_string(in.line) + ": undefined label " +
-                           o.symbol);
-        continue;
-      }
-      if (o.kind == OpKind::Label) o.addr = it->second;
-      else o.value = int32_t(it->second & 0xFFFF);  // "#label": its 16-bit address
-    }
-}
-
 }  // namespace
 
 Program ReadProgram(const std::string& text, const std::string& file) {
-  Program p;
-  Reader r{p, {}, 0, {}, false, 0};
-  ReadText(r, text, file);
-  Resolve(p);
-  return p;
+  // Each pass moves a jump to its long form at most once; two passes more
+  // see the labels settle.
+  Layout layout;
+  for (int pass = 0;; ++pass) {
+    Program p;
+    layout.grew = false;
+    Reader r{p, layout, {}, 0, {}, false, 0, 0};
+    ReadText(r, text, file);
+    bool settled = !layout.grew && p.labels == layout.labels;
+    if (settled || pass > int(layout.jumpSize.size()) + 2) {
+      if (!settled) p.errors.push_back(file + ": the layout of the jumps does not settle");
+      return p;
+    }
+    layout.labels = std::move(p.labels);
+  }
 }
 
 Program ReadProgramFile(const std::string& path) {

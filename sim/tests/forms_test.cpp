@@ -423,7 +423,7 @@ const BadCase kBadCases[] = {
     {"ShiftOfMemory", "~shl~0E000h, #1\n", 1},
     {"ExtpTooLong", "~extp~#3, #5\n", 1},
     {"CodeAtOddAddress", "~org~0201h\n~nop\n", 2},
-    {"OverlappingCode", "~org~0\n~jmp~X\n~org~2\nX:~nop\n", 4},
+    {"OverlappingCode", "~org~0\n~jmpa~X\n~org~2\nX:~nop\n", 4},
     {"DataOverCode", "~org~0200h\n~nop\n~org~0200h\n~DB~1\n", 4},
     {"GarbageInColumnOne", "~nop\nthis is not assembly\n", 2},
     {"BadAssume", "~assume DPP4:1\n", 1},
@@ -440,6 +440,7 @@ const BadCase kBadCases[] = {
     {"MemoryToDisplaced", "~mov~[R1+#2], 0E000h\n", 1},
     {"CompareAndIncrementRegister", "~cmpi1~R1, R2\n", 1},
     {"SwitchContextFromRegister", "~scxt~CP, R1\n", 1},
+    {"ExtendedSfrImmediateOutsideExtr", "~mov~ODP2, #5\n", 1},
 };
 
 // The boundary cases of the indirect forms that the chip does encode.

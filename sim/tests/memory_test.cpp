@@ -228,8 +228,9 @@ TEST(Pages, ExtpCoversTheGivenNumberOfInstructions) {
 }
 
 TEST(Pages, ExtrReachesExtendedSfrs) {
-  // ODP2 (0F1C2h) shares its short address with DP2 (0FFC2h).
-  auto r = RunBody("mov ODP2, #5\nextr #1\nmov ODP2, #6");
+  // ODP2 (0F1C2h) shares its short address with DP2 (0FFC2h); only the
+  // EXTR prefix makes the short address reach the ESFR.
+  auto r = RunBody("mov DP2, #5\nextr #1\nmov ODP2, #6");
   ASSERT_EQ(r->status, 0) << r->m.message;
   EXPECT_EQ(r->Word(0xFFC2), 5);
   EXPECT_EQ(r->Word(0xF1C2), 6);
@@ -265,7 +266,7 @@ TEST(Stack, PopPswRestoresFlags) {
 TEST(Stack, CallPushesReturnAddressAndRetPopsIt) {
   auto r = RunText(
       "\torg\t0200h\n"
-      "\tcall\tSub\n"             // 0200h, 4 bytes
+      "\tcalla\tSub\n"            // 0200h, 4 bytes
       "\tmov\tR2, #2\n"           // 0204h
       "X:\tjmp\tX\n"
       "Sub:\tmov\tR1, SP\n"
