@@ -275,6 +275,10 @@ void JumpTo(Machine& m, uint32_t target, bool mayWait) {
     Raise(m, TFR_ILLINA, buf);
     return;
   }
+  if (m.trapBits) {
+    m.ip = target;  // the trap (say, a stack underflow of the return) comes first
+    return;
+  }
   if (mayWait && target == m.at) {
     m.ip = target;
     Wait(m, false);  // a loop on itself: only an interrupt or an event can end it

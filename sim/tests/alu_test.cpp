@@ -57,8 +57,10 @@ const AluCase kAluCases[] = {
     {"MovFromMemory", "mov R2, #0ABCDh\nmov 0E010h, R2\nmov R1, 0E010h", 0xABCD, N},
     {"MovbLowByteOnly", "mov R1, #1234h\nmovb RL1, #80h", 0x1280, N | E},
     {"MovbHighByte", "mov R1, #1234h\nmovb RH1, #0", 0x0034, Z},
-    {"MovbzZeroExtends", "mov R2, #5580h\nmov R1, #0FFFFh\nmovbz R1, RL2", 0x0080, E},
-    {"MovbsSignExtends", "mov R2, #5580h\nmovbs R1, RL2", 0xFF80, N | E},
+    // movbz/movbs clear E; movbz clears N, movbs takes it from bit 7.
+    {"MovbzZeroExtends", "mov R2, #5580h\nmov R1, #0FFFFh\nmovbz R1, RL2", 0x0080, 0},
+    {"MovbsSignExtends", "mov R2, #5580h\nmovbs R1, RL2", 0xFF80, N},
+    {"MovbzOfZero", "mov R2, #5500h\nmov R1, #0FFFFh\nmovbz R1, RL2", 0x0000, Z},
     {"AddcWithCarry", "mov R1, #0FFFFh\nadd R1, #1\nmov R1, #5\naddc R1, #0", 6, 0},
     {"SubcWithBorrow", "mov R1, #0\nsub R1, #1\nmov R1, #5\nsubc R1, #1", 3, 0},
     {"NegOfOne", "mov R1, #1\nneg R1", 0xFFFF, N | C},

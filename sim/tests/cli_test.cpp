@@ -112,7 +112,9 @@ TEST_F(Cli, InputFileFeedsTheReceiver) {
                            "\tmov\tS0TBUF, R1\n"
                            "\tjmp\tL00001\n");
   auto o = Sim("--input '" + Write("in.txt", "abc") + "' '" + prog + "'");
-  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.status, 3);  // it waits for a fourth byte
+  EXPECT_NE(o.err.find("Echo.asm:3: waits for a serial byte, but the input has ended"), std::string::npos)
+      << o.err;
   EXPECT_EQ(o.out, "bcd");
 }
 

@@ -162,7 +162,9 @@ TEST(Serial, InputArrivesByteByByte) {
   Config c;
   c.input = "abc";
   auto r = RunText(kEcho, c);
-  ASSERT_EQ(r->status, 0) << r->m.message;  // waiting with no input left ends the run
+  // Waiting for a fourth byte when the input has ended stops the run with 3.
+  EXPECT_EQ(r->status, 3) << r->m.message;
+  EXPECT_NE(r->m.message.find("t.asm:4: waits for a serial byte"), std::string::npos) << r->m.message;
   EXPECT_EQ(r->m.output, "abc");
 }
 
@@ -175,7 +177,8 @@ TEST(Serial, NextByteOnlyAfterS0rbufWasRead) {
       "mov R3, #1\n"
       "W2:\njnb S0RIR, W2\n"     // S0RBUF not read: no second byte
       "mov R3, #2\n", c);
-  ASSERT_EQ(r->status, 0) << r->m.message;
+  ASSERT_EQ(r->status, 3) << r->m.message;  // waits for good: stopped as a wait for input
+  EXPECT_NE(r->m.message.find("S0RBUF was never read"), std::string::npos) << r->m.message;
   EXPECT_EQ(r->R(3), 1);
   EXPECT_EQ(r->Word(A_S0RBUF), 'x');
 }
