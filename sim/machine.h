@@ -59,6 +59,7 @@ struct Machine {
   uint32_t cp = 0xFC00;      // copy of CP, for the register accesses
   uint64_t steps = 0;        // instructions executed
   uint64_t cycles = 0;       // CPU states since reset
+  bool idling = false;       // idle runs: no instruction until a request wakes it
   bool ramCode = false;      // code was decoded in internal RAM: GPR writes invalidate
   // Something needs the careful step: a prefix, a pending request or trap,
   // a trace, a changed interrupt register. The fast loop stops on it.

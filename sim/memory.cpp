@@ -118,6 +118,7 @@ void ResetRegisters(Machine& m) {
   Wr16(&m.mem[A_STKOV], 0xFA00);
   Wr16(&m.mem[A_ONES], 0xFFFF);
   m.cp = 0xFC00;
+  m.idling = false;
   m.extLeft = 0;
   m.extPage = m.extSeg = m.extReg = false;
   m.trapBits = 0;

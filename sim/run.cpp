@@ -93,6 +93,10 @@ void Step(Machine& m) {
   TickIrqs(m);
   TickTimed(m);
   if (m.stopped) return;
+  if (m.idling) {
+    Wait(m, true);
+    if (m.idling || m.stopped) return;
+  }
   if (m.extLeft == 0 && TakeInterrupt(m)) {
     ++m.steps;
   } else if (!m.stopped) {

@@ -166,13 +166,10 @@ void TickTimed(Machine& m) {
 
 void Wait(Machine& m, bool idle) {
   const Decoded& d = m.dec[m.at >> 1];
-  if (idle) m.ip = m.at;  // idle goes on until something wakes it
   if (Rd16(&m.mem[A_S0RIC]) & IC_IE) RxPull(m);
-  if (idle ? IdleWakeup(m) : AcceptablePending(m)) {
-    if (idle) m.ip = m.at + d.size;
-    m.attention = true;
-    return;
-  }
+  m.attention = true;
+  m.idling = idle && !IdleWakeup(m);  // the careful step checks it before each step
+  if (idle ? !m.idling : AcceptablePending(m)) return;
   // What can come: an --irq request, a serial event. The watchdog alone
   // does not keep a finished program running.
   uint64_t irqStep = NextIrqStep(m, idle);
@@ -183,9 +180,8 @@ void Wait(Machine& m, bool idle) {
   }
   if (irqStep == UINT64_MAX && serial == UINT64_MAX) {
     bool rxWait = !idle && d.kind == K_JBit && d.n == 0xB7 && d.m == 7 && !(m.extLeft && m.extReg);
-    if (rxWait && (m.rxEnd || !m.rxTaken)) {
-      Stop(m, 3, Where(m, m.at) + (m.rxEnd ? ": waits for a serial byte, but the input has ended"
-                                            : ": waits for a serial byte, but S0RBUF was never read"));
+    if (rxWait && m.rxEnd) {
+      Stop(m, 3, Where(m, m.at) + ": waits for a serial byte, but the input has ended");
       return;
     }
     Stop(m, 0, "");
@@ -204,7 +200,6 @@ void Wait(Machine& m, bool idle) {
   k = std::min(k, room);
   m.steps += k;
   m.cycles += k * states;
-  m.attention = true;
 }
 
 }  // namespace c167sim
