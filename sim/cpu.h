@@ -6,22 +6,24 @@
 
 namespace c167sim::cpu {
 
+#define C167SIM_HOT [[gnu::always_inline]] inline
+
 constexpr uint16_t kAllFlags = F_N | F_C | F_V | F_Z | F_E;
 
 // Rk of the current bank, as a physical address: word or byte register.
-inline uint32_t RegW(const Machine& m, int k) { return uint16_t(m.cp + 2 * k); }
-inline uint32_t RegB(const Machine& m, int k) { return uint16_t(m.cp + k); }
-template <bool B> inline uint32_t Reg(const Machine& m, int k) { return B ? RegB(m, k) : RegW(m, k); }
+C167SIM_HOT uint32_t RegW(const Machine& m, int k) { return uint16_t(m.cp + 2 * k); }
+C167SIM_HOT uint32_t RegB(const Machine& m, int k) { return uint16_t(m.cp + k); }
+template <bool B> C167SIM_HOT uint32_t Reg(const Machine& m, int k) { return B ? RegB(m, k) : RegW(m, k); }
 
 // Where a "reg" field points: a GPR (F0..FF) or an SFR (an ESFR under extr).
-template <bool B> inline uint32_t RegField(const Machine& m, uint8_t rr) {
+template <bool B> C167SIM_HOT uint32_t RegField(const Machine& m, uint8_t rr) {
   if (rr >= 0xF0) return Reg<B>(m, rr & 15);
   return ((m.extLeft > 0 && m.extReg) ? 0xF000u : 0xFE00u) + 2u * rr;
 }
 
 // Where a "bitoff" field points: bit-addressable RAM, an SFR (ESFR under
 // extr) or a GPR.
-inline uint32_t BitField(const Machine& m, uint8_t q) {
+C167SIM_HOT uint32_t BitField(const Machine& m, uint8_t q) {
   if (q < 0x80) return 0xFD00u + 2u * q;
   if (q < 0xF0) return ((m.extLeft > 0 && m.extReg) ? 0xF100u : 0xFF00u) + 2u * (q - 0x80u);
   return RegW(m, q & 15);
@@ -29,7 +31,7 @@ inline uint32_t BitField(const Machine& m, uint8_t q) {
 
 void OddAccess(Machine& m, uint32_t a);  // raises the odd-address trap
 
-inline uint16_t LoadW(Machine& m, uint32_t a) {
+C167SIM_HOT uint16_t LoadW(Machine& m, uint32_t a) {
   if (a & 1) [[unlikely]] {
     OddAccess(m, a);
     return 0;
@@ -38,15 +40,15 @@ inline uint16_t LoadW(Machine& m, uint32_t a) {
   return Rd16(&m.mem[a]);
 }
 
-inline uint16_t LoadB(Machine& m, uint32_t a) {
+C167SIM_HOT uint16_t LoadB(Machine& m, uint32_t a) {
   if (InSfrArea(a)) [[unlikely]] return ReadByte(m, a);
   return m.mem[a];
 }
 
-template <bool B> inline uint16_t Load(Machine& m, uint32_t a) { return B ? LoadB(m, a) : LoadW(m, a); }
+template <bool B> C167SIM_HOT uint16_t Load(Machine& m, uint32_t a) { return B ? LoadB(m, a) : LoadW(m, a); }
 
 // Plain memory writes mark the decoded record (programs may write code).
-inline void StoreW(Machine& m, uint32_t a, uint16_t v) {
+C167SIM_HOT void StoreW(Machine& m, uint32_t a, uint16_t v) {
   if (a & 1) [[unlikely]] {
     OddAccess(m, a);
     return;
@@ -59,7 +61,7 @@ inline void StoreW(Machine& m, uint32_t a, uint16_t v) {
   Invalidate(m, a);
 }
 
-inline void StoreB(Machine& m, uint32_t a, uint8_t v) {
+C167SIM_HOT void StoreB(Machine& m, uint32_t a, uint8_t v) {
   if (InSfrArea(a) || m.tracing) [[unlikely]] {
     WriteByte(m, a, v);
     return;
@@ -68,17 +70,17 @@ inline void StoreB(Machine& m, uint32_t a, uint8_t v) {
   Invalidate(m, a);
 }
 
-template <bool B> inline void Store(Machine& m, uint32_t a, uint16_t v) {
+template <bool B> C167SIM_HOT void Store(Machine& m, uint32_t a, uint16_t v) {
   if (B) StoreB(m, a, uint8_t(v));
   else StoreW(m, a, v);
 }
 
 // Register reads and writes: the bank is internal RAM, never odd, never an
 // SFR; a write must still reach the trace and the decoded code in RAM.
-template <bool B> inline uint16_t GetR(const Machine& m, int k) {
+template <bool B> C167SIM_HOT uint16_t GetR(const Machine& m, int k) {
   return B ? m.mem[RegB(m, k)] : Rd16(&m.mem[RegW(m, k)]);
 }
-template <bool B> inline void SetR(Machine& m, int k, uint16_t v) {
+template <bool B> C167SIM_HOT void SetR(Machine& m, int k, uint16_t v) {
   uint32_t a = Reg<B>(m, k);
   if (m.tracing || m.ramCode) [[unlikely]] {
     if (B) WriteByte(m, a, uint8_t(v));
@@ -89,9 +91,9 @@ template <bool B> inline void SetR(Machine& m, int k, uint16_t v) {
   else Wr16(&m.mem[a], v);
 }
 
-inline uint32_t Data(const Machine& m, uint16_t a) { return DataAddress(m, a); }
+C167SIM_HOT uint32_t Data(const Machine& m, uint16_t a) { return DataAddress(m, a); }
 
-inline void SetFlags(Machine& m, uint16_t mask, uint16_t f) {
+C167SIM_HOT void SetFlags(Machine& m, uint16_t mask, uint16_t f) {
   uint8_t* p = &m.mem[A_PSW];
   uint16_t v = uint16_t((Rd16(p) & ~mask) | f);
   if (m.tracing) [[unlikely]] WriteWord(m, A_PSW, v);
@@ -102,14 +104,14 @@ template <bool B> constexpr uint32_t kMask = B ? 0xFFu : 0xFFFFu;
 template <bool B> constexpr uint32_t kTop = B ? 0x80u : 0x8000u;
 
 // Z and N of a result, E of a source: the flags of a move.
-template <bool B> inline uint16_t MoveFlags(uint32_t v) {
+template <bool B> C167SIM_HOT uint16_t MoveFlags(uint32_t v) {
   v &= kMask<B>;
   return uint16_t((v == 0 ? F_Z : 0) | ((v & kTop<B>) ? F_N : 0) | (v == kTop<B> ? F_E : 0));
 }
 
 // The two-operand operations: add addc sub subc cmp xor and or. Sets the
 // flags; returns the result (cmp: the first operand, not to be written).
-template <bool B> inline uint16_t Alu(Machine& m, int op, uint32_t a, uint32_t b) {
+template <bool B> C167SIM_HOT uint16_t Alu(Machine& m, int op, uint32_t a, uint32_t b) {
   constexpr uint32_t mask = kMask<B>, top = kTop<B>;
   uint16_t psw = Rd16(&m.mem[A_PSW]);
   uint32_t r = 0;
@@ -170,7 +172,7 @@ constexpr uint32_t CondMask(int cc) {
   return mask;
 }
 
-inline bool CondTrue(const Machine& m, int cc) {
+C167SIM_HOT bool CondTrue(const Machine& m, int cc) {
   static constexpr uint32_t kTable[16] = {
       CondMask(0), CondMask(1), CondMask(2),  CondMask(3),  CondMask(4),  CondMask(5),
       CondMask(6), CondMask(7), CondMask(8),  CondMask(9),  CondMask(10), CondMask(11),
@@ -180,8 +182,16 @@ inline bool CondTrue(const Machine& m, int cc) {
 
 // A jump inside the current segment (or to a full address): checks the
 // target; `mayWait` makes a jump to itself a wait.
-void JumpTo(Machine& m, uint32_t target, bool mayWait);
-inline void JumpIp(Machine& m, uint16_t ip, bool mayWait) {
+void JumpChecked(Machine& m, uint32_t target, bool mayWait);
+C167SIM_HOT void JumpTo(Machine& m, uint32_t target, bool mayWait) {
+  if ((target & 1) || m.trapBits || (mayWait && target == m.at) || m.dec[target >> 1].kind == K_None)
+    [[unlikely]] {
+    JumpChecked(m, target, mayWait);
+    return;
+  }
+  m.ip = target;
+}
+C167SIM_HOT void JumpIp(Machine& m, uint16_t ip, bool mayWait) {
   JumpTo(m, (m.at & 0xFF0000u) | ip, mayWait);
 }
 

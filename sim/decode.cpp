@@ -222,12 +222,29 @@ void DecodeRest(const uint8_t* b, uint32_t addr, Decoded& d) {
   }
 }
 
+// reg,#data / reg,mem / mem,reg with a GPR in the reg field.
+void GprForm(Decoded& d) {
+  static const uint8_t kFrom[] = {K_AluRegImm, K_AluRegMem, K_AluMemReg,
+                                  K_MovRegImm, K_MovRegMem, K_MovMemReg};
+  static const uint8_t kTo[] = {K_AluGprImm, K_AluGprMem, K_AluMemGpr,
+                                K_MovGprImm, K_MovGprMem, K_MovMemGpr};
+  if (d.n < 0xF0) return;
+  for (int i = 0; i < 6; ++i) {
+    bool byte = d.kind == kFrom[i] + 1;
+    if (d.kind != kFrom[i] && !byte) continue;
+    d.kind = uint8_t(kTo[i] + (byte ? 1 : 0));
+    d.n &= 15;
+    return;
+  }
+}
+
 }  // namespace
 
 Decoded Decode(const uint8_t* b, uint32_t addr) {
   Decoded d;
   uint16_t w = uint16_t(b[2] | (b[3] << 8));
   if (!Alu(b[0], b[1], w, d) && !Move(b[0], b[1], w, d)) DecodeRest(b, addr, d);
+  GprForm(d);
   if (d.kind == K_Undef || d.kind == K_Prot) d.size = d.kind == K_Prot ? 4 : 2;
   if (InInternalRam(addr)) d.states = uint8_t(d.states + (d.size == 4 ? 6 : 4));
   return d;
@@ -237,7 +254,7 @@ const char* KindName(const Decoded& d) {
   static const char* const kAlu[] = {"add", "addc", "sub", "subc", "cmp", "xor", "and", "or"};
   static const char* const kAluB[] = {"addb", "addcb", "subb", "subcb", "cmpb", "xorb", "andb", "orb"};
   switch (d.kind) {
-    case K_None: case K_Stale: return "?";
+    case K_None: case K_Stale: case K_Covered: return "?";
     case K_Undef: return "(undefined)";
     case K_Prot: return "(bad protected)";
     case K_MovbxRR: case K_MovbxRegMem: case K_MovbxMemReg: return d.sub ? "movbs" : "movbz";
@@ -285,8 +302,8 @@ const char* KindName(const Decoded& d) {
     case K_ExtR: case K_ExtI: { static const char* const k[] = {"exts", "extp", "extsr", "extpr"}; return k[(d.sub - 2) & 3]; }
     default: break;
   }
-  if (d.kind >= K_AluRR && d.kind <= K_AluMemRegB) return ((d.kind - K_AluRR) & 1) ? kAluB[d.sub & 7] : kAlu[d.sub & 7];
-  if (d.kind >= K_MovRR && d.kind <= K_MovMemRegB) return ((d.kind - K_MovRR) & 1) ? "movb" : "mov";
+  if (d.kind >= K_AluRR && d.kind <= K_AluMemGprB) return ((d.kind - K_AluRR) & 1) ? kAluB[d.sub & 7] : kAlu[d.sub & 7];
+  if (d.kind >= K_MovRR && d.kind <= K_MovMemGprB) return ((d.kind - K_MovRR) & 1) ? "movb" : "mov";
   return "?";
 }
 

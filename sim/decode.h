@@ -13,6 +13,8 @@ namespace c167sim {
 enum Kind : uint8_t {
   K_None,    // nothing was ever loaded or written here: no code
   K_Stale,   // bytes that may be code, not decoded yet
+  K_Covered, // second word of a decoded 4-byte instruction (a write there
+             // must drop that decoding)
   K_Undef,   // undefined opcode
   K_Prot,    // protected instruction with a bad format
   // Two-operand arithmetic and logic; sub = 0 add, 1 addc, 2 sub, 3 subc,
@@ -24,6 +26,9 @@ enum Kind : uint8_t {
   K_AluRegImm, K_AluRegImmB,  // n reg field, w immediate
   K_AluRegMem, K_AluRegMemB,  // n reg field, w mem
   K_AluMemReg, K_AluMemRegB,  // n reg field, w mem
+  // The same three with a GPR as the reg field (F0..FF), n = its number:
+  // the common case, without the SFR checks.
+  K_AluGprImm, K_AluGprImmB, K_AluGprMem, K_AluGprMemB, K_AluMemGpr, K_AluMemGprB,
   // Moves: n = data register (or destination pointer), m = pointer/source.
   K_MovRR, K_MovRRB, K_MovRI4, K_MovRI4B, K_MovRegImm, K_MovRegImmB,
   K_MovRInd, K_MovRIndB, K_MovRInc, K_MovRIncB, K_MovIndR, K_MovIndRB,
@@ -31,6 +36,7 @@ enum Kind : uint8_t {
   K_MovIndIndInc, K_MovIndIndIncB, K_MovRDisp, K_MovRDispB, K_MovDispR, K_MovDispRB,
   K_MovIndMem, K_MovIndMemB, K_MovMemInd, K_MovMemIndB, K_MovRegMem, K_MovRegMemB,
   K_MovMemReg, K_MovMemRegB,
+  K_MovGprImm, K_MovGprImmB, K_MovGprMem, K_MovGprMemB, K_MovMemGpr, K_MovMemGprB,
   // movbz (sub 0) / movbs (sub 1)
   K_MovbxRR,      // n word register, m byte register
   K_MovbxRegMem,  // n reg (word destination), w mem (byte source)

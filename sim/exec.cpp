@@ -17,12 +17,12 @@ void SpChanged(Machine& m, int op) {
     Raise(m, TFR_STKUF, "stack underflow (SP above STKUN)");
 }
 
-template <bool B> void AluGpr(Machine& m, const Decoded& d, uint16_t b) {
+template <bool B> [[gnu::always_inline]] inline void AluGpr(Machine& m, const Decoded& d, uint16_t b) {
   uint16_t r = Alu<B>(m, d.sub, GetR<B>(m, d.n), b);
   if (d.sub != 4) SetR<B>(m, d.n, r);
 }
 
-template <bool B> void AluAt(Machine& m, const Decoded& d, uint32_t dst, uint16_t b) {
+template <bool B> [[gnu::always_inline]] inline void AluAt(Machine& m, const Decoded& d, uint32_t dst, uint16_t b) {
   uint16_t a = Load<B>(m, dst);
   uint16_t r = Alu<B>(m, d.sub, a, b);
   if (d.sub == 4) return;
@@ -30,7 +30,7 @@ template <bool B> void AluAt(Machine& m, const Decoded& d, uint32_t dst, uint16_
   if (dst == A_SP) SpChanged(m, d.sub);
 }
 
-template <bool B> void AluForm(Machine& m, const Decoded& d, int form) {
+template <bool B> [[gnu::always_inline]] inline void AluForm(Machine& m, const Decoded& d, int form) {
   switch (form) {
     case 0: AluGpr<B>(m, d, GetR<B>(m, d.m)); return;
     case 1: AluGpr<B>(m, d, d.m); return;
@@ -48,20 +48,23 @@ template <bool B> void AluForm(Machine& m, const Decoded& d, int form) {
       AluAt<B>(m, d, dst, Load<B>(m, Data(m, d.w)));
       return;
     }
-    default: {
+    case 6: {
       uint16_t b = Load<B>(m, RegField<B>(m, d.n));
       AluAt<B>(m, d, Data(m, d.w), b);
       return;
     }
+    case 7: AluGpr<B>(m, d, uint16_t(d.w & kMask<B>)); return;
+    case 8: AluGpr<B>(m, d, Load<B>(m, Data(m, d.w))); return;
+    default: AluAt<B>(m, d, Data(m, d.w), GetR<B>(m, d.n)); return;
   }
 }
 
-template <bool B> inline void Moved(Machine& m, uint16_t v) {
+template <bool B> C167SIM_HOT void Moved(Machine& m, uint16_t v) {
   SetFlags(m, F_N | F_Z | F_E, MoveFlags<B>(v));
 }
 
 // The sixteen mov/movb forms, in the order of their kinds.
-template <bool B> void MoveForm(Machine& m, const Decoded& d, int form) {
+template <bool B> [[gnu::always_inline]] inline void MoveForm(Machine& m, const Decoded& d, int form) {
   uint16_t v = 0;
   switch (form) {
     case 0: v = GetR<B>(m, d.m); Moved<B>(m, v); SetR<B>(m, d.n, v); return;
@@ -135,11 +138,14 @@ template <bool B> void MoveForm(Machine& m, const Decoded& d, int form) {
       Moved<B>(m, v);
       Store<B>(m, RegField<B>(m, d.n), v);
       return;
-    default:
+    case 15:
       v = Load<B>(m, RegField<B>(m, d.n));
       Moved<B>(m, v);
       Store<B>(m, Data(m, d.w), v);
       return;
+    case 16: v = uint16_t(d.w & kMask<B>); Moved<B>(m, v); SetR<B>(m, d.n, v); return;
+    case 17: v = Load<B>(m, Data(m, d.w)); Moved<B>(m, v); SetR<B>(m, d.n, v); return;
+    default: v = GetR<B>(m, d.n); Moved<B>(m, v); Store<B>(m, Data(m, d.w), v); return;
   }
 }
 
@@ -182,7 +188,7 @@ void CmpStep(Machine& m, const Decoded& d) {
   StoreW(m, reg, uint16_t(a + int8_t(d.sub)));
 }
 
-void Jump(Machine& m, const Decoded& d) {
+C167SIM_HOT void Jump(Machine& m, const Decoded& d) {
   switch (d.kind) {
     case K_Jmpr: case K_Jmpa:
       if (!CondTrue(m, d.sub)) return;
@@ -197,7 +203,7 @@ void Jump(Machine& m, const Decoded& d) {
   }
 }
 
-inline void Exec(Machine& m, const Decoded& d) {
+[[gnu::always_inline]] inline void Exec(Machine& m, const Decoded& d) {
   switch (d.kind) {
     case K_AluRR: AluForm<false>(m, d, 0); return;
     case K_AluRRB: AluForm<true>(m, d, 0); return;
@@ -213,6 +219,12 @@ inline void Exec(Machine& m, const Decoded& d) {
     case K_AluRegMemB: AluForm<true>(m, d, 5); return;
     case K_AluMemReg: AluForm<false>(m, d, 6); return;
     case K_AluMemRegB: AluForm<true>(m, d, 6); return;
+    case K_AluGprImm: AluForm<false>(m, d, 7); return;
+    case K_AluGprImmB: AluForm<true>(m, d, 7); return;
+    case K_AluGprMem: AluForm<false>(m, d, 8); return;
+    case K_AluGprMemB: AluForm<true>(m, d, 8); return;
+    case K_AluMemGpr: AluForm<false>(m, d, 9); return;
+    case K_AluMemGprB: AluForm<true>(m, d, 9); return;
 #define C167SIM_MOVE(k, form)                          \
   case K_Mov##k: MoveForm<false>(m, d, form); return; \
   case K_Mov##k##B: MoveForm<true>(m, d, form); return;
@@ -232,6 +244,9 @@ inline void Exec(Machine& m, const Decoded& d) {
     C167SIM_MOVE(MemInd, 13)
     C167SIM_MOVE(RegMem, 14)
     C167SIM_MOVE(MemReg, 15)
+    C167SIM_MOVE(GprImm, 16)
+    C167SIM_MOVE(GprMem, 17)
+    C167SIM_MOVE(MemGpr, 18)
 #undef C167SIM_MOVE
     case K_MovbxRR: case K_MovbxRegMem: case K_MovbxMemReg: MoveExtend(m, d); return;
     case K_Unary: Unary<false>(m, d); return;
@@ -268,7 +283,7 @@ void OddAccess(Machine& m, uint32_t a) {
   Raise(m, TFR_ILLOPA, buf);
 }
 
-void JumpTo(Machine& m, uint32_t target, bool mayWait) {
+void JumpChecked(Machine& m, uint32_t target, bool mayWait) {
   char buf[80];
   if (target & 1) {
     std::snprintf(buf, sizeof buf, "jump to the odd address %Xh", unsigned(target));
@@ -302,20 +317,24 @@ uint8_t ExecuteOne(Machine& m) {
     Stop(m, 0, "");
     return K_None;
   }
-  if (slot->kind == K_Stale) {
+  if (slot->kind <= K_Covered) {
     *slot = Decode(&m.mem[m.ip], m.ip);
+    if (slot->size == 4 && slot[1].kind <= K_Covered) slot[1].kind = K_Covered;
     if (m.ip >= 0xF000 && m.ip < 0x10000) m.ramCode = true;
   }
-  const Decoded d = *slot;
+  // The record is used in place: a write during execution only marks its
+  // kind stale, and every instruction reads its kind before it writes.
+  const Decoded& d = *slot;
+  uint8_t kind = d.kind;
   cpu::Begin(m, d);
   cpu::Exec(m, d);
-  return d.kind;
+  return kind;
 }
 
 void RunFast(Machine& m, uint64_t stepLimit) {
   while (!m.attention && m.steps < stepLimit && m.cycles < m.nextEvent) {
-    const Decoded d = m.dec[m.ip >> 1];
-    if (d.kind <= K_Stale) return;
+    const Decoded& d = m.dec[m.ip >> 1];
+    if (d.kind <= K_Covered) return;
     cpu::Begin(m, d);
     cpu::Exec(m, d);
   }

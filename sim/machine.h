@@ -94,9 +94,10 @@ struct Machine {
   std::string message;
 };
 
-// Raw little-endian words of host memory.
-inline uint16_t Rd16(const uint8_t* p) { uint16_t v; std::memcpy(&v, p, 2); return v; }
-inline void Wr16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
+// Words of host memory at even addresses. Typed word accesses let the
+// compiler keep the machine's own fields in registers across them.
+inline uint16_t Rd16(const uint8_t* p) { return *reinterpret_cast<const uint16_t*>(p); }
+inline void Wr16(uint8_t* p, uint16_t v) { *reinterpret_cast<uint16_t*>(p) = v; }
 
 // True for the SFR (0FE00h..0FFFFh) and ESFR (0F000h..0F1FFh) areas, where
 // accesses may have side effects.
@@ -116,8 +117,12 @@ uint8_t PeekByte(const Machine& m, uint32_t a);
 void PokeWord(Machine& m, uint32_t a, uint16_t v);
 void PokeByte(Machine& m, uint32_t a, uint8_t v);
 // Marks a written address: its decoded record (and that of a 4-byte
-// instruction just before it) must be decoded again.
-void Invalidate(Machine& m, uint32_t a);
+// instruction just before it) must be decoded again. Most writes go to
+// data already marked, and cost one test.
+void InvalidateDecoded(Machine& m, uint32_t a);
+inline void Invalidate(Machine& m, uint32_t a) {
+  if (m.dec[a >> 1].kind != K_Stale) [[unlikely]] InvalidateDecoded(m, a);
+}
 
 // Registers.
 uint16_t Psw(const Machine& m);
@@ -129,7 +134,7 @@ bool Segmented(const Machine& m);
 // A 16-bit data address (a long "mem" operand or an indirect address)
 // turned into a physical one: DPP[a >> 14] gives the page, unless an
 // extp/exts prefix overrides it.
-inline uint32_t DataAddress(const Machine& m, uint16_t a) {
+[[gnu::always_inline]] inline uint32_t DataAddress(const Machine& m, uint16_t a) {
   if (m.extLeft > 0 && (m.extPage || m.extSeg)) [[unlikely]]
     return m.extPage ? (m.extBase << 14) | (a & 0x3FFFu) : (m.extBase << 16) | a;
   uint32_t page = Rd16(&m.mem[0xFE00u + 2u * (a >> 14)]) & 0x3FFu;

@@ -27,11 +27,11 @@ uint16_t Shape(uint32_t w, uint16_t v) {
 
 }  // namespace
 
-void Invalidate(Machine& m, uint32_t a) {
+void InvalidateDecoded(Machine& m, uint32_t a) {
   Decoded* d = &m.dec[a >> 1];
+  // The second word of a decoded 4-byte instruction: that one goes too.
+  if (d->kind == K_Covered && a >= 2) d[-1].kind = K_Stale;
   d->kind = K_Stale;
-  // A 4-byte instruction starting one word earlier covers this address.
-  if (a >= 2 && d[-1].kind > K_Stale && d[-1].size == 4) d[-1].kind = K_Stale;
 }
 
 uint8_t PeekByte(const Machine& m, uint32_t a) { return m.mem[a & 0xFFFFFF]; }
