@@ -44,7 +44,7 @@ void Include(Reader& r, const Where& w, const std::string& arg) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     // A missing start-up file is skipped: the program runs without it.
-    r.p.warnings.push_back(w.file + ":" + std::to_string(w.line) + ": " + path.string() +
+    r.p.warnings.push_back(w.file + ":" + std::to_string(w.line) + ": warning: " + path.string() +
                            " not found, skipped");
     return;
   }

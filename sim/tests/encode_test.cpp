@@ -1,39 +1,11 @@
 // Machine bytes of every operand form the assembler accepts. Each expected
 // row is worked out by hand from the chip's encoding tables.
-#include <gtest/gtest.h>
-
-#include <cstdio>
 #include <string>
 
-#include "program.h"
+#include "asm_fixture.h"
 
 namespace c167sim::test {
 namespace {
-
-// Assembles `lines` ("\n" between instructions) at `org` and gives the bytes
-// from there to the last one placed, as "F0 12 ...", or the first error.
-std::string Assemble(const std::string& lines, uint32_t org = 0x200) {
-  char head[32];
-  std::snprintf(head, sizeof head, "\torg\t0%Xh\n", unsigned(org));
-  std::string text = head;
-  size_t start = 0;
-  while (start < lines.size()) {
-    size_t end = lines.find('\n', start);
-    if (end == std::string::npos) end = lines.size();
-    std::string line = lines.substr(start, end - start);
-    text += (line.find(':') != std::string::npos || line.find(" EQU ") != std::string::npos ? "" : "\t") + line + "\n";
-    start = end + 1;
-  }
-  Program p = ReadProgram(text, "t.asm");
-  if (!p.errors.empty()) return p.errors[0];
-  std::string out;
-  for (auto it = p.data.lower_bound(org); it != p.data.end(); ++it) {
-    char b[4];
-    std::snprintf(b, sizeof b, "%02X", unsigned(it->second));
-    out += (out.empty() ? "" : " ") + std::string(b);
-  }
-  return out;
-}
 
 struct Row {
   const char* text;
