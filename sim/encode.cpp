@@ -234,6 +234,7 @@ bool Simple(Enc& e, Op op) {
     case Op::Idle: return Protected(e, 0x87);
     case Op::Pwrdn: return Protected(e, 0x97);
     case Op::Srvwdt: return Protected(e, 0xA7);
+    case Op::Srst: return Protected(e, 0xB7);
     case Op::Diswdt: return Protected(e, 0xA5);
     case Op::Einit: return Protected(e, 0xB5);
     default: return false;

@@ -133,7 +133,7 @@ int CheckForm(const MnemInfo& m, std::vector<Operand>& o, std::string& err) {
   switch (m.shape) {
     case Shape::None:
       size = (m.op == Op::Idle || m.op == Op::Pwrdn || m.op == Op::Diswdt || m.op == Op::Einit ||
-              m.op == Op::Srvwdt) ? 4 : 2;
+              m.op == Op::Srvwdt || m.op == Op::Srst) ? 4 : 2;
       break;
     case Shape::BitField:
       if (BitWord(o[0]) && SmallImm(o[1], 255) && SmallImm(o[2], 255)) size = 4;

@@ -300,7 +300,7 @@ const MnemInfo* FindMnemonic(const std::string& u) {
       {"PCALL", {Op::Pcall, Shape::Pcall, false}},  {"RETP", {Op::Retp, Shape::Stack, false}},
       {"RETS", {Op::Rets, Shape::None, false}},     {"TRAP", {Op::Trap, Shape::Trap, false}},
       {"DIVL", {Op::Divl, Shape::Single, false}},   {"DIVLU", {Op::Divlu, Shape::Single, false}},
-      {"PRIOR", {Op::Prior, Shape::Mul, false}},
+      {"PRIOR", {Op::Prior, Shape::Mul, false}},    {"SRST", {Op::Srst, Shape::None, false}},
   };
   auto it = table.find(u);
   return it == table.end() ? nullptr : &it->second;

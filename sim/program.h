@@ -52,7 +52,7 @@ enum class Op {
   Nop, Idle, Pwrdn, Diswdt, Einit, Srvwdt, Extp, Extr, Extpr, Exts, Atomic,
   // encoded by the assembler; the simulator's interpreter does not run these
   Bfldl, Bfldh, Band, Bor, Bxor, Bcmp, Bmovn, Jmpi, Calli, Jmps, Calls, Pcall, Retp, Rets,
-  Trap, Divl, Divlu, Prior, Extsr
+  Trap, Divl, Divlu, Prior, Extsr, Srst
 };
 
 struct Instr {

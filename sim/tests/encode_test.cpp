@@ -179,6 +179,7 @@ TEST(Encode, StackBitsAndSystem) {
       {"pwrdn", "97 68 97 97"},
       {"diswdt", "A5 5A A5 A5"},
       {"einit", "B5 4A B5 B5"},
+      {"srst", "B7 48 B7 B7"},
       {"extp r5, #1", "DC 45"},
       {"exts #1, #2", "D7 10 01 00"},
       {"exts r1, #1", "DC 01"},
