@@ -167,6 +167,13 @@ bool ParseData(const Symbols& s, const std::string& text, Operand& o, std::strin
     if (IsIdent(text)) err = "unknown operand " + text;
     return false;
   }
+  // A name alone that nothing defines: most likely a register the built-in
+  // register file does not know. (A label further down is known from the
+  // pass before; in the first pass its line is simply read again.)
+  if (IsIdent(text) && !x.missing.empty()) {
+    err = "unknown operand " + text;
+    return false;
+  }
   if (!x.label && HasShortAddress(s, x.value)) {
     Register(s, uint16_t(x.value), o);
     return true;

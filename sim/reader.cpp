@@ -68,7 +68,10 @@ std::string Missing(const Instr& in) {
 int JumpSize(Reader& r, const Where& w, const Instr& in, bool known) {
   int cond = in.ops.size() == 2 ? in.ops[0].value : CC_UC;
   auto [it, fresh] = r.layout.jumpSize.emplace(w.file + ":" + std::to_string(w.line), 2);
-  int size = known ? GenericJumpSize(in.op, cond, r.loc, in.ops.back().addr) : 2;
+  // Labels of a pass that left out lines may lie too far back: they
+  // decide nothing then.
+  bool trusted = known && !r.layout.stale;
+  int size = trusted ? GenericJumpSize(in.op, cond, r.loc, in.ops.back().addr) : 2;
   if (size > it->second) {
     it->second = size;
     r.layout.grew = true;
@@ -132,6 +135,7 @@ void Instruction(Reader& r, const Where& w, const std::string& mnem, const std::
   if (!ok) {
     Error(r, w, err + " in \"" + in.text + "\"");
     StepExt(r.sym.ext, in);
+    if (err.rfind("unknown operand", 0) == 0) r.layout.dropped = true;
     return;
   }
   std::string missing = Missing(in);
@@ -234,17 +238,21 @@ void Listed(Reader& r, uint32_t addr, uint32_t size) {
 }
 
 Program ReadProgram(const std::string& text, const std::string& file) {
-  // Each pass moves a jump to its long form at most once; two passes more
-  // see the labels settle.
+  // Each pass moves at least one jump to its long form, or the labels
+  // settle: there are at most as many passes as jumps, and a few more.
   Layout layout;
   for (int pass = 0;; ++pass) {
     Program p;
     layout.grew = false;
+    layout.dropped = false;
     Reader r{p, layout, {}, 0, {}, false, 0};
     r.sym.labels = &layout.labels;
     ReadText(r, text, file);
-    bool settled = !layout.grew && p.labels == layout.labels;
-    if (settled || pass > int(layout.jumpSize.size()) + 2) {
+    bool settled = !layout.grew && !layout.stale && p.labels == layout.labels;
+    // Only the first pass leaves out lines for names defined further down;
+    // in later passes a name not known is not defined at all.
+    layout.stale = pass == 0 && layout.dropped;
+    if (settled || pass > int(layout.jumpSize.size()) + 3) {
       if (!settled) p.errors.push_back(file + ": the layout of the jumps does not settle");
       return p;
     }

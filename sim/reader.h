@@ -16,6 +16,8 @@ struct Layout {
   std::map<std::string, uint32_t> labels;  // labels of the pass before
   std::map<std::string, int> jumpSize;     // "file:line" of a generic jmp/call -> its size
   bool grew = false;                       // a generic jump grew in this pass
+  bool dropped = false;  // this pass left out a line for a name not known yet
+  bool stale = false;    // the labels come from a first pass that left out lines
 };
 
 struct Reader {

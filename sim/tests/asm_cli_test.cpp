@@ -81,7 +81,7 @@ TEST_F(AsmCli, SourceErrorsLeaveNoOutput) {
   Outcome o = Asm("-l M.asm");
   EXPECT_EQ(o.status, 2);
   EXPECT_EQ(o.err,
-            "M.asm:2: undefined symbol R99\n"
+            "M.asm:2: unknown operand R99 in \"mov\tR1, R99\"\n"
             "M.asm:4: undefined symbol NOWHERE\n");
   EXPECT_EQ(Files(), "M.asm ");
 }

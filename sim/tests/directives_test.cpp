@@ -24,6 +24,7 @@ TEST(Directives, ExpressionsAndData) {
       {"mov r1, [r2+#2-2]", "A8 12"},
       {"mov r1, Table+4\nTable: DW 1, 2, 3", "F2 F1 08 02 01 00 02 00 03 00"},
       {"DW $, $+2", "00 02 02 02"},
+      {"mov r1, Later\nLater: DW 5", "F2 F1 04 02 05 00"},
       {"DB 'A', \"BC\", 'A'+1, -1", "41 42 43 42 FF"},
       {"DB \"a;b\", 0", "61 3B 62 00"},
       {"DW 0FFFFh, -32768, 'z'", "FF FF 00 80 7A 00"},

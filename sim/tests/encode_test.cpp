@@ -279,6 +279,25 @@ TEST(Encode, JumpSizesSettle) {
   EXPECT_EQ(p.code[1].addr, 0x204u);
 }
 
+// The first pass cannot place "mov r1, Later" (a name it does not know yet),
+// so its labels behind that line lie 4 bytes too low. The loop jump is
+// exactly -256 bytes from its target and must not grow on those labels.
+TEST(Encode, LabelsOfTheFirstPassDoNotGrowJumps) {
+  std::string text =
+      "\torg\t0200h\n"
+      "\tmov\tr1, Later\n"  // 0200h
+      "L:\tDS\t0FEh\n"       // 0204h
+      "\tjmp\tL\n"           // 0302h: L - 0304h = -256
+      "Later:\tDW\t5\n";
+  Program p = ReadProgram(text, "t.asm");
+  ASSERT_TRUE(p.errors.empty()) << p.errors[0];
+  ASSERT_EQ(p.code.size(), 2u);
+  EXPECT_EQ(p.code[1].addr, 0x302u);
+  EXPECT_EQ(p.data.at(0x302), 0x0D);
+  EXPECT_EQ(p.data.at(0x303), 0x80);
+  EXPECT_EQ(p.labels.at("LATER"), 0x304u);
+}
+
 // Prefixes change what the next n instructions' address fields mean.
 TEST(Encode, PrefixSequences) {
   const Row rows[] = {
