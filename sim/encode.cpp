@@ -154,30 +154,46 @@ void CmpInc(Enc& e, int b) {
   else Emit(e, b + 2, 0xF0 + d.reg, MemField(e, s));
 }
 
-// Generic and explicit jumps and calls to a code address.
+// Jumps and calls: to a code address, to [Rw], to another segment.
 void Jump(Enc& e) {
   const Instr& in = e.in;
   Op op = in.op;
   int cc = CondCode(Cond(in));
-  uint32_t target = in.ops.back().addr;
+  const Operand& t = in.ops.back();
+  bool call = op == Op::Call || op == Op::Calla || op == Op::Callr || op == Op::Calli ||
+              op == Op::Calls;
+  if (t.kind == OpKind::Ind) return Emit(e, call ? 0xAB : 0x9C, Nib(cc, t.reg));
+  uint32_t target = t.addr;
   bool far = (target >> 16) != (in.addr >> 16);
-  bool call = op == Op::Call || op == Op::Calla || op == Op::Callr;
   uint16_t ip = uint16_t(target);
-  if ((op == Op::Jmp || op == Op::Call) && far) {
+  if (op == Op::Jmps || op == Op::Calls || ((op == Op::Jmp || op == Op::Call) && far)) {
     if (cc != 0) Fail(e, "a jump to another segment cannot be conditional");
-    Emit(e, call ? 0xDA : 0xFA, int(target >> 16), ip);
-    return;
+    return Emit(e, call ? 0xDA : 0xFA, int(target >> 16), ip);
   }
   if (in.size == 2) {
     int rr = 0;
     if (call && cc != 0) Fail(e, "callr cannot be conditional");
     if (!Rel(in.addr + 2, target, rr)) Fail(e, "jump target out of the relative range");
-    if (call) Emit(e, 0xBB, rr);
-    else Emit(e, Nib(cc, 0xD), rr);
-    return;
+    return Emit(e, call ? 0xBB : Nib(cc, 0xD), rr);
   }
   if (far) Fail(e, "jump target in another segment");
   Emit(e, call ? 0xCA : 0xEA, Nib(cc, 0), ip);
+}
+
+// pcall reg, caddr: the target lies in the current segment.
+void Pcall(Enc& e) {
+  uint32_t target = e.in.ops[1].addr;
+  if ((target >> 16) != (e.in.addr >> 16)) Fail(e, "jump target in another segment");
+  Emit(e, 0xE2, RegField(e, e.in.ops[0]), uint16_t(target));
+}
+
+// The bit pairs, written destination first and encoded source first.
+void BitPair(Enc& e, int opcode) {
+  const Operand& z = e.in.ops[0];
+  const Operand& q = e.in.ops[1];
+  int zz = BitOff(e, z), qq = BitOff(e, q);
+  Emit(e, opcode, qq);
+  Emit(e, zz, Nib(q.value, z.value));
 }
 
 void BitJump(Enc& e, int opcode) {
@@ -212,11 +228,13 @@ bool Protected(Enc& e, int opcode) {
 bool Simple(Enc& e, Op op) {
   switch (op) {
     case Op::Ret: Emit(e, 0xCB, 0x00); return true;
+    case Op::Rets: Emit(e, 0xDB, 0x00); return true;
     case Op::Reti: Emit(e, 0xFB, 0x88); return true;
     case Op::Nop: Emit(e, 0xCC, 0x00); return true;
     case Op::Idle: return Protected(e, 0x87);
     case Op::Pwrdn: return Protected(e, 0x97);
     case Op::Srvwdt: return Protected(e, 0xA7);
+    case Op::Srst: return Protected(e, 0xB7);
     case Op::Diswdt: return Protected(e, 0xA5);
     case Op::Einit: return Protected(e, 0xB5);
     default: return false;
@@ -250,6 +268,9 @@ bool RegOnly(Enc& e, Op op) {
     case Op::Divu: Emit(e, 0x5B, Nib(o[0].reg, o[0].reg)); return true;
     case Op::Mul: Emit(e, 0x0B, Nib(o[0].reg, o[1].reg)); return true;
     case Op::Mulu: Emit(e, 0x1B, Nib(o[0].reg, o[1].reg)); return true;
+    case Op::Prior: Emit(e, 0x2B, Nib(o[0].reg, o[1].reg)); return true;
+    case Op::Divl: Emit(e, 0x6B, Nib(o[0].reg, o[0].reg)); return true;
+    case Op::Divlu: Emit(e, 0x7B, Nib(o[0].reg, o[0].reg)); return true;
     default: break;
   }
   struct Shift { Op op; int base; };
@@ -287,19 +308,27 @@ void EncodeOp(Enc& e) {
       return Emit(e, 0xD6, RegField(e, o[0]), MemField(e, o[1]));
     case Op::Bset: return Emit(e, Nib(o[0].value, 0xF), BitOff(e, o[0]));
     case Op::Bclr: return Emit(e, Nib(o[0].value, 0xE), BitOff(e, o[0]));
-    case Op::Bmov: {
-      int z = BitOff(e, o[0]), q = BitOff(e, o[1]);
-      Emit(e, 0x4A, q);
-      return Emit(e, z, Nib(o[1].value, o[0].value));
-    }
+    case Op::Bmov: return BitPair(e, 0x4A);
+    case Op::Bmovn: return BitPair(e, 0x3A);
+    case Op::Band: return BitPair(e, 0x6A);
+    case Op::Bor: return BitPair(e, 0x5A);
+    case Op::Bxor: return BitPair(e, 0x7A);
+    case Op::Bcmp: return BitPair(e, 0x2A);
+    case Op::Bfldl: return Emit(e, 0x0A, BitOff(e, o[0]), uint16_t(o[1].value | o[2].value << 8));
+    case Op::Bfldh: return Emit(e, 0x1A, BitOff(e, o[0]), uint16_t(o[2].value | o[1].value << 8));
     case Op::Jb: return BitJump(e, 0x8A);
     case Op::Jnb: return BitJump(e, 0x9A);
     case Op::Jbc: return BitJump(e, 0xAA);
     case Op::Jnbs: return BitJump(e, 0xBA);
-    case Op::Jmp: case Op::Jmpr: case Op::Jmpa: case Op::Call: case Op::Calla: case Op::Callr:
+    case Op::Jmp: case Op::Jmpr: case Op::Jmpa: case Op::Jmpi: case Op::Jmps:
+    case Op::Call: case Op::Calla: case Op::Callr: case Op::Calli: case Op::Calls:
       return Jump(e);
+    case Op::Pcall: return Pcall(e);
+    case Op::Retp: return Emit(e, 0xEB, RegField(e, o[0]));
+    case Op::Trap: return Emit(e, 0x9B, o[0].value << 1);
     case Op::Exts: return ExtPage(e, 0);
     case Op::Extp: return ExtPage(e, 1);
+    case Op::Extsr: return ExtPage(e, 2);
     case Op::Extpr: return ExtPage(e, 3);
     case Op::Atomic: return Emit(e, 0xD1, Nib(o[0].value - 1, 0));
     case Op::Extr: return Emit(e, 0xD1, Nib(8 + o[0].value - 1, 0));
@@ -311,13 +340,14 @@ void EncodeOp(Enc& e) {
 
 void StepExt(ExtState& ext, const Instr& in) {
   switch (in.op) {
-    case Op::Extp: case Op::Extpr: case Op::Exts: case Op::Extr: case Op::Atomic:
+    case Op::Extp: case Op::Extpr: case Op::Exts: case Op::Extsr: case Op::Extr:
+    case Op::Atomic:
       ext = ExtState{};
       if (in.ops.empty() || in.ops.back().kind != OpKind::Imm) return;  // refused line
       ext.left = in.ops.back().value;
       ext.page = in.op == Op::Extp || in.op == Op::Extpr;
-      ext.seg = in.op == Op::Exts;
-      ext.reg = in.op == Op::Extr || in.op == Op::Extpr;
+      ext.seg = in.op == Op::Exts || in.op == Op::Extsr;
+      ext.reg = in.op == Op::Extr || in.op == Op::Extpr || in.op == Op::Extsr;
       return;
     default:
       if (ext.left > 0 && --ext.left == 0) ext = ExtState{};

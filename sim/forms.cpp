@@ -10,6 +10,7 @@
 // goes through DPP3 like any other address in 0C000h..0FFFFh. That is why code
 // that remaps DPP3 puts "extp #3, #1" in front of such accesses.
 #include "operands.h"
+#include "sfr.h"
 
 namespace c167sim {
 namespace {
@@ -18,9 +19,10 @@ bool IsR(const Operand& o, bool byte) { return o.kind == (byte ? OpKind::ByteGpr
 bool IsReg(const Operand& o, bool byte) { return IsR(o, byte) || o.kind == OpKind::Sfr; }
 bool IsMemLike(const Operand& o) { return o.kind == OpKind::Mem || o.kind == OpKind::Sfr; }
 bool IsImm(const Operand& o) { return o.kind == OpKind::Imm; }
-bool SmallImm(const Operand& o, int max) {
-  return IsImm(o) && o.symbol.empty() && o.value >= 0 && o.value <= max;
-}
+// An immediate whose value is known as a plain number (not a label's
+// address, whose value may move between passes).
+bool Known(const Operand& o) { return IsImm(o) && !o.label && o.symbol.empty(); }
+bool SmallImm(const Operand& o, int max) { return Known(o) && o.value >= 0 && o.value <= max; }
 
 // "reg, mem" / "mem, reg" between a register-capable operand and an address.
 // Returns 4, or 0 when the pair has no such form.
@@ -74,20 +76,51 @@ int AluForm(std::vector<Operand>& o, bool byte, bool memDest) {
 }
 
 bool ImmFits(const Operand& o, bool byte) {
-  if (!IsImm(o) || !o.symbol.empty()) return true;
+  if (!Known(o)) return true;
   return byte ? (o.value >= -128 && o.value <= 255) : (o.value >= -32768 && o.value <= 65535);
+}
+
+// A bit-addressable word: a GPR, or an SFR, ESFR or RAM word in the bit area.
+bool BitWord(const Operand& o) {
+  if (o.kind == OpKind::Gpr) return true;
+  return (o.kind == OpKind::Sfr || o.kind == OpKind::Mem) && BitAddressable(uint16_t(o.addr));
+}
+
+bool IsTarget(const Operand& o) { return o.kind == OpKind::Label; }
+
+// jmp/jmpi/jmpr/jmpa and call/calli/callr/calla: [cc,] target.
+int JumpForm(Op op, const std::vector<Operand>& o) {
+  const Operand& t = o.back();
+  bool indirect = t.kind == OpKind::Ind;
+  if (op == Op::Jmpi || op == Op::Calli) return indirect ? 2 : 0;
+  if (indirect) return op == Op::Jmp || op == Op::Call ? 2 : 0;
+  if (!IsTarget(t)) return 0;
+  return op == Op::Jmpr || op == Op::Callr ? 2 : 4;
+}
+
+// jmps/calls: "seg, caddr" or one 24-bit address; leaves the latter.
+int FarForm(std::vector<Operand>& o) {
+  for (const auto& x : o)
+    if (!IsTarget(x)) return 0;
+  if (o.size() == 2) {
+    if (o[0].addr > 0xFF) return 0;
+    o[1].addr = (o[0].addr << 16) | (o[1].addr & 0xFFFF);
+    if (o[1].symbol.empty()) o[1].symbol = o[0].symbol;
+    o.erase(o.begin());
+  }
+  return 4;
 }
 
 }  // namespace
 
 int CheckForm(const MnemInfo& m, std::vector<Operand>& o, std::string& err) {
-  static const int kCount[] = {0, 2, 2, 2, 2, 2, 1, 1, 2, 2, 1, 2, 2, 2, 2, 2, 1};
-  // ORDER: kCount follows enum Shape except Jump, Call and ExtPage, checked below.
-  int want = kCount[int(m.shape)];
-  bool countOk = o.size() == size_t(want);
-  if (m.shape == Shape::Jump || m.shape == Shape::Call) countOk = o.size() == 1 || o.size() == 2;
-  if (m.shape == Shape::None) countOk = o.empty();
-  if (!countOk) {
+  // The number of operands of each shape, fewest and most.
+  static const int kCount[][2] = {{0, 0}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {1, 1},
+                                  {1, 1}, {2, 2}, {2, 2}, {1, 1}, {2, 2}, {2, 2}, {1, 2},
+                                  {1, 2}, {2, 2}, {1, 1}, {3, 3}, {1, 2}, {2, 2}, {1, 1}};
+  // ORDER: follows enum Shape.
+  const int* want = kCount[int(m.shape)];
+  if (o.size() < size_t(want[0]) || o.size() > size_t(want[1])) {
     err = "wrong number of operands";
     return 0;
   }
@@ -100,8 +133,14 @@ int CheckForm(const MnemInfo& m, std::vector<Operand>& o, std::string& err) {
   switch (m.shape) {
     case Shape::None:
       size = (m.op == Op::Idle || m.op == Op::Pwrdn || m.op == Op::Diswdt || m.op == Op::Einit ||
-              m.op == Op::Srvwdt) ? 4 : 2;
+              m.op == Op::Srvwdt || m.op == Op::Srst) ? 4 : 2;
       break;
+    case Shape::BitField:
+      if (BitWord(o[0]) && SmallImm(o[1], 255) && SmallImm(o[2], 255)) size = 4;
+      break;
+    case Shape::Far: size = FarForm(o); break;
+    case Shape::Pcall: size = IsReg(o[0], false) && IsTarget(o[1]) ? 4 : 0; break;
+    case Shape::Trap: size = SmallImm(o[0], 127) ? 2 : 0; break;
     case Shape::Move: size = MoveForm(o, m.byte); break;
     case Shape::MoveExt:
       if (IsR(o[0], false) && IsR(o[1], true)) size = 2;
@@ -126,10 +165,9 @@ int CheckForm(const MnemInfo& m, std::vector<Operand>& o, std::string& err) {
     case Shape::Bit1: size = 2; break;
     case Shape::Bit2: size = 4; break;
     case Shape::BitJump: size = 4; break;
-    case Shape::Jump: size = m.op == Op::Jmpr ? 2 : 4; break;
-    case Shape::Call: size = m.op == Op::Callr ? 2 : 4; break;
+    case Shape::Jump: case Shape::Call: size = JumpForm(m.op, o); break;
     case Shape::ExtPage: {
-      int maxPage = m.op == Op::Exts ? 255 : 1023;
+      int maxPage = m.op == Op::Exts || m.op == Op::Extsr ? 255 : 1023;
       bool pageOk = IsR(o[0], false) || SmallImm(o[0], maxPage);
       if (pageOk && SmallImm(o[1], 4) && o[1].value >= 1) size = IsR(o[0], false) ? 2 : 4;
       break;

@@ -69,31 +69,47 @@ bool HasShortAddress(const Symbols& s, int64_t v) {
   return (v >= 0xFE00 && v <= 0xFFDE) || (s.ext.reg && v >= 0xF000 && v <= 0xF1DE);
 }
 
-bool ParseIndirect(const std::string& text, Operand& o, std::string& err) {
-  std::string in;
-  for (char c : text.substr(1, text.size() - 2))
-    if (c != ' ' && c != '\t') in += c;
-  in = Upper(in);
+// An expression that must have a value now (bit numbers, counts): a name
+// not defined is an error here.
+bool Constant(const Symbols& s, const std::string& text, int64_t& v, std::string& err) {
+  ExprValue x;
+  if (!Eval(text, Env(s), x, err)) return false;
+  if (!x.missing.empty()) {
+    err = "undefined symbol " + x.missing;
+    return false;
+  }
+  v = x.value;
+  return true;
+}
+
+bool ParseIndirect(const Symbols& s, const std::string& text, Operand& o, std::string& err) {
+  std::string in = Trim(text.substr(1, text.size() - 2));
+  std::string u = Upper(in);
   err = "bad indirect operand " + text;
-  if (in.empty()) return false;
-  if (in[0] == '-') {
+  if (u.empty()) return false;
+  if (u[0] == '-') {
     o.kind = OpKind::IndPreDec;
-    o.reg = GprNumber(in.substr(1));
-  } else if (in.back() == '+') {
+    o.reg = GprNumber(Trim(u.substr(1)));
+  } else if (u.back() == '+') {
     o.kind = OpKind::IndPostInc;
-    o.reg = GprNumber(in.substr(0, in.size() - 1));
-  } else if (size_t p = in.find_first_of("+-"); p != std::string::npos) {
-    std::string d = in.substr(p + 1);
+    o.reg = GprNumber(Trim(u.substr(0, u.size() - 1)));
+  } else if (size_t p = u.find_first_of("+-"); p != std::string::npos) {
+    std::string d = Trim(in.substr(p + 1));
     if (d.empty() || d[0] != '#') return false;
-    auto v = ParseNumber(d.substr(1));
-    if (!v || *v < -32768 || *v > 65535) return false;
+    ExprValue x;
+    if (!Eval(d.substr(1), Env(s), x, err)) return false;
+    err = "bad indirect operand " + text;
+    if (x.value < -32768 || x.value > 65535) return false;
     o.kind = OpKind::IndDisp;
-    o.reg = GprNumber(in.substr(0, p));
-    o.value = int32_t(in[p] == '-' ? -*v : *v);
-    if (o.value == 0) o.kind = OpKind::Ind;  // [Rw+#0] is [Rw]: the short form
+    o.reg = GprNumber(Trim(u.substr(0, p)));
+    o.value = int32_t(u[p] == '-' ? -x.value : x.value);
+    o.symbol = x.missing;
+    // [Rw+#0] is [Rw]: the short form. A displacement not known yet keeps
+    // the long form, so that the size does not change between passes.
+    if (o.value == 0 && x.missing.empty() && !x.label) o.kind = OpKind::Ind;
   } else {
     o.kind = OpKind::Ind;
-    o.reg = GprNumber(in);
+    o.reg = GprNumber(u);
   }
   if (o.reg < 0) return false;
   err.clear();
@@ -102,6 +118,8 @@ bool ParseIndirect(const std::string& text, Operand& o, std::string& err) {
 
 }  // namespace
 
+ExprEnv Env(const Symbols& s) { return ExprEnv{&s.equ, s.labels, s.here}; }
+
 bool ParseData(const Symbols& s, const std::string& text, Operand& o, std::string& err) {
   o = Operand{};
   if (text.empty()) {
@@ -109,40 +127,25 @@ bool ParseData(const Symbols& s, const std::string& text, Operand& o, std::strin
     return false;
   }
   if (text[0] == '#') {
-    std::string t = Trim(text.substr(1));
+    ExprValue x;
+    if (!Eval(text.substr(1), Env(s), x, err)) return false;
     o.kind = OpKind::Imm;
-    if (auto v = ParseNumber(t)) {
-      o.value = int32_t(*v);
-      if (*v < -32768 || *v > 65535) {
-        err = "immediate out of range: " + text;
-        return false;
-      }
-      return true;
+    o.symbol = x.missing;
+    o.label = x.label;
+    // A label's address as an immediate: its 16 bits within the segment.
+    o.value = int32_t(x.label ? x.value & 0xFFFF : x.value);
+    if (!x.label && (x.value < -32768 || x.value > 65535)) {
+      err = "immediate out of range: " + text;
+      return false;
     }
-    if (IsIdent(t)) {
-      if (auto e = s.equ.find(Upper(t)); e != s.equ.end()) {
-        o.value = int32_t(e->second);
-      } else {
-        o.symbol = Upper(t);
-      }
-      return true;
-    }
-    err = "bad immediate " + text;
-    return false;
+    return true;
   }
   if (text[0] == '[') {
     if (text.back() != ']') {
       err = "bad indirect operand " + text;
       return false;
     }
-    return ParseIndirect(text, o, err);
-  }
-  if (auto v = ParseNumber(text)) {
-    if (HasShortAddress(s, *v)) {
-      Register(s, uint16_t(*v), o);
-      return true;
-    }
-    return DirectAddress(s, *v, o, err);
+    return ParseIndirect(s, text, o, err);
   }
   std::string u = Upper(text);
   if (int r = GprNumber(u); r >= 0) {
@@ -159,27 +162,45 @@ bool ParseData(const Symbols& s, const std::string& text, Operand& o, std::strin
     Register(s, *a, o);
     return true;
   }
-  if (auto e = s.equ.find(u); e != s.equ.end()) return DirectAddress(s, e->second, o, err);
-  err = "unknown operand " + text;
-  return false;
+  ExprValue x;
+  if (!Eval(text, Env(s), x, err)) {
+    if (IsIdent(text)) err = "unknown operand " + text;
+    return false;
+  }
+  // A name alone that nothing defines: most likely a register the built-in
+  // register file does not know. (A label further down is known from the
+  // pass before; in the first pass its line is simply read again.)
+  if (IsIdent(text) && !x.missing.empty()) {
+    err = "unknown operand " + text;
+    return false;
+  }
+  if (!x.label && HasShortAddress(s, x.value)) {
+    Register(s, uint16_t(x.value), o);
+    return true;
+  }
+  o.symbol = x.missing;
+  return DirectAddress(s, x.value, o, err);
 }
 
 bool ParseBit(const Symbols& s, const std::string& text, Operand& o, std::string& err) {
   o = Operand{};
   o.kind = OpKind::Bit;
-  std::string u = Upper(Trim(text));
-  err = "unknown bit " + text;
+  std::string t = Trim(text);
+  std::string u = Upper(t);
   if (size_t dot = u.find('.'); dot != std::string::npos) {
-    auto n = ParseNumber(u.substr(dot + 1));
-    if (!n || *n < 0 || *n > 15) return false;
-    o.value = int32_t(*n);
-    std::string base = u.substr(0, dot);
+    int64_t n = 0;
+    if (!Constant(s, t.substr(dot + 1), n, err)) return false;
+    err = "unknown bit " + text;
+    if (n < 0 || n > 15) return false;
+    o.value = int32_t(n);
+    std::string base = Trim(u.substr(0, dot));
+    int64_t a = 0;
     if (int r = GprNumber(base); r >= 0) {
       o.reg = r;
-    } else if (auto a = SfrAddress(base)) {
-      o.addr = *a;
-    } else if (auto v = ParseNumber(base); v && *v >= 0 && *v <= 0xFFFF) {
-      o.addr = uint32_t(*v);
+    } else if (auto sfr = SfrAddress(base)) {
+      o.addr = *sfr;
+    } else if (std::string e; Constant(s, base, a, e) && a >= 0 && a <= 0xFFFF) {
+      o.addr = uint32_t(a);
     } else {
       return false;
     }
@@ -192,31 +213,38 @@ bool ParseBit(const Symbols& s, const std::string& text, Operand& o, std::string
   }
   if (auto b = s.bits.find(u); b != s.bits.end()) {
     o = b->second;
-    err.clear();
     return true;
   }
   if (auto b = BitName(u)) {
     o.addr = b->addr;
     o.value = b->bit;
-    err.clear();
     return true;
   }
+  err = "unknown bit " + text;
   return false;
 }
 
-bool ParseTarget(const std::string& text, Operand& o, std::string& err) {
+bool ParseTarget(const Symbols& s, const std::string& text, Operand& o, std::string& err) {
   o = Operand{};
+  if (!text.empty() && text[0] == '[' && text.back() == ']') {
+    if (!ParseIndirect(s, text, o, err)) return false;
+    if (o.kind == OpKind::Ind) return true;
+    err = "bad jump target " + text;
+    return false;
+  }
   o.kind = OpKind::Label;
-  if (auto v = ParseNumber(text); v && *v >= 0 && *v <= 0xFFFFFF) {
-    o.addr = uint32_t(*v);
-    return true;
+  ExprValue x;
+  if (!Eval(text, Env(s), x, err)) {
+    err = "bad jump target " + text;
+    return false;
   }
-  if (IsIdent(text)) {
-    o.symbol = Upper(text);
-    return true;
+  if (x.value < 0 || x.value > 0xFFFFFF) {
+    err = "jump target out of range: " + text;
+    return false;
   }
-  err = "bad jump target " + text;
-  return false;
+  o.addr = uint32_t(x.value);
+  o.symbol = x.missing;
+  return true;
 }
 
 bool ParseCond(const std::string& text, Operand& o) {
@@ -270,6 +298,16 @@ const MnemInfo* FindMnemonic(const std::string& u) {
       {"SRVWDT", {Op::Srvwdt, Shape::None, false}}, {"EXTP", {Op::Extp, Shape::ExtPage, false}},
       {"EXTPR", {Op::Extpr, Shape::ExtPage, false}}, {"EXTS", {Op::Exts, Shape::ExtPage, false}},
       {"EXTR", {Op::Extr, Shape::ExtCount, false}}, {"ATOMIC", {Op::Atomic, Shape::ExtCount, false}},
+      {"EXTSR", {Op::Extsr, Shape::ExtPage, false}}, {"BFLDL", {Op::Bfldl, Shape::BitField, false}},
+      {"BFLDH", {Op::Bfldh, Shape::BitField, false}}, {"BAND", {Op::Band, Shape::Bit2, false}},
+      {"BOR", {Op::Bor, Shape::Bit2, false}},       {"BXOR", {Op::Bxor, Shape::Bit2, false}},
+      {"BCMP", {Op::Bcmp, Shape::Bit2, false}},     {"BMOVN", {Op::Bmovn, Shape::Bit2, false}},
+      {"JMPI", {Op::Jmpi, Shape::Jump, false}},     {"CALLI", {Op::Calli, Shape::Call, false}},
+      {"JMPS", {Op::Jmps, Shape::Far, false}},      {"CALLS", {Op::Calls, Shape::Far, false}},
+      {"PCALL", {Op::Pcall, Shape::Pcall, false}},  {"RETP", {Op::Retp, Shape::Stack, false}},
+      {"RETS", {Op::Rets, Shape::None, false}},     {"TRAP", {Op::Trap, Shape::Trap, false}},
+      {"DIVL", {Op::Divl, Shape::Single, false}},   {"DIVLU", {Op::Divlu, Shape::Single, false}},
+      {"PRIOR", {Op::Prior, Shape::Mul, false}},    {"SRST", {Op::Srst, Shape::None, false}},
   };
   auto it = table.find(u);
   return it == table.end() ? nullptr : &it->second;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "encode.h"
+#include "expr.h"
 #include "program.h"
 
 namespace c167sim {
@@ -16,21 +17,25 @@ struct Symbols {
   std::map<std::string, Operand> bits;     // names defined with BIT
   std::map<std::string, int64_t> equ;      // names defined with EQU
   ExtState ext;                            // the prefix sequence the operand is in
+  const std::map<std::string, uint32_t>* labels = nullptr;  // labels known so far
+  int64_t here = 0;                        // address of the line ("$")
 };
+
+ExprEnv Env(const Symbols& s);
 
 // A data operand: register, SFR, immediate, direct address or indirect form.
 bool ParseData(const Symbols& s, const std::string& text, Operand& o, std::string& err);
 // A bit: NAME.n, a bit name, or a name defined with BIT.
 bool ParseBit(const Symbols& s, const std::string& text, Operand& o, std::string& err);
-// A jump target: a label or an absolute code address.
-bool ParseTarget(const std::string& text, Operand& o, std::string& err);
+// A jump target: a code address (an expression) or an indirect [Rw].
+bool ParseTarget(const Symbols& s, const std::string& text, Operand& o, std::string& err);
 // A jump condition, with or without the "cc_" prefix.
 bool ParseCond(const std::string& text, Operand& o);
 
 // The operand pattern an instruction takes.
 enum class Shape {
   None, Move, MoveExt, Alu, Shift, Mul, Single, Stack, Scxt, CmpInc, Bit1, Bit2, BitJump,
-  Jump, Call, ExtPage, ExtCount
+  Jump, Call, ExtPage, ExtCount, BitField, Far, Pcall, Trap
 };
 
 struct MnemInfo {

@@ -35,8 +35,9 @@ struct Operand {
   int reg = -1;
   uint32_t addr = 0;
   int32_t value = 0;
-  std::string symbol;  // label named by a Label operand or a "#label" immediate
+  std::string symbol;  // a name the operand uses that is not defined (yet)
   bool viaDpp = false; // Sfr: encoded as a long (mem) address, so it goes through DPP3
+  bool label = false;  // Imm: the value is a label's address, so it takes the long form
 };
 
 enum class Op {
@@ -48,7 +49,10 @@ enum class Op {
   Bset, Bclr, Bmov, Jb, Jnb, Jbc, Jnbs,
   // control
   Jmp, Jmpr, Jmpa, Call, Calla, Callr, Ret, Reti, Push, Pop, Scxt,
-  Nop, Idle, Pwrdn, Diswdt, Einit, Srvwdt, Extp, Extr, Extpr, Exts, Atomic
+  Nop, Idle, Pwrdn, Diswdt, Einit, Srvwdt, Extp, Extr, Extpr, Exts, Atomic,
+  // encoded by the assembler; the simulator's interpreter does not run these
+  Bfldl, Bfldh, Band, Bor, Bxor, Bcmp, Bmovn, Jmpi, Calli, Jmps, Calls, Pcall, Retp, Rets,
+  Trap, Divl, Divlu, Prior, Extsr, Srst
 };
 
 struct Instr {
@@ -61,12 +65,23 @@ struct Instr {
   std::string text;      // the source line, for messages and the trace
 };
 
+// A line as the listing shows it: where it placed its bytes (size 0: none).
+struct SourceLine {
+  std::string file;
+  int line = 0;
+  std::string text;
+  uint32_t addr = 0;
+  uint32_t size = 0;
+};
+
 struct Program {
   std::vector<Instr> code;
   std::map<uint32_t, size_t> at;            // code address -> index into code
   std::map<std::string, uint32_t> labels;   // upper-cased name -> address
   std::map<uint32_t, uint8_t> data;         // every byte of the image: code, DB, DW
   std::vector<std::string> errors;          // "file:line: message"
+  std::vector<std::string> warnings;        // "file:line: message" (an include not found)
+  std::vector<SourceLine> lines;            // every source line read, for the listing
 };
 
 // Reads assembly text (CR LF or LF lines). `file` names it in messages and is

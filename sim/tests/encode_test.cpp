@@ -1,39 +1,11 @@
 // Machine bytes of every operand form the assembler accepts. Each expected
 // row is worked out by hand from the chip's encoding tables.
-#include <gtest/gtest.h>
-
-#include <cstdio>
 #include <string>
 
-#include "program.h"
+#include "asm_fixture.h"
 
 namespace c167sim::test {
 namespace {
-
-// Assembles `lines` ("\n" between instructions) at `org` and gives the bytes
-// from there to the last one placed, as "F0 12 ...", or the first error.
-std::string Assemble(const std::string& lines, uint32_t org = 0x200) {
-  char head[32];
-  std::snprintf(head, sizeof head, "\torg\t0%Xh\n", unsigned(org));
-  std::string text = head;
-  size_t start = 0;
-  while (start < lines.size()) {
-    size_t end = lines.find('\n', start);
-    if (end == std::string::npos) end = lines.size();
-    std::string line = lines.substr(start, end - start);
-    text += (line.find(':') != std::string::npos || line.find(" EQU ") != std::string::npos ? "" : "\t") + line + "\n";
-    start = end + 1;
-  }
-  Program p = ReadProgram(text, "t.asm");
-  if (!p.errors.empty()) return p.errors[0];
-  std::string out;
-  for (auto it = p.data.lower_bound(org); it != p.data.end(); ++it) {
-    char b[4];
-    std::snprintf(b, sizeof b, "%02X", unsigned(it->second));
-    out += (out.empty() ? "" : " ") + std::string(b);
-  }
-  return out;
-}
 
 struct Row {
   const char* text;
@@ -76,6 +48,12 @@ TEST(Encode, ReferenceVectors) {
       {"extp #3FFh, #4", "D7 70 FF 03"},
       {"atomic #3", "D1 20"},
       {"extr #1\nmov 0F1C4h, #1", "D1 80 E6 E2 01 00"},
+      {"calls 2, 3456h", "DA 02 56 34"},
+      {"calli nz, [r9]", "AB 39"},
+      {"pcall r3, 0300h", "E2 F3 00 03"},
+      {"trap #2Bh", "9B 56"},
+      {"extsr r6, #3", "DC A6"},
+      {"bfldh T3CON, #0F0h, #50h", "1A A1 50 F0"},
       {"srvwdt", "A7 58 A7 A7"},
       {"reti", "FB 88"},
   };
@@ -201,6 +179,7 @@ TEST(Encode, StackBitsAndSystem) {
       {"pwrdn", "97 68 97 97"},
       {"diswdt", "A5 5A A5 A5"},
       {"einit", "B5 4A B5 B5"},
+      {"srst", "B7 48 B7 B7"},
       {"extp r5, #1", "DC 45"},
       {"exts #1, #2", "D7 10 01 00"},
       {"exts r1, #1", "DC 01"},
@@ -208,6 +187,35 @@ TEST(Encode, StackBitsAndSystem) {
       {"extpr r2, #2", "DC D2"},
       {"extr #4", "D1 B0"},
       {"atomic #1", "D1 00"},
+  };
+  for (const Row& r : rows) Check(r);
+}
+
+TEST(Encode, BitFieldsBitPairsAndSystemControl) {
+  const Row rows[] = {
+      {"bfldl P2, #0Fh, #05h", "0A E0 0F 05"},
+      {"bfldl r1, #3, #1", "0A F1 03 01"},
+      {"bfldh 0FD02h, #1, #2", "1A 01 02 01"},
+      {"band C, r2.0", "6A F2 88 01"},
+      {"bor PSW.0, 0FD00h.15", "5A 00 88 F0"},
+      {"bxor r1.1, r2.2", "7A F2 F1 21"},
+      {"bcmp r1.1, r2.2", "2A F2 F1 21"},
+      {"bmovn P2.3, r0.4", "3A F0 E0 43"},
+      {"prior r1, r2", "2B 12"},
+      {"divl r3", "6B 33"},
+      {"divlu r15", "7B FF"},
+      {"rets", "DB 00"},
+      {"retp r5", "EB F5"},
+      {"retp PSW", "EB 88"},
+      {"trap #0", "9B 00"},
+      {"trap #127", "9B FE"},
+      {"exts #0FFh, #4", "D7 30 FF 00"},
+      {"extsr #5, #1", "D7 80 05 00"},
+      {"extpr r1, #4", "DC F1"},
+      {"extpr #3FFh, #2", "D7 D0 FF 03"},
+      {"mov r1, #'A'", "E6 F1 41 00"},
+      {"mov r1, #'3'-'0'", "E0 31"},
+      {"movb rl0, #'z'", "E7 F0 7A 00"},
   };
   for (const Row& r : rows) Check(r);
 }
@@ -235,6 +243,17 @@ TEST(Encode, JumpsAndCalls) {
       {"jmp 10004h", "EA 00 04 00", 0x10000}, // above segment 0: never relative
       {"call 10004h", "CA 00 04 00", 0x10000},
       {"jmpr 10004h", "0D 01", 0x10000},
+      {"jmpr cc_NET, 0204h", "1D 01"},
+      {"jmpi cc_UC, [r1]", "9C 01"},
+      {"jmpi [r15]", "9C 0F"},
+      {"jmp z, [r2]", "9C 22"},
+      {"call [r3]", "AB 03"},
+      {"calli ult, [r3]", "AB 83"},
+      {"jmps 1, 0200h", "FA 01 00 02"},
+      {"jmps 123456h", "FA 12 56 34"},
+      {"calls 0FFh, 0FFFEh", "DA FF FE FF"},
+      {"jmp $", "0D FF"},
+      {"jmp $+4", "0D 01"},
   };
   for (const Row& r : rows) Check(r);
 }
@@ -260,6 +279,25 @@ TEST(Encode, JumpSizesSettle) {
   EXPECT_EQ(p.code[1].addr, 0x204u);
 }
 
+// The first pass cannot place "mov r1, Later" (a name it does not know yet),
+// so its labels behind that line lie 4 bytes too low. The loop jump is
+// exactly -256 bytes from its target and must not grow on those labels.
+TEST(Encode, LabelsOfTheFirstPassDoNotGrowJumps) {
+  std::string text =
+      "\torg\t0200h\n"
+      "\tmov\tr1, Later\n"  // 0200h
+      "L:\tDS\t0FEh\n"       // 0204h
+      "\tjmp\tL\n"           // 0302h: L - 0304h = -256
+      "Later:\tDW\t5\n";
+  Program p = ReadProgram(text, "t.asm");
+  ASSERT_TRUE(p.errors.empty()) << p.errors[0];
+  ASSERT_EQ(p.code.size(), 2u);
+  EXPECT_EQ(p.code[1].addr, 0x302u);
+  EXPECT_EQ(p.data.at(0x302), 0x0D);
+  EXPECT_EQ(p.data.at(0x303), 0x80);
+  EXPECT_EQ(p.labels.at("LATER"), 0x304u);
+}
+
 // Prefixes change what the next n instructions' address fields mean.
 TEST(Encode, PrefixSequences) {
   const Row rows[] = {
@@ -278,6 +316,53 @@ TEST(Encode, PrefixSequences) {
   for (const Row& r : rows) Check(r);
 }
 
+// Operand combinations the chip has no form for: refused with their line.
+TEST(Encode, FormsWithoutEncoding) {
+  const Row rows[] = {
+      {"trap #128", "operands not in a form the chip encodes"},
+      {"trap r1", "operands not in a form the chip encodes"},
+      {"bfldl r1, #100h, #0", "operands not in a form the chip encodes"},
+      {"bfldh 0E000h, #1, #1", "operands not in a form the chip encodes"},
+      {"bfldl r1, #1", "wrong number of operands"},
+      {"jmpi r1", "operands not in a form the chip encodes"},
+      {"jmpi 0200h", "operands not in a form the chip encodes"},
+      {"jmpr [r1]", "operands not in a form the chip encodes"},
+      {"jmpa [r1]", "operands not in a form the chip encodes"},
+      {"calls 256, 0", "operands not in a form the chip encodes"},
+      {"jmps [r1]", "operands not in a form the chip encodes"},
+      {"divl rl1", "operands not in a form the chip encodes"},
+      {"prior r1, #1", "operands not in a form the chip encodes"},
+      {"retp [r1]", "operands not in a form the chip encodes"},
+      {"mul r1, 0E000h", "operands not in a form the chip encodes"},
+      {"div #3", "operands not in a form the chip encodes"},
+      {"neg PSW", "operands not in a form the chip encodes"},
+      {"cpl 0E000h", "operands not in a form the chip encodes"},
+      {"cmpi1 0E000h, #1", "operands not in a form the chip encodes"},
+      {"scxt r1, [r2]", "operands not in a form the chip encodes"},
+      {"extr #5", "operands not in a form the chip encodes"},
+      {"atomic #0", "operands not in a form the chip encodes"},
+      {"extsr #256, #1", "operands not in a form the chip encodes"},
+      {"extp #400h, #1", "operands not in a form the chip encodes"},
+      {"push #1", "operands not in a form the chip encodes"},
+      {"pcall [r1], 0200h", "operands not in a form the chip encodes"},
+      {"movbz rl1, r2", "operands not in a form the chip encodes"},
+      {"movbs r1, r2", "operands not in a form the chip encodes"},
+      {"shl r1, #16", "operands not in a form the chip encodes"},
+      {"ashr 0E000h, #1", "operands not in a form the chip encodes"},
+      {"add 0E000h, #1", "operands not in a form the chip encodes"},
+      {"add [r1], r2", "operands not in a form the chip encodes"},
+      {"mov [r1+], 0E000h", "operands not in a form the chip encodes"},
+      {"mov ODP2, #1", "operands not in a form the chip encodes"},
+      {"band r1.1, #1", "unknown bit #1"},
+      {"ret r1", "wrong number of operands"},
+  };
+  for (const Row& r : rows) {
+    std::string got = Assemble(r.text);
+    std::string want = "t.asm:2: " + std::string(r.bytes) + " in \"" + r.text + "\"";
+    EXPECT_EQ(got, want);
+  }
+}
+
 // Operands that parse but have no encoding where they stand.
 TEST(Encode, Refused) {
   const Row rows[] = {
@@ -289,6 +374,9 @@ TEST(Encode, Refused) {
       {"jmpa 10000h", "t.asm:2: jump target in another segment in \"jmpa 10000h\""},
       {"bset ODP2.1", "t.asm:2: an ESFR bit is addressable only inside an EXTR sequence in \"bset ODP2.1\""},
       {"mov r1, 50002h", "t.asm:2: no DPP is assumed to hold page 20 of this address in \"mov r1, 50002h\""},
+      {"call z, 10000h", "t.asm:2: a jump to another segment cannot be conditional in \"call z, 10000h\""},
+      {"pcall r1, 10000h", "t.asm:2: jump target in another segment in \"pcall r1, 10000h\""},
+      {"extr #1\nbset ODP2.1\nbset ODP2.1", "t.asm:4: an ESFR bit is addressable only inside an EXTR sequence in \"bset ODP2.1\""},
   };
   for (const Row& r : rows) Check(r);
 }
