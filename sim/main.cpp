@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "hex.h"
 #include "machine.h"
 #include "program.h"
 #include "sfr.h"
@@ -18,7 +19,7 @@
 namespace {
 
 const char* const kUsage =
-    "usage: c167sim [options] Module.asm\n"
+    "usage: c167sim [options] Module.asm|Image.hex\n"
     "  --check           only read the file; report every line not accepted\n"
     "  --trace           print each executed instruction and what it changed (stderr)\n"
     "  --max N           stop after N instructions (default 10000000), status 3\n"
@@ -53,19 +54,43 @@ bool ParseIrq(const std::string& s, c167sim::IrqSource& irq) {
 }
 
 // Instructions, states and time, and the bytes of the image: code (the
-// instructions) and data (DB/DW/DS).
+// instructions) and data (DB/DW/DS). A HEX image does not tell them apart.
 void PrintStats(const c167sim::Machine& m, const c167sim::Program& p) {
   uint64_t code = 0;
   for (const auto& in : p.code) code += uint64_t(in.size);
   uint64_t all = p.data.size();
-  uint64_t data = all > code ? all - code : 0;
   double seconds = double(m.cycles) / double(m.cfg.clockHz);
   std::fprintf(stderr,
                "instructions: %" PRIu64 "\n"
-               "states: %" PRIu64 " (%.6f s at %" PRIu64 " Hz)\n"
-               "code bytes: %" PRIu64 "\n"
-               "data bytes: %" PRIu64 "\n",
-               m.steps, m.cycles, seconds, uint64_t(m.cfg.clockHz), code, data);
+               "states: %" PRIu64 " (%.6f s at %" PRIu64 " Hz)\n",
+               m.steps, m.cycles, seconds, uint64_t(m.cfg.clockHz));
+  if (p.code.empty()) {
+    std::fprintf(stderr, "image bytes: %" PRIu64 " (no source lines: code and data together)\n", all);
+    return;
+  }
+  std::fprintf(stderr, "code bytes: %" PRIu64 "\ndata bytes: %" PRIu64 "\n", code,
+               all > code ? all - code : 0);
+}
+
+bool IsHexFile(const std::string& path) {
+  return path.size() > 4 && c167sim::Upper(path.substr(path.size() - 4)) == ".HEX";
+}
+
+// An Intel HEX image: bytes only, no source lines.
+c167sim::Program ReadHexFile(const std::string& path) {
+  c167sim::Program p;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    p.errors.push_back(path + ": cannot open");
+    return p;
+  }
+  std::string text;
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+  std::fclose(f);
+  std::string err;
+  if (!c167sim::ReadHex(text, p.data, err)) p.errors.push_back(path + ": " + err);
+  return p;
 }
 
 }  // namespace
@@ -114,9 +139,9 @@ int main(int argc, char** argv) {
     }
   }
   if (file.empty()) return Usage("no file given");
-  c167sim::Program prog = c167sim::ReadProgramFile(file);
+  c167sim::Program prog = IsHexFile(file) ? ReadHexFile(file) : c167sim::ReadProgramFile(file);
   for (const auto& e : prog.errors) std::fprintf(stderr, "%s\n", e.c_str());
-  if (!prog.errors.empty()) return prog.code.empty() && prog.errors.size() == 1 &&
+  if (!prog.errors.empty()) return prog.data.empty() && prog.errors.size() == 1 &&
                                     prog.errors[0].find(": cannot open") != std::string::npos
                                 ? 1 : 2;
   if (check) return 0;

@@ -128,8 +128,10 @@ void ResetRegisters(Machine& m) {
   m.attention = true;
   // Execution starts at the reset vector; a program without one (compiled to
   // run from another address) starts at its first instruction.
+  // A HEX image has no lines: it starts at 0, or at its lowest byte.
   const Program& p = *m.prog;
-  m.ip = (p.at.count(0) || p.code.empty()) ? 0 : p.code.front().addr;
+  if (p.code.empty()) m.ip = (p.data.empty() || p.data.count(0)) ? 0 : p.data.begin()->first & ~1u;
+  else m.ip = p.at.count(0) ? 0 : p.code.front().addr;
   Wr16(&m.mem[A_CSP], uint16_t(m.ip >> 16));
 }
 
@@ -141,13 +143,16 @@ void Reset(Machine& m, const Program& p, const Config& cfg) {
   m.mem.reset(static_cast<uint8_t*>(std::calloc(kMemSize + 4, 1)));  // +4: a fetch at the top reads on
   m.dec.reset(static_cast<Decoded*>(std::calloc(kMemSize / 2, sizeof(Decoded))));
   for (auto& [a, b] : p.data) m.mem[a & 0xFFFFFF] = b;
-  // Only where the image put an instruction can a jump land.
+  // Only where the image put an instruction can a jump land; in an image
+  // without lines (HEX), at any word it loaded.
   for (const Instr& in : p.code) m.dec[(in.addr & 0xFFFFFF) >> 1].kind = K_Stale;
+  if (p.code.empty())
+    for (auto& [a, b] : p.data) m.dec[(a & 0xFFFFFF) >> 1].kind = K_Stale;
   // Time starts with the pipeline filling.
   m.cycles = 6;
   ResetRegisters(m);
   PlanEvents(m);
-  if (p.code.empty() || m.dec[m.ip >> 1].kind == K_None) {
+  if (m.dec[m.ip >> 1].kind == K_None) {
     m.stopped = true;
     m.status = 0;
   }

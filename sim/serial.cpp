@@ -191,7 +191,7 @@ void Wait(Machine& m, bool idle) {
   // watchdog) is due.
   uint64_t until = serial;
   if (m.wdtOn && m.wdtDue < until) until = m.wdtDue;
-  uint64_t states = d.states ? d.states : 2;
+  uint64_t states = d.states + (idle ? 0 : 2);  // a jump to itself is taken: 2 more
   uint64_t k = until == UINT64_MAX ? UINT64_MAX
                : until > m.cycles  ? (until - m.cycles + states - 1) / states
                                    : 0;

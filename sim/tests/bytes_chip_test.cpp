@@ -53,8 +53,8 @@ INSTANTIATE_TEST_SUITE_P(Traps, TrapWithoutHandler, ::testing::ValuesIn(kTraps),
 // A handler at the class B vector (28h) reads TFR: mov r1, TFR (F2 F1 AC FF).
 TEST(Traps, ClassBTrapEntersItsVectorWhenTheProgramHasOne) {
   Image im;
-  Code(im, 0x0028, {{0xF2, 0xF1, 0xAC, 0xFF}, {0x0D, 0xFF}});
   Code(im, 0x0200, {{0x8B, 0x00}});
+  Code(im, 0x0028, {{0xF2, 0xF1, 0xAC, 0xFF}, {0x0D, 0xFF}});
   auto r = RunImage(im);
   ASSERT_EQ(r->status, 0) << r->m.message;
   EXPECT_EQ(r->R(1), 0x0080);            // UNDOPC
@@ -65,23 +65,23 @@ TEST(Traps, ClassBTrapEntersItsVectorWhenTheProgramHasOne) {
 
 TEST(Traps, StackOverflowEntersItsOwnVector) {
   Image im;
-  Code(im, 0x0010, {{0xF2, 0xF1, 0xAC, 0xFF}, {0x0D, 0xFF}});
   Code(im, 0x0200, {{0xE6, 0x0A, 0x00, 0xFC}, {0xEC, 0xF2}});
+  Code(im, 0x0010, {{0xF2, 0xF1, 0xAC, 0xFF}, {0x0D, 0xFF}});
   auto r = RunImage(im);
   ASSERT_EQ(r->status, 0) << r->m.message;
   EXPECT_EQ(r->R(1), 0x4000);  // STKOF
 }
 
 TEST(Traps, SoftwareTrapAndReti) {
-  // 0200 mov PSW, #8 (Z); trap #20h (9B 40); mov r2, #1; jmpr $.
+  // 0200 mov PSW, #8 (Z); trap #20h (9B 40); jmpr $ (at 0206h).
   // 0080: mov r1, #5 (flags of 5); reti (FB 88) brings Z back.
   Image im;
+  Code(im, 0x0200, {MovPsw(F_Z), {0x9B, 0x40}, {0x0D, 0xFF}});
   Code(im, 0x0080, {{0xE0, 0x51}, {0xFB, 0x88}});
-  Code(im, 0x0200, {MovPsw(F_Z), {0x9B, 0x40}, {0xE0, 0x12}, {0x0D, 0xFF}});
   auto r = RunImage(im);
   ASSERT_EQ(r->status, 0) << r->m.message;
   EXPECT_EQ(r->R(1), 5);
-  EXPECT_EQ(r->R(2), 1);
+  EXPECT_EQ(r->m.ip, 0x0206u);
   EXPECT_EQ(r->Flags(), F_Z);
   EXPECT_EQ(r->Sp(), 0xFC00);
 }
@@ -148,8 +148,9 @@ INSTANTIATE_TEST_SUITE_P(Cp, Banks, ::testing::ValuesIn(kBanks),
 //   0206 mov 0E000h, r1 (F6 F1 00 E0); then `tail`.
 // The loop nop (2 states) + jmpr taken (4 states) = 6 states a round: the
 // first three instructions end at 6 + 6 = 12 states, and the watchdog
-// (131072 states from reset at state 6) passes 0FFFFh at 131078: after
-// 21845 rounds, at state 12 + 6 * 21845 = 131082.
+// (131072 states from reset at state 6) passes 0FFFFh at 131078: 21844
+// rounds end at 12 + 6 * 21844 = 131076, and the nop after them reaches
+// 131078.
 std::unique_ptr<Result> WatchdogRun(std::initializer_list<Bytes> head, std::initializer_list<Bytes> tail,
                                     std::FILE* notes) {
   Image im;
@@ -180,7 +181,7 @@ TEST(Watchdog, UnservedItResetsTheChip) {
   char line[200] = {};
   ASSERT_NE(std::fgets(line, sizeof line, notes), nullptr);
   std::fclose(notes);
-  EXPECT_NE(std::string(line).find("watchdog reset at cycle 131082"), std::string::npos) << line;
+  EXPECT_NE(std::string(line).find("watchdog reset at cycle 131078, at bytes:4"), std::string::npos) << line;
 }
 
 TEST(Watchdog, SrvwdtInTheLoopKeepsItQuiet) {

@@ -143,9 +143,66 @@ TEST_F(Cli, CommandLineProblemsGiveStatus1) {
   EXPECT_EQ(Sim("--bogus x.asm").status, 1);
   EXPECT_EQ(Sim("--max").status, 1);
   EXPECT_EQ(Sim("--irq 5:100 x.asm").status, 1);
+  EXPECT_EQ(Sim("--baud 0 x.asm").status, 1);
+  EXPECT_EQ(Sim("--clock x.asm").status, 1);
   auto missing = Sim("'" + (dir_ / "missing.asm").string() + "'");
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("missing.asm"), std::string::npos);
+}
+
+// mov R1, #5 (E0 51) 2 states, mul R1, R1 (0B 11) 10, jmp L as jmpr on
+// itself (0D FF) 4 taken, plus 6 for the pipeline: 22 states, 1.1 us at
+// 20 MHz; 6 bytes of code, 2 of data.
+const char* const kStatsProgram =
+    "\torg\t0200h\n"
+    "\tmov\tR1, #5\n"
+    "\tmul\tR1, R1\n"
+    "L:\tjmp\tL\n"
+    "\tDB\t\"ab\"\n";
+
+TEST_F(Cli, StatsTellInstructionsStatesTimeAndImage) {
+  auto o = Sim("--stats '" + Write("S.asm", kStatsProgram) + "'");
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.err,
+            "instructions: 3\n"
+            "states: 22 (0.000001 s at 20000000 Hz)\n"
+            "code bytes: 6\n"
+            "data bytes: 2\n");
+  auto slow = Sim("--stats --clock 1000000 '" + Write("S.asm", kStatsProgram) + "'");
+  EXPECT_NE(slow.err.find("states: 22 (0.000022 s at 1000000 Hz)"), std::string::npos) << slow.err;
+}
+
+// Intel HEX by hand: 4 bytes at 0200h, E0 51 (mov R1, #5) and 0D FF (jmpr
+// on itself); checksum 100h - low byte of (04+02+00+00+E0+51+0D+FF = 243h).
+TEST_F(Cli, RunsAHexImage) {
+  std::string hex = Write("P.hex", ":04020000E0510DFFBD\r\n:00000001FF\r\n");
+  auto o = Sim("--stats --trace '" + hex + "'");
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.err.find("000200h 000200h  mov"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("R1=0005"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("image bytes: 4"), std::string::npos) << o.err;
+  // 8B is an undefined opcode: checksum 100h - 8Fh = 71h.
+  auto bad = Sim("'" + Write("U.hex", ":020200008B0071\n:00000001FF\n") + "'");
+  EXPECT_EQ(bad.status, 4);
+  EXPECT_NE(bad.err.find("000200h: undefined opcode 8Bh"), std::string::npos) << bad.err;
+  auto broken = Sim("'" + Write("B.hex", ":020200008B0072\n:00000001FF\n") + "'");
+  EXPECT_EQ(broken.status, 2) << broken.err;
+}
+
+TEST_F(Cli, WatchdogResetIsToldWithItsCycle) {
+  // Never served: the watchdog overflows at 6 + 131072 = 131078 states,
+  // reached by the nop of the loop (see the in-process test).
+  std::string prog = Write("W.asm",
+                           "\torg\t0200h\n"
+                           "\tmov\tR1, 0E000h\n"
+                           "\tadd\tR1, #1\n"
+                           "\tmov\t0E000h, R1\n"
+                           "L:\tnop\n"
+                           "\tjmp\tL\n");
+  auto o = Sim("--max 50000 '" + prog + "'");
+  EXPECT_EQ(o.status, 3);
+  EXPECT_NE(o.err.find("W.asm:5"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("c167sim: watchdog reset at cycle 131078, at "), std::string::npos) << o.err;
 }
 
 }  // namespace
