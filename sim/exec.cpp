@@ -10,11 +10,8 @@ template <bool B> constexpr uint16_t kStep = B ? 1 : 2;
 
 // add/sub with SP as destination are checked like pushes and pops.
 void SpChanged(Machine& m, int op) {
-  uint16_t sp = Rd16(&m.mem[A_SP]);
-  if ((op == 2 || op == 3) && sp < Rd16(&m.mem[A_STKOV]))
-    Raise(m, TFR_STKOF, "stack overflow (SP below STKOV)");
-  if ((op == 0 || op == 1) && sp > Rd16(&m.mem[A_STKUN]))
-    Raise(m, TFR_STKUF, "stack underflow (SP above STKUN)");
+  if (op == 2 || op == 3) CheckStackOverflow(m);
+  if (op == 0 || op == 1) CheckStackUnderflow(m);
 }
 
 template <bool B> [[gnu::always_inline]] inline void AluGpr(Machine& m, const Decoded& d, uint16_t b) {

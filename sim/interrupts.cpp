@@ -41,19 +41,26 @@ void Raise(Machine& m, uint16_t tfrBit, const std::string& why) {
   m.attention = true;
 }
 
+void CheckStackOverflow(Machine& m) {
+  if (Rd16(&m.mem[A_SP]) < Rd16(&m.mem[A_STKOV])) Raise(m, TFR_STKOF, "stack overflow (SP below STKOV)");
+}
+
+void CheckStackUnderflow(Machine& m) {
+  if (Rd16(&m.mem[A_SP]) > Rd16(&m.mem[A_STKUN])) Raise(m, TFR_STKUF, "stack underflow (SP above STKUN)");
+}
+
 void Push(Machine& m, uint16_t v) {
   uint16_t sp = uint16_t(Rd16(&m.mem[A_SP]) - 2);
   WriteWord(m, A_SP, sp);
   WriteWord(m, sp, v);
-  if (sp < Rd16(&m.mem[A_STKOV])) Raise(m, TFR_STKOF, "stack overflow (SP below STKOV)");
+  CheckStackOverflow(m);
 }
 
 uint16_t Pop(Machine& m) {
   uint16_t sp = Rd16(&m.mem[A_SP]);
   uint16_t v = ReadWord(m, sp);
   WriteWord(m, A_SP, uint16_t(sp + 2));
-  if (uint16_t(sp + 2) > Rd16(&m.mem[A_STKUN]))
-    Raise(m, TFR_STKUF, "stack underflow (SP above STKUN)");
+  CheckStackUnderflow(m);
   return v;
 }
 
@@ -79,7 +86,7 @@ void EnterTrap(Machine& m) {
   m.extPage = m.extSeg = m.extReg = false;
   if (m.dec[vector >> 1].kind == K_None) {
     // The program has no handler: the run ends here.
-    Stop(m, 4, Where(m, m.at) + ": " + why);
+    Stop(m, 4, Located(m, m.at, why));
     return;
   }
   if (m.cfg.trace) std::fprintf(m.cfg.trace, "-- trap, vector %s: %s\n", Hex(vector).c_str(), why.c_str());

@@ -185,9 +185,11 @@ void EnterTrap(Machine& m);
 // then continues at the vector. Returns false when the stack overflowed.
 bool EnterVector(Machine& m, uint32_t vectorAddr, uint16_t newPsw);
 
-// One push and one pop, with the stack checks.
+// One push and one pop, with the stack checks (also after add/sub on SP).
 void Push(Machine& m, uint16_t v);
 uint16_t Pop(Machine& m);
+void CheckStackOverflow(Machine& m);
+void CheckStackUnderflow(Machine& m);
 
 // Stops the run with a status and a message; Where names an address by its
 // source line (or the address alone for a program without lines).

@@ -80,7 +80,7 @@ void CheckBank(Machine& m, uint16_t cp) {
                   unsigned(cp), unsigned(stkov), unsigned(stkun));
   else
     return;
-  Stop(m, 4, Where(m, m.at) + ": " + buf);
+  Stop(m, 4, Located(m, m.at, buf));
 }
 
 }  // namespace
@@ -179,7 +179,8 @@ void Wait(Machine& m, bool idle) {
     if (!m.rxEnd && m.rxDue < serial) serial = m.rxDue;
   }
   if (irqStep == UINT64_MAX && serial == UINT64_MAX) {
-    bool rxWait = !idle && d.kind == K_JBit && d.n == 0xB7 && d.m == 7 && !(m.extLeft && m.extReg);
+    constexpr uint8_t kS0ricBitoff = 0x80 + (A_S0RIC - 0xFF00) / 2;  // S0RIR is its bit 7
+    bool rxWait = !idle && d.kind == K_JBit && d.n == kS0ricBitoff && d.m == 7 && !(m.extLeft && m.extReg);
     if (rxWait && m.rxEnd) {
       Stop(m, 3, Where(m, m.at) + ": waits for a serial byte, but the input has ended");
       return;

@@ -142,4 +142,27 @@ END M.
   ExpectAll({p});
 }
 
+// A register procedure takes the next register bank (CP + 32) for each
+// call. From CP = 0F600h the banks reach the system stack (STKOV = 0FA00h)
+// at the 32nd nested call: 0F600h + 32 * 32 = 0FA00h. The run stops there
+// with status 4, naming the line that moved CP, after 11 was written by
+// the shallow call.
+TEST(ExecProcedures, DeepRecursionOfRegisterBanksStops) {
+  auto r = harness::CompileModule(
+      "MODULE M;\n"
+      "VAR r: INTEGER;\n"
+      "PROCEDURE* P(n: INTEGER);\n"
+      "BEGIN r := r + 1; IF n > 0 THEN P(n - 1) END\n"
+      "END P;\n"
+      "BEGIN r := 0; P(10); WriteLn(r); P(100); WriteLn(r)\n"
+      "END M.\n");
+  ASSERT_EQ(r.status, 0) << r.log.value_or("");
+  auto sim = harness::Simulate(r, "M.asm");
+  EXPECT_EQ(sim.status, 4) << sim.output;
+  EXPECT_NE(sim.output.find("11\r\n"), std::string::npos) << sim.output;
+  EXPECT_NE(sim.output.find("register bank at CP = FA00h runs into the system stack"), std::string::npos)
+      << sim.output;
+  EXPECT_NE(sim.output.find("(add\tCP, #32)"), std::string::npos) << sim.output;
+}
+
 }  // namespace
