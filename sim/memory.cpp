@@ -141,7 +141,8 @@ void Reset(Machine& m, const Program& p, const Config& cfg) {
   m.prog = &p;
   m.cfg = cfg;
   m.mem.reset(static_cast<uint8_t*>(std::calloc(kMemSize + 4, 1)));  // +4: a fetch at the top reads on
-  m.dec.reset(static_cast<Decoded*>(std::calloc(kMemSize / 2, sizeof(Decoded))));
+  // One more record: a 4-byte instruction at the top marks the word after it.
+  m.dec.reset(static_cast<Decoded*>(std::calloc(kMemSize / 2 + 1, sizeof(Decoded))));
   for (auto& [a, b] : p.data) m.mem[a & 0xFFFFFF] = b;
   // Only where the image put an instruction can a jump land; in an image
   // without lines (HEX), at any word it loaded.

@@ -105,4 +105,35 @@ TEST(ExecControl, ForBodyWithManyConditions) {
                                 kManyConditionsBody, kManyConditionsOut));
 }
 
+// The watchdog runs from reset for 131072 states (about 6.5 ms at 20 MHz).
+// The startup code of -wd0 (the default) switches it off with diswdt; with
+// -wd1 it stays on, and a loop of 30000 rounds that never serves it is
+// reset in the middle: the program starts over and says "start" again.
+TEST(ExecControl, WatchdogLeftOnResetsALongLoop) {
+  const std::string src =
+      "MODULE M;\n"
+      "VAR i, sum: INTEGER;\n"
+      "BEGIN WriteLn(\"start\"); sum := 0;\n"
+      "  FOR i := 1 TO 30000 DO sum := sum + 1 END;\n"
+      "  WriteLn(\"end \", sum)\n"
+      "END M.\n";
+  auto off = harness::CompileModule(src);
+  ASSERT_EQ(off.status, 0) << off.log.value_or("");
+  auto quiet = harness::Simulate(off, "M.asm", {"--max", "400000"});
+  EXPECT_EQ(quiet.status, 0) << quiet.output;
+  EXPECT_EQ(quiet.output, "start\r\nend 30000\r\n");
+
+  auto on = harness::CompileModule(src, {"-wd1"});
+  ASSERT_EQ(on.status, 0) << on.log.value_or("");
+  auto reset = harness::Simulate(on, "M.asm", {"--max", "400000"});
+  EXPECT_EQ(reset.status, 3) << reset.output;
+  EXPECT_EQ(reset.output.find("end"), std::string::npos) << reset.output;
+  size_t starts = 0;
+  for (size_t at = reset.output.find("start\r\n"); at != std::string::npos;
+       at = reset.output.find("start\r\n", at + 1))
+    ++starts;
+  EXPECT_GE(starts, 2u) << reset.output;
+  EXPECT_NE(reset.output.find("c167sim: watchdog reset at cycle "), std::string::npos) << reset.output;
+}
+
 }  // namespace
