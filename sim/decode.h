@@ -13,8 +13,8 @@ namespace c167sim {
 enum Kind : uint8_t {
   K_None,    // nothing was ever loaded or written here: no code
   K_Stale,   // bytes that may be code, not decoded yet
-  K_Covered, // second word of a decoded 4-byte instruction (a write there
-             // must drop that decoding)
+  K_Covered, // may be code, and is the second word of a decoded 4-byte
+             // instruction (a write there must drop that decoding)
   K_Undef,   // undefined opcode
   K_Prot,    // protected instruction with a bad format
   // Two-operand arithmetic and logic; sub = 0 add, 1 addc, 2 sub, 3 subc,

@@ -316,7 +316,9 @@ uint8_t ExecuteOne(Machine& m) {
   }
   if (slot->kind <= K_Covered) {
     *slot = Decode(&m.mem[m.ip], m.ip);
-    if (slot->size == 4 && slot[1].kind <= K_Covered) slot[1].kind = K_Covered;
+    // A write to the second word must reach this record: a word that is
+    // only marked stale would let that write pass unnoticed.
+    if (slot->size == 4 && slot[1].kind == K_Stale) slot[1].kind = K_Covered;
     if (m.ip >= 0xF000 && m.ip < 0x10000) m.ramCode = true;
   }
   // The record is used in place: a write during execution only marks its

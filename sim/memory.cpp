@@ -30,7 +30,7 @@ uint16_t Shape(uint32_t w, uint16_t v) {
 void InvalidateDecoded(Machine& m, uint32_t a) {
   Decoded* d = &m.dec[a >> 1];
   // The second word of a decoded 4-byte instruction: that one goes too.
-  if (d->kind == K_Covered && a >= 2) d[-1].kind = K_Stale;
+  if (a >= 2 && d[-1].kind > K_Covered && d[-1].size == 4) d[-1].kind = K_Stale;
   d->kind = K_Stale;
 }
 

@@ -211,5 +211,21 @@ TEST(Decoder, SelfModifiedCodeIsDecodedAgain) {
   EXPECT_EQ(r->R(3), 2);
 }
 
+TEST(Decoder, WriteToTheSecondWordOfADecodedInstruction) {
+  // The immediate of "mov r1, #data16" at 0204h is written before it is
+  // first decoded (R2 = 0) and again after (R2 = 2222h):
+  //   0200 F6 F2 06 02  mov 0206h, r2
+  //   0204 E6 F1 11 11  mov r1, #data16 (its data at 0206h)
+  //   0208 E6 F2 22 22  mov r2, #2222h
+  //   020C 80 03        cmpi1 r3, #0
+  //   020E 3D 02        jmpr cc_NZ, 0214h
+  //   0210 EA 00 00 02  jmpa cc_UC, 0200h
+  auto r = RunCode({{0xF6, 0xF2, 0x06, 0x02}, {0xE6, 0xF1, 0x11, 0x11}, {0xE6, 0xF2, 0x22, 0x22},
+                    {0x80, 0x03}, {0x3D, 0x02}, {0xEA, 0x00, 0x00, 0x02}});
+  ASSERT_EQ(r->status, 0) << r->m.message;
+  EXPECT_EQ(r->R(1), 0x2222);
+  EXPECT_EQ(r->R(3), 2);
+}
+
 }  // namespace
 }  // namespace c167sim::test
