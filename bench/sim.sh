@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Simulator speed: compiles bench/SimLoop.mod with rukc and runs it in
 # c167sim, then prints the instructions executed, the seconds and the
-# instructions per second.
+# instructions per second, by the clock on the wall and by the CPU time the
+# run got (the same on an idle machine; on a busy one the CPU figure is the
+# simulator's own speed).
 #
 #   bench/sim.sh            BUILD names the build folder (default: build)
 set -euo pipefail
@@ -15,14 +17,18 @@ trap 'rm -rf "$work"' EXIT
 cp bench/SimLoop.mod "$work/"
 (cd "$work" && "$OLDPWD/$BUILD/rukc" SimLoop >/dev/null)
 
-start=$(date +%s.%N)
-"$BUILD/c167sim" --stats --max 1000000000 "$work/SimLoop.asm" </dev/null >"$work/out" 2>"$work/stats"
-end=$(date +%s.%N)
-instructions=$(sed -n 's/^instructions: //p' "$work/stats")
-python3 - "$instructions" "$start" "$end" <<'PY'
-import sys
-n, t = int(sys.argv[1]), float(sys.argv[3]) - float(sys.argv[2])
+python3 - "$BUILD/c167sim" "$work" <<'PY'
+import resource, subprocess, sys, time
+sim, work = sys.argv[1], sys.argv[2]
+t0 = time.monotonic()
+with open(f"{work}/stats", "w") as err:
+    subprocess.run([sim, "--stats", "--max", "1000000000", f"{work}/SimLoop.asm"],
+                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err, check=True)
+wall = time.monotonic() - t0
+use = resource.getrusage(resource.RUSAGE_CHILDREN)
+cpu = use.ru_utime + use.ru_stime
+n = int(next(l for l in open(f"{work}/stats") if l.startswith("instructions:")).split()[1])
 print(f"instructions: {n}")
-print(f"seconds: {t:.3f}")
-print(f"instructions/s: {n / t / 1e6:.1f} million")
+print(f"seconds: {wall:.3f} wall, {cpu:.3f} CPU")
+print(f"instructions/s: {n / wall / 1e6:.1f} million (wall), {n / cpu / 1e6:.1f} million (CPU)")
 PY
