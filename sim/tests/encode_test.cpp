@@ -312,6 +312,8 @@ TEST(Encode, PrefixSequences) {
       {"extr #2\nbset ODP2.1\npush ODP2", "D1 90 1F E1 EC E1"},
       {"extr #1\nnop\nmov r1, ODP2", "D1 80 CC 00 F2 F1 C2 F1"},
       {"assume DPP1:10h\nmov r1, 40002h", "F2 F1 02 40"},
+      {"extp #PAG X, #1\nmov r1, X\norg 12344h\nX: DW 0", "D7 40 04 00 F2 F1 44 23 00 00"},
+      {"exts #SEG X, #1\nmov r1, X\norg 12344h\nX: DW 0", "D7 00 01 00 F2 F1 44 23 00 00"},
   };
   for (const Row& r : rows) Check(r);
 }
@@ -329,6 +331,8 @@ TEST(Encode, FormsWithoutEncoding) {
       {"jmpr [r1]", "operands not in a form the chip encodes"},
       {"jmpa [r1]", "operands not in a form the chip encodes"},
       {"calls 256, 0", "operands not in a form the chip encodes"},
+      {"calls 1, 10000h", "operands not in a form the chip encodes"},
+      {"bfldl 0FD01h, #1, #1", "a bit operand is a word: odd address"},
       {"jmps [r1]", "operands not in a form the chip encodes"},
       {"divl rl1", "operands not in a form the chip encodes"},
       {"prior r1, #1", "operands not in a form the chip encodes"},
@@ -376,6 +380,7 @@ TEST(Encode, Refused) {
       {"mov r1, 50002h", "t.asm:2: no DPP is assumed to hold page 20 of this address in \"mov r1, 50002h\""},
       {"call z, 10000h", "t.asm:2: a jump to another segment cannot be conditional in \"call z, 10000h\""},
       {"pcall r1, 10000h", "t.asm:2: jump target in another segment in \"pcall r1, 10000h\""},
+      {"extp #X, #1\nnop\norg 400h\nX: nop", "t.asm:2: page out of range in \"extp #X, #1\""},
       {"extr #1\nbset ODP2.1\nbset ODP2.1", "t.asm:4: an ESFR bit is addressable only inside an EXTR sequence in \"bset ODP2.1\""},
   };
   for (const Row& r : rows) Check(r);
