@@ -362,9 +362,9 @@ void StepExt(ExtState& ext, const Instr& in) {
 
 int GenericJumpSize(Op op, int cond, uint32_t addr, uint32_t target) {
   int rr = 0;
-  // Above segment 0 the relative form is never chosen for a generic jump:
-  // the established tool chain compares a 16-bit target with the 24-bit
-  // address there, and the bytes should match its output.
+  // Above segment 0 a generic jump keeps its absolute form, so that code
+  // placed there has the same bytes whatever its distance to the target;
+  // jmpr and callr written out are relative in any segment.
   if (addr > 0xFFFF || (op == Op::Call && cond != CC_UC)) return 4;
   return Rel(addr + 2, target, rr) ? 2 : 4;
 }

@@ -1,5 +1,5 @@
 // Machine bytes of every operand form the assembler accepts. Each expected
-// row is worked out by hand from the chip's encoding tables.
+// row is worked out by hand from the chip's instruction formats.
 #include <string>
 
 #include "asm_fixture.h"
@@ -17,8 +17,10 @@ void Check(const Row& r) {
   EXPECT_EQ(Assemble(r.text, r.org), r.bytes) << r.text;
 }
 
-// The reference vectors of the encoding sheet, at the addresses they give.
-TEST(Encode, ReferenceVectors) {
+// One instruction of each family on edge values (R0, R15, RL0, RH7, #0,
+// #7, #15, bit 0 and 15, rel -128 and +127), relative ones at the address
+// their displacement is worked out for.
+TEST(Encode, EdgeValuesOfEachFamily) {
   const Row rows[] = {
       {"add r4, r15", "00 4F"},
       {"addb rh2, [r1+]", "09 5D"},
