@@ -58,6 +58,10 @@ uint16_t MemField(const Enc& e, const Operand& o) {
 int BitOff(Enc& e, const Operand& o) {
   if (o.reg >= 0) return 0xF0 + o.reg;
   uint32_t a = o.addr;
+  if (a & 1) {
+    Fail(e, "a bit operand is a word: odd address");
+    return 0;
+  }
   if (a >= 0xFD00 && a <= 0xFDFE) return int((a - 0xFD00) / 2);
   if (a >= 0xFF00 && a <= 0xFFDE) return int(0x80 + (a - 0xFF00) / 2);
   if (a >= 0xF100 && a <= 0xF1DE) {
@@ -214,6 +218,8 @@ void ExtPage(Enc& e, int kind) {
     Emit(e, 0xDC, Nib(kind * 4 + k, f.reg));
   } else {
     bool page = kind == 1 || kind == 3;
+    if (f.value < 0 || f.value > (page ? 0x3FF : 0xFF))
+      Fail(e, page ? "page out of range" : "segment out of range");
     Emit(e, 0xD7, Nib(kind * 4 + k, 0), uint16_t(page ? f.value & 0x3FF : f.value & 0xFF));
   }
 }
@@ -356,9 +362,9 @@ void StepExt(ExtState& ext, const Instr& in) {
 
 int GenericJumpSize(Op op, int cond, uint32_t addr, uint32_t target) {
   int rr = 0;
-  // Above segment 0 the relative form is never chosen for a generic jump:
-  // the established tool chain compares a 16-bit target with the 24-bit
-  // address there, and the bytes should match its output.
+  // Above segment 0 a generic jump keeps its absolute form, so that code
+  // placed there has the same bytes whatever its distance to the target;
+  // jmpr and callr written out are relative in any segment.
   if (addr > 0xFFFF || (op == Op::Call && cond != CC_UC)) return 4;
   return Rel(addr + 2, target, rr) ? 2 : 4;
 }

@@ -103,7 +103,7 @@ int FarForm(std::vector<Operand>& o) {
   for (const auto& x : o)
     if (!IsTarget(x)) return 0;
   if (o.size() == 2) {
-    if (o[0].addr > 0xFF) return 0;
+    if (o[0].addr > 0xFF || o[1].addr > 0xFFFF) return 0;
     o[1].addr = (o[0].addr << 16) | (o[1].addr & 0xFFFF);
     if (o[1].symbol.empty()) o[1].symbol = o[0].symbol;
     o.erase(o.begin());
@@ -168,7 +168,8 @@ int CheckForm(const MnemInfo& m, std::vector<Operand>& o, std::string& err) {
     case Shape::Jump: case Shape::Call: size = JumpForm(m.op, o); break;
     case Shape::ExtPage: {
       int maxPage = m.op == Op::Exts || m.op == Op::Extsr ? 255 : 1023;
-      bool pageOk = IsR(o[0], false) || SmallImm(o[0], maxPage);
+      // "#PAG label": a label's page is checked once it is known (encoder).
+      bool pageOk = IsR(o[0], false) || SmallImm(o[0], maxPage) || (IsImm(o[0]) && !Known(o[0]));
       if (pageOk && SmallImm(o[1], 4) && o[1].value >= 1) size = IsR(o[0], false) ? 2 : 4;
       break;
     }

@@ -1,5 +1,5 @@
 // Machine bytes of every operand form the assembler accepts. Each expected
-// row is worked out by hand from the chip's encoding tables.
+// row is worked out by hand from the chip's instruction formats.
 #include <string>
 
 #include "asm_fixture.h"
@@ -17,8 +17,10 @@ void Check(const Row& r) {
   EXPECT_EQ(Assemble(r.text, r.org), r.bytes) << r.text;
 }
 
-// The reference vectors of the encoding sheet, at the addresses they give.
-TEST(Encode, ReferenceVectors) {
+// One instruction of each family on edge values (R0, R15, RL0, RH7, #0,
+// #7, #15, bit 0 and 15, rel -128 and +127), relative ones at the address
+// their displacement is worked out for.
+TEST(Encode, EdgeValuesOfEachFamily) {
   const Row rows[] = {
       {"add r4, r15", "00 4F"},
       {"addb rh2, [r1+]", "09 5D"},
@@ -312,6 +314,8 @@ TEST(Encode, PrefixSequences) {
       {"extr #2\nbset ODP2.1\npush ODP2", "D1 90 1F E1 EC E1"},
       {"extr #1\nnop\nmov r1, ODP2", "D1 80 CC 00 F2 F1 C2 F1"},
       {"assume DPP1:10h\nmov r1, 40002h", "F2 F1 02 40"},
+      {"extp #PAG X, #1\nmov r1, X\norg 12344h\nX: DW 0", "D7 40 04 00 F2 F1 44 23 00 00"},
+      {"exts #SEG X, #1\nmov r1, X\norg 12344h\nX: DW 0", "D7 00 01 00 F2 F1 44 23 00 00"},
   };
   for (const Row& r : rows) Check(r);
 }
@@ -329,6 +333,8 @@ TEST(Encode, FormsWithoutEncoding) {
       {"jmpr [r1]", "operands not in a form the chip encodes"},
       {"jmpa [r1]", "operands not in a form the chip encodes"},
       {"calls 256, 0", "operands not in a form the chip encodes"},
+      {"calls 1, 10000h", "operands not in a form the chip encodes"},
+      {"bfldl 0FD01h, #1, #1", "a bit operand is a word: odd address"},
       {"jmps [r1]", "operands not in a form the chip encodes"},
       {"divl rl1", "operands not in a form the chip encodes"},
       {"prior r1, #1", "operands not in a form the chip encodes"},
@@ -376,6 +382,7 @@ TEST(Encode, Refused) {
       {"mov r1, 50002h", "t.asm:2: no DPP is assumed to hold page 20 of this address in \"mov r1, 50002h\""},
       {"call z, 10000h", "t.asm:2: a jump to another segment cannot be conditional in \"call z, 10000h\""},
       {"pcall r1, 10000h", "t.asm:2: jump target in another segment in \"pcall r1, 10000h\""},
+      {"extp #X, #1\nnop\norg 400h\nX: nop", "t.asm:2: page out of range in \"extp #X, #1\""},
       {"extr #1\nbset ODP2.1\nbset ODP2.1", "t.asm:4: an ESFR bit is addressable only inside an EXTR sequence in \"bset ODP2.1\""},
   };
   for (const Row& r : rows) Check(r);
