@@ -47,7 +47,7 @@ constexpr uint32_t kMemSize = 1u << 24;
 
 // The whole 24-bit address space is RAM (one zero-filled block that the
 // system maps lazily); the SFR areas are ordinary memory with a few
-// registers that have side effects (see sfr_access.cpp). Beside it, one
+// registers that have side effects (memory.cpp, serial.cpp). Beside it, one
 // decoded record per even address: the predecode cache.
 struct Machine {
   const Program* prog = nullptr;
@@ -115,7 +115,6 @@ void WriteWord(Machine& m, uint32_t a, uint16_t v);
 uint16_t PeekWord(const Machine& m, uint32_t a);
 uint8_t PeekByte(const Machine& m, uint32_t a);
 void PokeWord(Machine& m, uint32_t a, uint16_t v);
-void PokeByte(Machine& m, uint32_t a, uint8_t v);
 // Marks a written address: its decoded record (and that of a 4-byte
 // instruction just before it) must be decoded again. Most writes go to
 // data already marked, and cost one test.
@@ -167,7 +166,6 @@ bool IdleWakeup(const Machine& m);                // a request with xxIE set is 
 bool AcceptablePending(const Machine& m);         // a request can be accepted now
 uint64_t NextIrqStep(const Machine& m, bool idle);  // next --irq that could wake a wait
 void ServeWatchdog(Machine& m);                   // srvwdt
-uint64_t FrameStates(const Machine& m);           // --baud: states one byte takes
 void TickIrqs(Machine& m);                        // raises --irq requests that are due
 void TickTimed(Machine& m);                       // serial line and watchdog events due now
 void PlanEvents(Machine& m);                      // sets m.nextEvent

@@ -41,12 +41,6 @@ uint16_t PeekWord(const Machine& m, uint32_t a) {
   return Rd16(&m.mem[a]);
 }
 
-void PokeByte(Machine& m, uint32_t a, uint8_t v) {
-  a &= 0xFFFFFF;
-  m.mem[a] = v;
-  Invalidate(m, a);
-}
-
 void PokeWord(Machine& m, uint32_t a, uint16_t v) {
   a &= 0xFFFFFE;
   Wr16(&m.mem[a], v);

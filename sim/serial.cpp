@@ -21,6 +21,9 @@ namespace {
 constexpr uint16_t IC_IR = 0x80, IC_IE = 0x40;
 constexpr uint16_t S0CON_OEN = 0x0080, S0CON_OE = 0x0400;
 
+// --baud: the states one byte takes on the line (start, 8 data, stop bit).
+uint64_t FrameStates(const Machine& m) { return 10ull * m.cfg.clockHz / m.cfg.baud; }
+
 void Request(Machine& m, uint32_t ic) {
   Wr16(&m.mem[ic], uint16_t(Rd16(&m.mem[ic]) | IC_IR));
   m.attention = true;
@@ -84,8 +87,6 @@ void CheckBank(Machine& m, uint16_t cp) {
 }
 
 }  // namespace
-
-uint64_t FrameStates(const Machine& m) { return 10ull * m.cfg.clockHz / m.cfg.baud; }
 
 void RxPull(Machine& m) {
   if (m.cfg.baud || !m.rxTaken) return;
