@@ -194,6 +194,15 @@ TEST(Prefixes, ExtrReachesTheEsfrs) {
   EXPECT_EQ(r->Word(0xFFC4), 2);
 }
 
+TEST(Prefixes, ExtrBitoffReachesTheEsfrBits) {
+  // extr #1 (D1 80); bset 80h.0 (0F 80) sets bit 0 of ESFR 0F100h; the
+  // same bytes after the sequence set bit 0 of SFR 0FF00h.
+  auto r = RunCode({{0xD1, 0x80}, {0x0F, 0x80}, {0x1F, 0x80}});
+  ASSERT_EQ(r->status, 0) << r->m.message;
+  EXPECT_EQ(r->Word(0xF100), 0x0001);
+  EXPECT_EQ(r->Word(0xFF00), 0x0002);
+}
+
 TEST(Decoder, SelfModifiedCodeIsDecodedAgain) {
   // 0200 mov r1, #1 runs, then is overwritten with mov r1, #5 (E0 51 = 51E0h
   // as a word) and run again: the cache must not keep the old record.
