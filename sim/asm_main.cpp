@@ -112,7 +112,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   c167sim::Program prog = c167sim::ReadProgramFile(file);
-  for (const auto& w : prog.warnings) std::fprintf(stderr, "%s\n", w.c_str());
+  // An image without an included file (a board's start-up code) would
+  // flash a different program than the source says.
+  for (const auto& w : prog.missingIncludes) prog.errors.push_back(w);
   if (!prog.errors.empty()) {
     for (const auto& e : prog.errors) std::fprintf(stderr, "%s\n", e.c_str());
     // An output of an earlier run would pass for this source's.

@@ -43,9 +43,10 @@ void Include(Reader& r, const Where& w, const std::string& arg) {
   if (path.is_relative()) path = std::filesystem::path(w.file).parent_path() / path;
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    // A missing start-up file is skipped: the program runs without it.
-    r.p.warnings.push_back(w.file + ":" + std::to_string(w.line) + ": warning: " + path.string() +
-                           " not found, skipped");
+    // Each tool decides what a missing file means: the simulator runs
+    // without a start-up file, the assembler makes no image without it.
+    r.p.missingIncludes.push_back(w.file + ":" + std::to_string(w.line) + ": include file " +
+                                  path.string() + " not found");
     return;
   }
   if (r.depth >= 8) {

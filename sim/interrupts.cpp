@@ -89,6 +89,12 @@ void EnterTrap(Machine& m) {
     Stop(m, 4, Located(m, m.at, why));
     return;
   }
+  // The chip goes on in the program's trap routine; what made it trap is
+  // told, since the run may look normal afterwards.
+  ++m.traps;
+  if (m.cfg.notes)
+    std::fprintf(m.cfg.notes, "c167sim: %s, entering the trap routine at vector %s\n",
+                 Located(m, m.at, why).c_str(), Hex(vector).c_str());
   if (m.cfg.trace) std::fprintf(m.cfg.trace, "-- trap, vector %s: %s\n", Hex(vector).c_str(), why.c_str());
   m.cycles += 4;
   EnterVector(m, vector, uint16_t((Psw(m) & 0x0FFF) | 0xF000));

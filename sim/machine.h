@@ -32,7 +32,7 @@ struct Config {
   std::FILE* inputFile = nullptr;
   std::FILE* liveOutput = nullptr;  // serial output also written here as it happens
   std::FILE* trace = nullptr;       // --trace lines go here
-  std::FILE* notes = nullptr;       // watchdog resets are told here (stderr)
+  std::FILE* notes = nullptr;       // watchdog resets and trap entries are told here (stderr)
   std::vector<IrqSource> irqs;
   uint32_t baud = 0;                // 0: serial bytes move at once
   uint32_t clockHz = 20'000'000;    // fCPU, for --baud and the times of --stats
@@ -85,6 +85,7 @@ struct Machine {
   uint64_t wdtDue = 0;
   std::string txQueue;       // --baud: bytes written to S0TBUF, not yet sent
   uint64_t resets = 0;       // watchdog resets so far
+  uint64_t traps = 0;        // hardware traps entered through the program's trap routines
   uint64_t nextEvent = 0;    // earliest cycle at which a timed event is due
   std::vector<Change> changes;
   bool tracing = false;

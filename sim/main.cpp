@@ -141,6 +141,7 @@ int main(int argc, char** argv) {
   if (file.empty()) return Usage("no file given");
   c167sim::Program prog = IsHexFile(file) ? ReadHexFile(file) : c167sim::ReadProgramFile(file);
   for (const auto& e : prog.errors) std::fprintf(stderr, "%s\n", e.c_str());
+  for (const auto& w : prog.missingIncludes) std::fprintf(stderr, "%s: skipped\n", w.c_str());
   if (!prog.errors.empty()) return prog.data.empty() && prog.errors.size() == 1 &&
                                     prog.errors[0].find(": cannot open") != std::string::npos
                                 ? 1 : 2;

@@ -80,7 +80,7 @@ struct Program {
   std::map<std::string, uint32_t> labels;   // upper-cased name -> address
   std::map<uint32_t, uint8_t> data;         // every byte of the image: code, DB, DW
   std::vector<std::string> errors;          // "file:line: message"
-  std::vector<std::string> warnings;        // "file:line: message" (an include not found)
+  std::vector<std::string> missingIncludes; // "file:line: NAME not found": included files not read
   std::vector<SourceLine> lines;            // every source line read, for the listing
 };
 

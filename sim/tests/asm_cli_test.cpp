@@ -74,6 +74,22 @@ TEST_F(AsmCli, ListingBinaryAndOutputName) {
   EXPECT_TRUE(fs::exists(dir_ / "M.lst"));
 }
 
+// rukc writes "include Startup.asm" only when the board's start-up file is
+// there: an image made without it would start the board differently.
+TEST_F(AsmCli, AMissingIncludeFileMakesNoImage) {
+  Write("M.asm", "\tinclude\treg166.inc\n\torg\t0200h\n\tinclude\tStartup.asm\n\tnop\n");
+  Outcome o = Asm("M.asm");
+  EXPECT_EQ(o.status, 2);
+  EXPECT_NE(o.err.find("M.asm:3: include file "), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("Startup.asm not found"), std::string::npos) << o.err;
+  EXPECT_EQ(Files(), "M.asm ");
+  Write("Startup.asm", "\tdiswdt\n");
+  o = Asm("M.asm");
+  EXPECT_EQ(o.status, 0) << o.err;
+  // diswdt, then nop
+  EXPECT_EQ(Slurp(dir_ / "M.hex"), ":06020000A55AA5A5CC00E3\r\n:00000001FF\r\n");
+}
+
 TEST_F(AsmCli, SourceErrorsLeaveNoOutput) {
   Write("M.asm", kProgram);
   ASSERT_EQ(Asm("-l M.asm").status, 0);  // an earlier, good run

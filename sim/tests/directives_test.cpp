@@ -93,7 +93,8 @@ TEST(Directives, LayoutOfOrgDsEvenAndLabels) {
 }
 
 // Included files are found relative to the file that includes them;
-// reg166.inc is built in, and a file not found is skipped with a warning.
+// reg166.inc is built in, and a file not found is listed for the tool to
+// judge (the simulator skips it, the assembler refuses to make an image).
 class Include : public TempDir {};
 
 TEST_F(Include, RelativeToTheIncludingFile) {
@@ -106,8 +107,9 @@ TEST_F(Include, RelativeToTheIncludingFile) {
   ASSERT_TRUE(p.errors.empty()) << p.errors[0];
   EXPECT_EQ(p.data.at(0x200), 1);
   EXPECT_EQ(p.data.at(0x201), 2);
-  ASSERT_EQ(p.warnings.size(), 1u);
-  EXPECT_NE(p.warnings[0].find("m.asm:5: warning: "), std::string::npos) << p.warnings[0];
+  ASSERT_EQ(p.missingIncludes.size(), 1u);
+  EXPECT_NE(p.missingIncludes[0].find("m.asm:5: include file "), std::string::npos) << p.missingIncludes[0];
+  EXPECT_NE(p.missingIncludes[0].find("none.inc not found"), std::string::npos);
 }
 
 TEST_F(Include, ErrorsNameTheIncludedFile) {

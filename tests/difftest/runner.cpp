@@ -127,6 +127,13 @@ Result RunOne(const std::string& opts, uint64_t maxSteps, const std::string& inp
   r.simStatus = c167sim::Run(*m);
   r.out = m->output;
   r.msg = m->message;
+  // A trap routine or a watchdog reset lets the run go on as on the chip,
+  // but no module of the generator should ever get there.
+  if (r.simStatus == 0 && (m->traps || m->resets)) {
+    r.simStatus = 4;
+    r.msg = std::to_string(m->traps) + " trap(s) entered, " + std::to_string(m->resets) +
+            " watchdog reset(s)";
+  }
   return r;
 }
 
