@@ -82,7 +82,10 @@ def judge(res, expected):
         if m and ("source" in m.group(1) or "form" in m.group(1) or "destination" in m.group(1)):
             return ("unencodable operand", norm(m.group(1)))
         return ("line c167sim refuses", norm(line))
-    if res.sim != 0:
+    # A Read with no input left waits for ever, as the evaluator's program
+    # does; c167sim stops such a wait with status 3 and says so.
+    waits = res.sim == 3 and "waits for a serial byte" in res.msg
+    if res.sim != 0 and not waits:
         msg = re.sub(r"M\.asm:\d+: ", "", res.msg)
         msg = re.sub(r"\(.*\)\s*$", "", msg)               # the instruction
         msg = re.sub(r"\b[0-9A-F]+h\b", "X", msg)           # addresses
