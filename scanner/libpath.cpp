@@ -14,15 +14,17 @@ namespace RUKS {
 
 namespace {
 
-// The folder of the running executable, ending in "/"; "" when it cannot
-// be told.
-std::string ExecutableFolder() {
+// The folder above the one of the running executable, ending in "/" (for
+// <prefix>/bin/rukc that is <prefix>/); "" when it cannot be told.
+std::string ExecutablePrefix() {
   std::string path(4096, '\0');
   const ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
   if (n <= 0 || static_cast<size_t>(n) >= path.size()) return "";
   path.resize(static_cast<size_t>(n));
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const size_t slash = path.rfind('/');  // the executable's folder ends here
+  if (slash == std::string::npos || slash == 0) return "";
+  const size_t above = path.rfind('/', slash - 1);
+  return above == std::string::npos ? "" : path.substr(0, above + 1);
 }
 
 void AddFolder(std::vector<std::string>& folders, const std::string& dir) {
@@ -45,8 +47,8 @@ std::vector<std::string> LibraryFolders() {
     }
   }
   // An installed rukc lives in <prefix>/bin, its library in <prefix>/share/rukc/lib.
-  const std::string exe = ExecutableFolder();
-  if (!exe.empty()) AddFolder(folders, exe + "../share/rukc/lib");
+  const std::string prefix = ExecutablePrefix();
+  if (!prefix.empty()) AddFolder(folders, prefix + "share/rukc/lib");
 #ifdef RUKC_SOURCE_LIB
   AddFolder(folders, RUKC_SOURCE_LIB);  // a build that was never installed
 #endif
