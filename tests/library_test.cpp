@@ -144,9 +144,9 @@ TEST_P(LibraryFile, CompilesCleanlyAtEveryLevelAndRunsAsItMeans) {
 INSTANTIATE_TEST_SUITE_P(Lib, LibraryFile, ::testing::ValuesIn(Cases()),
                          [](const auto& info) { return info.param.name; });
 
-// The busy delay by its instruction count: a millisecond is 4992 passes of
+// The busy delay by its instruction count: a millisecond is 4994 passes of
 // "sub" and "jmpr", two instructions each, so DelayMs(n) executes at least
-// 9984 * n instructions; the rest of the program (startup, the call, the
+// 9988 * n instructions; the rest of the program (startup, the call, the
 // FOR loop around the passes) is a few hundred at most. A run cut off at
 // the lower bound must not end, one given the upper bound must.
 TEST(LibraryDelay, ExecutesItsCalibratedNumberOfPasses) {
@@ -158,7 +158,7 @@ TEST(LibraryDelay, ExecutesItsCalibratedNumberOfPasses) {
       SCOPED_TRACE(std::to_string(ms) + " ms " + level);
       harness::Run r = harness::CompileModule(src, {level});
       ASSERT_EQ(r.status, 0) << r.log.value_or("");
-      const int passes = 2 * 4992 * ms;
+      const int passes = 2 * 4994 * ms;
       if (ms > 0) {
         harness::SimRun cut = harness::Simulate(r, "M.asm", {"--max", std::to_string(passes)});
         EXPECT_EQ(cut.status, 3) << cut.output;
