@@ -223,7 +223,7 @@ struct PathCase {
 TEST(LibrarySearch, TheFirstFolderAlongThePathWins) {
   if (!fs::exists(RUKC_SIM_PATH)) GTEST_SKIP() << "no simulator";
   const std::vector<PathCase> cases = {
-      {"working directory first", {"cwd", "cwd/../mod", "a"}, "a", "cwd"},
+      {"working directory first", {"cwd", "mod", "a"}, "a", "cwd"},
       {"then the module's folder", {"mod", "a"}, "a", "mod"},
       {"then RUKC_LIB in its order", {"a", "b"}, "a:b", "a"},
       {"a later RUKC_LIB folder", {"b"}, "a:b", "b"},
