@@ -25,7 +25,9 @@ struct TimerDesc {
   int shift;      // where the timer's fields start in it
   uint32_t rel;   // reload register on overflow, or 0 (goes on from 0)
   int vector;
-  int base;       // input clock = fCPU / 2^(TxI + base)
+  // Input clock = fCPU / 2^(TxI + base). For T0/T1 the base of 3 is taken
+  // as for GPT1; the register description at hand does not confirm it.
+  int base;
   bool gpt;       // TxM has three bits and TxUD counts down
 };
 
