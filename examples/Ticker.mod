@@ -1,39 +1,27 @@
 MODULE Ticker;
-(* An interrupt procedure counts the overflows of timer 0; the main loop
-   sleeps until an interrupt has come and reports every new count. *)
-
-SFR
-  T0IC;                          (* T0 interrupt control: T0IE is bit 6 *)
-  Status = PSW;                  (* IEN, bit 11, lets interrupts in *)
-  T01CON; T0REL;
+(* Timer 0 overflows every 10 ms and its interrupt procedure, from
+   tick0.inc, counts the overflows in Ticks; the main loop sleeps until an
+   interrupt has come and reports every new count. *)
 
 CONST
-  Ticks = 5;
+  Count = 5;
 
 VAR
-  ticks, seen, psw: INTEGER;
+  Ticks, seen: INTEGER;          (* Ticks: the count tick0.inc needs *)
 
-PROCEDURE ISR [32];              (* vector 32 is T0INT *)
-BEGIN
-  ticks := ticks + 1
-END ISR;
+INSERT tick0.inc;
 
 BEGIN
-  ticks := 0;
+  Ticks := 0;
   seen := 0;
-  T0REL := $F000;                (* timer 0 reload value *)
-  T01CON := $0040;               (* T0R: timer 0 runs *)
-  T0IC := $0044;                 (* T0IE (bit 6), interrupt level 1 (bits 2..5) *)
-  psw := Status;                 (* an SFR is read into a variable, *)
-  Status := psw ORB $0800;       (* changed there and written back: IEN on *)
-  WHILE seen < Ticks DO
+  Tick0Start(3, 62411);          (* fCPU / 64 at 20 MHz, 3125 counts: 10 ms *)
+  WHILE seen < Count DO
     Sleep;                       (* idle until the next interrupt *)
-    IF ticks # seen THEN
-      seen := ticks;
+    IF Ticks # seen THEN
+      seen := Ticks;
       WriteLn("tick ", seen)
     END
   END;
-  psw := Status;
-  Status := psw ANDB $F7FF;      (* IEN off again *)
+  Tick0Stop;
   WriteLn("done after ", seen, " ticks")
 END Ticker.

@@ -520,10 +520,17 @@ void InsertDirective(int16_t& sym) {
   }
   ch = c;
   // The name as written, from the working directory; failing that, a
-  // relative name beside the module, where its output goes too.
+  // relative name beside the module, where its output goes too, then in the
+  // library folders.
   bool found = c == ';' && OpenIn(TInc, name);
-  if (!found && c == ';' && !ModDir.empty() && !name.empty() && name[0] != '/')
-    found = OpenIn(TInc, ModDir + name);
+  const bool relative = c == ';' && !name.empty() && name[0] != '/';
+  if (!found && relative && !ModDir.empty()) found = OpenIn(TInc, ModDir + name);
+  if (!found && relative) {
+    for (const std::string& dir : LibraryFolders()) {
+      found = OpenIn(TInc, dir + name);
+      if (found) break;
+    }
+  }
   if (!found) {
     Mark("File not found: " + name);
     return;

@@ -1,6 +1,8 @@
 // Inside RUKS: what the scanner needs from the file layer.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace RUKS {
 // Runs the INSERT directive after the word "INSERT" was scanned; may set sym.
@@ -8,6 +10,9 @@ void InsertDirective(int16_t& sym);
 // Drops whatever an earlier compile in this process left open (a run that
 // ended at an unexpected end of the module keeps its source files open).
 void ResetFiles();
+// The library folders an INSERT file is looked for in after the working
+// directory and the module's folder, in order, each ending in "/".
+std::vector<std::string> LibraryFolders();
 
 // Where the symbols stand, for the editor diagnostics and the source lines
 // in the output. Get calls SymbolStart at the first character of every

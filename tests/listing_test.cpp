@@ -224,7 +224,7 @@ TEST(SourceLines, InsertFiles) {
 }
 
 // Every line of the module once, in order, up to the final period (nothing
-// after it is read); the program less the comments is the plain one, at
+// after it is read), with the lines of the library files the examples insert; the program less the comments is the plain one, at
 // every optimisation level. The bundled examples and a module with
 // interrupt, register and frame procedures, blank lines and comments.
 TEST(SourceLines, EveryLineOnceInOrder) {
@@ -251,6 +251,20 @@ TEST(SourceLines, EveryLineOnceInOrder) {
     for (int n = 1; std::getline(in, line); ++n) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
       expected.push_back(Src(std::to_string(n), line));
+      // An example's "INSERT file;" of the library: then every line of that
+      // file, numbered "n/k", but for the lines of a VERBATIM block, which
+      // go into the program as they are.
+      if (line.rfind("INSERT ", 0) == 0 && line.back() == ';') {
+        std::ifstream lib(examples.parent_path() / "lib" / line.substr(7, line.size() - 8));
+        ASSERT_TRUE(lib.good()) << line;
+        std::string libLine;
+        bool copied = false;
+        for (int k = 1; std::getline(lib, libLine); ++k) {
+          if (!copied) expected.push_back(Src(std::to_string(n) + "/" + std::to_string(k), libLine));
+          if (libLine.find("END_VERBATIM") != std::string::npos) copied = false;
+          else if (libLine.ends_with("VERBATIM")) copied = true;
+        }
+      }
       if (line.find("END " + name + ".") != std::string::npos) break;
     }
     for (const char* level : {"-op0", "-op1", "-op2"}) {

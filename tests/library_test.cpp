@@ -1,0 +1,327 @@
+// The library of INSERT files in lib/: every file compiles without a
+// message in a small module at each optimisation level and makes that
+// module print what it means, worked out by hand from the C167's register
+// descriptions and the formulas in each file's header; and rukc finds the
+// files along its search path (working directory, the module's folder,
+// RUKC_LIB, the installed share/rukc/lib, the source tree), where a file
+// found earlier hides one of the same name found later.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/exec.h"
+#include "support/harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path SourceLib() { return fs::path(__FILE__).parent_path().parent_path() / "lib"; }
+
+std::string CrLf(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const auto& l : lines) out += l + "\r\n";
+  return out;
+}
+
+// A module that declares `vars` (Ticks is what tick0.inc counts in), inserts
+// each file of `files` at the procedure declarations and runs `body`.
+std::string UseModule(const std::vector<std::string>& files, const std::string& sfrs,
+                      const std::string& body) {
+  std::string src = "MODULE M;\n";
+  if (!sfrs.empty()) src += "SFR " + sfrs + "\n";
+  src += "VAR Ticks, v, i: INTEGER;\n";
+  for (const auto& f : files) src += "INSERT " + f + ";\n";
+  return src + "BEGIN\n" + body + "END M.\n";
+}
+
+struct LibCase {
+  std::string name;
+  std::vector<std::string> files;
+  std::string sfrs;   // the module's own SFR section
+  std::string body;
+  std::string expected;
+  std::vector<std::string> simOptions{};
+};
+
+std::vector<LibCase> Cases() {
+  return {
+      // S0BG = round(625000 / baud) - 1; S0CON = 8011h (S0R, S0REN, 8 data
+      // bits); DP3 gets bit 10 (TXD0 out) and loses bit 11 (RXD0 in) and
+      // keeps bit 0; the latch of P3.10 is high. "H" is 72, "i" 105.
+      {"serial",
+       {"serial.inc"},
+       "S0BG; S0CON; P3; DP3;",
+       "  DP3 := $0801;\n"
+       "  SerialInit(100); WriteLn(S0BG);\n"
+       "  SerialInit(2400); WriteLn(S0BG);\n"
+       "  SerialInit(4800); WriteLn(S0BG);\n"
+       "  SerialInit(19200); WriteLn(S0BG);\n"
+       "  SerialInit(38400); WriteLn(S0BG);\n"
+       "  SerialInit(57600); WriteLn(S0BG);\n"
+       "  SerialInit(9600); WriteLn(S0BG, \" \", S0CON:h, \" \", DP3:h, \" \", P3 ANDB $0400);\n"
+       "  WriteChar(72); WriteChar(105); WriteLn\n",
+       CrLf({"6249", "259", "129", "32", "15", "10", "64 8011 0401 1024", "Hi"}),
+       // The generator times the line: "6249" and CR LF at 100 baud take
+       // 6 x 10 x 32 x 6250 = 12000000 states, 3000000 passes of the
+       // 4-state wait for S0TIR.
+       {"--max", "20000000"}},
+      {"numbers",
+       {"numbers.inc"},
+       "",
+       "  WriteNum(7, 3, TRUE); Write(\"|\"); WriteNum(42, 5, FALSE); Write(\"|\");\n"
+       "  WriteNum(12345, 2, TRUE); Write(\"|\"); WriteNum(0, 1, FALSE); Write(\"|\");\n"
+       "  WriteNum(65535, 6, TRUE); Write(\"|\"); WriteNum(10, 2, TRUE); WriteLn;\n"
+       "  WriteSigned(65535); Write(\" \"); WriteSigned(32768); Write(\" \");\n"
+       "  WriteSigned(32767); Write(\" \"); WriteSigned(0); WriteLn;\n"
+       "  WriteHexDigits(255, 2); Write(\" \"); WriteHexDigits(4660, 3); Write(\" \");\n"
+       "  WriteHexDigits(43981, 4); Write(\" \"); WriteHexDigits(65535, 1); Write(\" \");\n"
+       "  WriteHexDigits(48879, 4); WriteLn;\n"
+       "  WriteBinDigits(5, 4); Write(\" \"); WriteBinDigits(32769, 16); Write(\" \");\n"
+       "  WriteBinDigits(6, 1); WriteLn\n",
+       // 43981 = ABCDh, 48879 = BEEFh, 32769 = 8001h; 6 ends in binary 0.
+       CrLf({"007|   42|12345|0|065535|10", "-1 -32768 32767 0", "FF 234 ABCD F BEEF",
+             "0101 1000000000000001 0"})},
+      // Directions first (DP2 reads back what was written), then the latch
+      // with every pin an output, so the pins read the latch.
+      {"pins",
+       {"pins.inc"},
+       "P2; DP2;",
+       "  DP2 := 0;\n"
+       "  P2Output(3); P2Output(15); Write(DP2:h, \" \");\n"
+       "  P2Input(3); P2Input(0); WriteLn(DP2:h);\n"
+       "  DP2 := $FFFF; P2 := $00F0;\n"
+       "  P2Set(0); Write(P2:h, \" \");\n"
+       "  P2Clear(4); Write(P2:h, \" \");\n"
+       "  P2Toggle(15); Write(P2:h, \" \");\n"
+       "  P2Toggle(15); Write(P2:h, \" \");\n"
+       "  P2Get(5, v); Write(v); P2Get(4, v); Write(v); P2Get(0, v); WriteLn(v)\n",
+       CrLf({"8008 8000", "00F1 00E1 80E1 00E1 101"})},
+      // T01CON keeps the timer-1 half (0500h) and gets T0R and T0I = 3;
+      // T0IC: T0IE and level 1 (44h) while running, 0 after the stop. Timer
+      // 0's own overflows request T0INT.
+      {"tick0",
+       {"tick0.inc"},
+       "T01CON; T0REL; T0IC; Status = PSW;",
+       "  Ticks := 0; T01CON := $0500;\n"
+       "  Tick0Start(3, 62411);\n"
+       "  v := Status ANDB $0800;     (* outside Write, which clears IEN *)\n"
+       "  WriteLn(T01CON:h, \" \", T0REL:h, \" \", T0IC ANDB $7F, \" \", v);\n"
+       "  WHILE Ticks < 3 DO Sleep END;\n"
+       "  Tick0Stop;\n"
+       "  WriteLn(\"ticks \", Ticks, \" \", T01CON:h, \" \", T0IC:h)\n",
+       CrLf({"0543 F3CB 68 2048", "ticks 3 0503 0000"})},
+      {"delay", {"delay.inc"}, "", "  DelayMs(2); WriteLn(\"waited\")\n", CrLf({"waited"})},
+      // All five in one module, in any order: no name of one file clashes
+      // with another's or with the serial routines.
+      {"together",
+       {"delay.inc", "numbers.inc", "pins.inc", "serial.inc", "tick0.inc"},
+       "",
+       "  SerialInit(9600); DelayMs(1); P2Output(1); P2Set(1); P2Get(1, v);\n"
+       "  WriteNum(v, 3, TRUE); WriteLn\n",
+       CrLf({"001"})},
+  };
+}
+
+void PrintTo(const LibCase& c, std::ostream* os) { *os << c.name; }
+
+class LibraryFile : public ::testing::TestWithParam<LibCase> {};
+
+TEST_P(LibraryFile, CompilesCleanlyAtEveryLevelAndRunsAsItMeans) {
+  const LibCase& c = GetParam();
+  const std::string src = UseModule(c.files, c.sfrs, c.body);
+  for (const char* level : {"-op0", "-op1", "-op2"}) {
+    SCOPED_TRACE(level);
+    harness::Run r = harness::CompileModule(src, {level});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_FALSE(r.log.has_value()) << r.log.value_or("");
+    EXPECT_EQ(r.console.find("Warning"), std::string::npos) << r.console;
+    for (const auto& f : c.files)
+      EXPECT_NE(r.console.find("       INSERT: " + f + "\n"), std::string::npos) << r.console;
+  }
+  support::ExpectAll({{c.name, src, c.expected, c.simOptions}});
+}
+
+INSTANTIATE_TEST_SUITE_P(Lib, LibraryFile, ::testing::ValuesIn(Cases()),
+                         [](const auto& info) { return info.param.name; });
+
+// The busy delay by its instruction count: a millisecond is 4994 passes of
+// "sub" and "jmpr", two instructions each, so DelayMs(n) executes at least
+// 9988 * n instructions; the rest of the program (startup, the call, the
+// FOR loop around the passes) is a few hundred at most. A run cut off at
+// the lower bound must not end, one given the upper bound must.
+TEST(LibraryDelay, ExecutesItsCalibratedNumberOfPasses) {
+  if (!fs::exists(RUKC_SIM_PATH)) GTEST_SKIP() << "no simulator";
+  for (int ms : {0, 1, 3}) {
+    const std::string src =
+        UseModule({"delay.inc"}, "", "  DelayMs(" + std::to_string(ms) + ")\n");
+    for (const char* level : {"-op0", "-op1", "-op2"}) {
+      SCOPED_TRACE(std::to_string(ms) + " ms " + level);
+      harness::Run r = harness::CompileModule(src, {level});
+      ASSERT_EQ(r.status, 0) << r.log.value_or("");
+      const int passes = 2 * 4994 * ms;
+      if (ms > 0) {
+        harness::SimRun cut = harness::Simulate(r, "M.asm", {"--max", std::to_string(passes)});
+        EXPECT_EQ(cut.status, 3) << cut.output;
+      }
+      harness::SimRun whole =
+          harness::Simulate(r, "M.asm", {"--max", std::to_string(passes + 300 + 30 * ms)});
+      EXPECT_EQ(whole.status, 0) << whole.output;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The search path
+
+// Runs rukc in `dir` with RUKC_LIB set to `rukcLib` (unset when empty) and
+// returns the run; `rukc` is the program to run.
+harness::Run CompileIn(const std::string& dir, const std::string& module,
+                       const std::string& rukcLib, const std::string& rukc = RUKC_PATH) {
+  harness::Run r;
+  r.dir = dir;
+  std::string cmd = "cd " + harness::Quote(dir) + " && ";
+  cmd += rukcLib.empty() ? "env -u RUKC_LIB " : "RUKC_LIB=" + harness::Quote(rukcLib) + " ";
+  cmd += harness::Quote(rukc) + " " + harness::Quote(module);
+  r.status = harness::Shell(cmd, r.console, &r.errors);
+  const std::string base = dir + "/" + module;
+  r.log = harness::ReadFile(base + ".log");
+  r.asm_ = harness::ReadFile(base + ".asm");
+  return r;
+}
+
+void Write(const std::string& path, const std::string& text) {
+  fs::create_directories(fs::path(path).parent_path());
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr) << path;
+  std::fputs(text.c_str(), f);
+  std::fclose(f);
+}
+
+// A stand-in for a library file: a procedure Say that writes where it was found.
+std::string Say(const std::string& where) {
+  return "PROCEDURE Say;\nBEGIN WriteLn(\"" + where + "\") END Say;\n";
+}
+
+const char* const kUseSay = "MODULE U;\nINSERT say.inc;\nBEGIN Say END U.\n";
+
+// What the module printed in c167sim: which say.inc it got.
+std::string SaidBy(const harness::Run& r, const std::string& asmPath) {
+  harness::Run at = r;
+  at.dir = fs::path(asmPath).parent_path().string();
+  return harness::Simulate(at, fs::path(asmPath).filename().string()).output;
+}
+
+struct PathCase {
+  std::string name;
+  std::vector<std::string> places;  // folders (under the work folder) holding a say.inc
+  std::string rukcLib;              // RUKC_LIB, folders under the work folder, ':'-separated
+  std::string found;                // the folder whose say.inc is used
+};
+
+// The module sits in mod/, rukc runs in cwd/. A say.inc in each of `places`
+// says its folder; the first one along the path wins.
+TEST(LibrarySearch, TheFirstFolderAlongThePathWins) {
+  if (!fs::exists(RUKC_SIM_PATH)) GTEST_SKIP() << "no simulator";
+  const std::vector<PathCase> cases = {
+      {"working directory first", {"cwd", "mod", "a"}, "a", "cwd"},
+      {"then the module's folder", {"mod", "a"}, "a", "mod"},
+      {"then RUKC_LIB in its order", {"a", "b"}, "a:b", "a"},
+      {"a later RUKC_LIB folder", {"b"}, "a:b", "b"},
+      {"empty entries name nothing", {"b"}, "::b:", "b"},
+  };
+  for (const PathCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string work = harness::TempFolder("rukc-libpath");
+    ASSERT_FALSE(work.empty());
+    Write(work + "/mod/U.mod", kUseSay);
+    fs::create_directories(work + "/cwd");
+    for (const auto& p : c.places) {
+      const std::string dir = fs::weakly_canonical(work + "/" + p).string();
+      Write(dir + "/say.inc", Say(fs::path(dir).filename().string()));
+    }
+    std::string lib;
+    size_t start = 0;
+    while (start <= c.rukcLib.size()) {
+      size_t colon = c.rukcLib.find(':', start);
+      if (colon == std::string::npos) colon = c.rukcLib.size();
+      const std::string part = c.rukcLib.substr(start, colon - start);
+      if (start > 0) lib += ":";
+      if (!part.empty()) lib += work + "/" + part;
+      start = colon + 1;
+    }
+    harness::Run r = CompileIn(work + "/cwd", "../mod/U", lib);
+    EXPECT_EQ(r.status, 0) << r.console << harness::ReadFile(work + "/mod/U.log").value_or("");
+    EXPECT_NE(r.console.find("       INSERT: say.inc\n"), std::string::npos) << r.console;
+    EXPECT_EQ(SaidBy(r, work + "/mod/U.asm"), c.found + "\r\n");
+  }
+}
+
+// A file that is nowhere along the path is reported as before, also when
+// RUKC_LIB names folders.
+TEST(LibrarySearch, AMissingFileIsStillReported) {
+  const std::string work = harness::TempFolder("rukc-libpath");
+  ASSERT_FALSE(work.empty());
+  Write(work + "/M.mod", "MODULE M;\nINSERT nolib.inc;\nBEGIN END M.\n");
+  fs::create_directories(work + "/a");
+  harness::Run r = CompileIn(work, "M", work + "/a");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.log.value_or(""), "  Line    2 : File not found: nolib.inc\r\n");
+}
+
+// Without RUKC_LIB and with nothing beside the module, an uninstalled build
+// takes the files of the source tree's lib/.
+TEST(LibrarySearch, AnUninstalledBuildUsesTheSourceTree) {
+  const std::string work = harness::TempFolder("rukc-libpath");
+  ASSERT_FALSE(work.empty());
+  Write(work + "/M.mod", "MODULE M;\nINSERT numbers.inc;\nBEGIN WriteNum(5, 2, TRUE) END M.\n");
+  harness::Run r = CompileIn(work, "M", "");
+  EXPECT_EQ(r.status, 0) << r.log.value_or("");
+  EXPECT_FALSE(r.log.has_value());
+}
+
+// cmake --install puts every library file into <prefix>/share/rukc/lib,
+// and the installed rukc looks there without RUKC_LIB: a file that only
+// the installed folder holds is found, and an error in an installed
+// library file is shown with the path it was read from.
+TEST(LibrarySearch, AnInstalledRukcFindsItsLibrary) {
+  const std::string prefix = harness::TempFolder("rukc-prefix");
+  ASSERT_FALSE(prefix.empty());
+  std::string out;
+  ASSERT_EQ(harness::Shell(harness::Quote(CMAKE_COMMAND) + " --install " +
+                               harness::Quote(RUKC_BUILD_DIR) + " --prefix " +
+                               harness::Quote(prefix) + " >/dev/null",
+                           out),
+            0);
+  const std::string installed = prefix + "/share/rukc/lib";
+  for (const auto& e : fs::directory_iterator(SourceLib())) {
+    const std::string name = e.path().filename().string();
+    EXPECT_EQ(harness::ReadFile(installed + "/" + name),
+              harness::ReadFile(e.path().string()))
+        << name;
+  }
+  Write(installed + "/say.inc", Say("installed"));
+
+  const std::string work = harness::TempFolder("rukc-libpath");
+  ASSERT_FALSE(work.empty());
+  Write(work + "/U.mod", kUseSay);
+  harness::Run r = CompileIn(work, "U", "", prefix + "/bin/rukc");
+  EXPECT_EQ(r.status, 0) << r.console;
+  if (fs::exists(RUKC_SIM_PATH)) {
+    EXPECT_EQ(SaidBy(r, work + "/U.asm"), "installed\r\n");
+  }
+
+  // serial.inc's procedures in the main body's place: the first error is
+  // on the file's first declaration line, in the installed copy.
+  Write(work + "/E.mod", "MODULE E;\nBEGIN\n  INSERT serial.inc;\nEND E.\n");
+  harness::Run e;
+  e.status = harness::Shell("cd " + harness::Quote(work) + " && env -u RUKC_LIB " +
+                                harness::Quote(prefix + "/bin/rukc") + " -ed1 E",
+                            e.console, &e.errors);
+  EXPECT_EQ(e.status, 1);
+  EXPECT_EQ(e.errors.rfind(installed + "/serial.inc:", 0), 0u) << e.errors;
+}
+
+}  // namespace
