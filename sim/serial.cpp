@@ -10,11 +10,14 @@
 // With --baud N a byte takes 10 bit times on the line. Without it, once the
 // program starts the baud-rate generator (S0CON.S0R), a byte takes its frame
 // (start bit, 8 data bits, 1 or 2 stop bits by S0STP) at the rate that S0BG
-// and S0BRS give. Sent bytes leave one after the other; input bytes arrive
-// back to back from reset on (--baud) or from the start of the generator,
-// whether the program has read the previous one or not (then S0OE is set,
-// and S0EIR requested when S0OEN is set). Only the asynchronous 8-bit frame
-// is timed; S0M and S0REN are not looked at.
+// and S0BRS give. Sent bytes leave one after the other. With --baud input
+// bytes arrive back to back from reset on, whether the program has read the
+// previous one or not (then S0OE is set, and S0EIR requested when S0OEN is
+// set). With the generator alone the sender waits for the program, as in
+// the instant case, but a byte comes one frame after the start of the
+// generator or after the byte before at the earliest: a program that takes
+// its input as it comes sees the line's pace without losing bytes. Only
+// the asynchronous 8-bit frame is timed; S0M and S0REN are not looked at.
 #include <cinttypes>
 
 #include "machine.h"
@@ -103,10 +106,31 @@ void CheckBank(Machine& m, uint16_t cp) {
 
 bool LineTimed(const Machine& m) { return m.cfg.baud || (Rd16(&m.mem[A_S0CON]) & S0CON_R); }
 
+namespace {
+
+// The generator times the line and --baud is not given: input bytes come
+// as the program takes them, but one frame apart at the least.
+bool Paced(const Machine& m) { return !m.cfg.baud && (Rd16(&m.mem[A_S0CON]) & S0CON_R); }
+
+// Paced: the cycle at which the next input byte can arrive, if that is
+// still to come.
+uint64_t PacedRxDue(const Machine& m) {
+  return Paced(m) && !m.rxEnd && m.rxTaken && m.rxDue > m.cycles ? m.rxDue : UINT64_MAX;
+}
+
+}  // namespace
+
 void RxPull(Machine& m) {
-  if (LineTimed(m) || !m.rxTaken) return;
+  if (m.cfg.baud || !m.rxTaken) return;
+  bool paced = Paced(m);
+  if (paced && m.cycles < m.rxDue) return;
   int c = NextInput(m);
-  if (c >= 0) Arrive(m, c);
+  if (c < 0) return;
+  Arrive(m, c);
+  if (paced) {
+    m.rxDue = m.cycles + FrameStates(m);
+    PlanEvents(m);
+  }
 }
 
 void OnRegisterRead(Machine& m, uint32_t a) {
@@ -166,25 +190,25 @@ void PlanEvents(Machine& m) {
   uint64_t next = UINT64_MAX;
   if (m.wdtOn) next = m.wdtDue;
   if (m.timersOn) next = std::min(next, NextTimerEvent(m, 0));
-  if (LineTimed(m)) {
-    if (!m.txQueue.empty() && m.txDone < next) next = m.txDone;
-    if (!m.rxEnd) {
-      if (m.rxDue == 0) m.rxDue = FrameStates(m);
-      if (m.rxDue < next) next = m.rxDue;
-    }
+  if (LineTimed(m) && !m.txQueue.empty()) next = std::min(next, m.txDone);
+  if (m.cfg.baud && !m.rxEnd) {
+    if (m.rxDue == 0) m.rxDue = FrameStates(m);
+    next = std::min(next, m.rxDue);
   }
+  if (Rd16(&m.mem[A_S0RIC]) & IC_IE) next = std::min(next, PacedRxDue(m));  // the receive interrupt
   m.nextEvent = next;
 }
 
 void TickTimed(Machine& m) {
   if (m.cycles < m.nextEvent) return;
   if (m.timersOn) SyncTimers(m);
-  if (LineTimed(m)) {
-    while (!m.txQueue.empty() && m.txDone <= m.cycles) {
-      Send(m, m.txQueue.front());
-      m.txQueue.erase(0, 1);
-      m.txDone += FrameStates(m);
-    }
+  while (LineTimed(m) && !m.txQueue.empty() && m.txDone <= m.cycles) {
+    Send(m, m.txQueue.front());
+    m.txQueue.erase(0, 1);
+    m.txDone += FrameStates(m);
+  }
+  if (Paced(m) && (Rd16(&m.mem[A_S0RIC]) & IC_IE)) RxPull(m);
+  if (m.cfg.baud) {
     while (!m.rxEnd && m.rxDue <= m.cycles) {
       int c = NextInput(m);
       if (c >= 0) Arrive(m, c);
@@ -207,10 +231,9 @@ void Wait(Machine& m, bool idle) {
   // running.
   uint64_t irqStep = NextIrqStep(m, idle);
   uint64_t timed = UINT64_MAX;
-  if (LineTimed(m)) {
-    if (!m.txQueue.empty()) timed = m.txDone;
-    if (!m.rxEnd && m.rxDue < timed) timed = m.rxDue;
-  }
+  if (LineTimed(m) && !m.txQueue.empty()) timed = m.txDone;
+  if (m.cfg.baud && !m.rxEnd) timed = std::min(timed, m.rxDue);
+  timed = std::min(timed, PacedRxDue(m));
   if (m.timersOn) timed = std::min(timed, NextTimerEvent(m, idle ? 1 : d.kind == K_JBit ? 0 : 2));
   if (irqStep == UINT64_MAX && timed == UINT64_MAX) {
     constexpr uint8_t kS0ricBitoff = 0x80 + (A_S0RIC - 0xFF00) / 2;  // S0RIR is its bit 7
