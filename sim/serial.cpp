@@ -233,7 +233,9 @@ void Wait(Machine& m, bool idle) {
   uint64_t timed = UINT64_MAX;
   if (LineTimed(m) && !m.txQueue.empty()) timed = m.txDone;
   if (m.cfg.baud && !m.rxEnd) timed = std::min(timed, m.rxDue);
-  timed = std::min(timed, PacedRxDue(m));
+  // A paced byte comes only when the program looks: a bit test on itself
+  // or the receive interrupt.
+  if ((Rd16(&m.mem[A_S0RIC]) & IC_IE) || (!idle && d.kind == K_JBit)) timed = std::min(timed, PacedRxDue(m));
   if (m.timersOn) timed = std::min(timed, NextTimerEvent(m, idle ? 1 : d.kind == K_JBit ? 0 : 2));
   if (irqStep == UINT64_MAX && timed == UINT64_MAX) {
     constexpr uint8_t kS0ricBitoff = 0x80 + (A_S0RIC - 0xFF00) / 2;  // S0RIR is its bit 7

@@ -213,6 +213,35 @@ TEST(Serial, FrameTimeFollowsTheBaudRateGenerator) {
   }
 }
 
+TEST(Serial, GeneratorPacesInputWithoutOverruns) {
+  // S0BG = 0: a frame is 10 x 32 = 320 states. The generator starts at
+  // cycle 10, so "A" can come at 330 and "B" 320 states after "A" came:
+  // the run cannot end before 650, and both arrive although the program
+  // reads "A" late.
+  Config cfg;
+  cfg.input = "AB";
+  auto r = RunBody("mov S0BG, #0\n"
+                   "mov S0CON, #8011h\n"
+                   "W1: jnb S0RIR, W1\n"
+                   "bclr S0RIR\n"
+                   "mov R3, #100\n"
+                   "L: cmpd1 R3, #1\n"
+                   "jmpr cc_NZ, L\n"
+                   "mov R1, S0RBUF\n"
+                   "W2: jnb S0RIR, W2\n"
+                   "bclr S0RIR\n"
+                   "mov R2, S0RBUF\n",
+                   cfg);
+  ASSERT_EQ(r->status, 0) << r->m.message;
+  EXPECT_EQ(r->R(1), 'A');
+  EXPECT_EQ(r->R(2), 'B');
+  EXPECT_EQ(r->Word(A_S0CON) & 0x0400, 0);  // S0OE: no overrun
+  // "A" read at about 330 + 4 + 600; "B" 320 after "A" came, already there;
+  // the final loop does not wait for more input.
+  EXPECT_GE(r->m.cycles, 650u);
+  EXPECT_LT(r->m.cycles, 330u + 4u + 600u + 40u);
+}
+
 TEST(Serial, WithoutTheGeneratorBytesGoAtOnce) {
   auto r = RunBody("mov S0BG, #40h\n"
                    "mov S0TBUF, #41h\n"
