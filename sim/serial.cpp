@@ -104,8 +104,6 @@ void CheckBank(Machine& m, uint16_t cp) {
 
 }  // namespace
 
-bool LineTimed(const Machine& m) { return m.cfg.baud || (Rd16(&m.mem[A_S0CON]) & S0CON_R); }
-
 namespace {
 
 // The generator times the line and --baud is not given: input bytes come
@@ -119,6 +117,8 @@ uint64_t PacedRxDue(const Machine& m) {
 }
 
 }  // namespace
+
+bool LineTimed(const Machine& m) { return m.cfg.baud || Paced(m); }
 
 void RxPull(Machine& m) {
   if (m.cfg.baud || !m.rxTaken) return;
@@ -139,6 +139,7 @@ void OnRegisterRead(Machine& m, uint32_t a) {
   if (a == A_S0RBUF) {
     RxPull(m);
     m.rxTaken = true;
+    if (Paced(m)) PlanEvents(m);  // the next byte may now come by the receive interrupt
   }
 }
 
@@ -146,6 +147,7 @@ void AfterRegisterWrite(Machine& m, uint32_t a, uint16_t before, uint16_t after)
   uint32_t w = a & ~1u;
   if (w == A_PSW || (w >= 0xFF60 && w <= 0xFF9F) || (w >= 0xF160 && w <= 0xF19F)) {
     if (before != after) m.attention = true;
+    if (w == A_S0RIC && Paced(m)) PlanEvents(m);  // S0RIE decides whether paced input is an event
     return;
   }
   if (w == A_CP) {

@@ -242,6 +242,36 @@ TEST(Serial, GeneratorPacesInputWithoutOverruns) {
   EXPECT_LT(r->m.cycles, 330u + 4u + 600u + 40u);
 }
 
+TEST(Serial, PacedInputReachesTheReceiveInterruptOfABusyProgram) {
+  // The main loop (6000 states) never looks at the channel: each byte
+  // comes by S0RINT (vector 43, at 0ACh), one frame apart.
+  Config cfg;
+  cfg.input = "AB";
+  auto r = RunText("\torg\t0000h\n"
+                   "\tjmp\tRESET\n"
+                   "\torg\t00ACh\n"
+                   "\tjmp\tRX\n"
+                   "\torg\t0200h\n"
+                   "RESET:\n"
+                   "\tmov\tS0BG, #0\n"
+                   "\tmov\tS0CON, #8011h\n"
+                   "\tmov\tS0RIC, #44h\n"
+                   "\tbset\tIEN\n"
+                   "\tmov\tR2, #1000\n"
+                   "L:\tcmpd1\tR2, #1\n"
+                   "\tjmpr\tcc_NZ, L\n"
+                   "\tbclr\tIEN\n"
+                   "Stop:\tjmp\tStop\n"
+                   "RX:\tmov\tR4, S0RBUF\n"
+                   "\tadd\tR6, R4\n"
+                   "\tadd\tR7, #1\n"
+                   "\treti\n",
+                   cfg);
+  ASSERT_EQ(r->status, 0) << r->m.message;
+  EXPECT_EQ(r->R(7), 2);
+  EXPECT_EQ(r->R(6), 'A' + 'B');
+}
+
 TEST(Serial, WithoutTheGeneratorBytesGoAtOnce) {
   auto r = RunBody("mov S0BG, #40h\n"
                    "mov S0TBUF, #41h\n"
