@@ -16,10 +16,6 @@ constexpr uint16_t IC_IR = 0x80, IC_IE = 0x40;
 
 int Level(uint16_t ic) { return (ic >> 2) & 0xF; }
 
-bool Acceptable(const Machine& m, uint16_t ic) {
-  return (Psw(m) & F_IEN) && (ic & IC_IE) && Level(ic) > (Psw(m) >> 12);
-}
-
 std::string Hex(uint32_t v) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%Xh", unsigned(v));
@@ -34,6 +30,10 @@ uint32_t TrapVector(uint16_t bits) {
 }
 
 }  // namespace
+
+bool IcAcceptable(const Machine& m, uint16_t ic) {
+  return (Psw(m) & F_IEN) && (ic & IC_IE) && Level(ic) > (Psw(m) >> 12);
+}
 
 void Raise(Machine& m, uint16_t tfrBit, const std::string& why) {
   if (!m.trapBits) m.trapWhy = why;
@@ -119,7 +119,7 @@ bool TakeInterrupt(Machine& m) {
   int best = -1, bestKey = -1;
   for (int v = 16; v <= 71; ++v) {
     uint16_t ic = PeekWord(m, IcAddress(v));
-    if (!(ic & IC_IR) || !Acceptable(m, ic)) continue;
+    if (!(ic & IC_IR) || !IcAcceptable(m, ic)) continue;
     int key = Level(ic) * 4 + (ic & 3);
     if (key > bestKey) {
       bestKey = key;
@@ -152,7 +152,7 @@ bool IdleWakeup(const Machine& m) {
 bool AcceptablePending(const Machine& m) {
   for (int v = 16; v <= 71; ++v) {
     uint16_t ic = PeekWord(m, IcAddress(v));
-    if ((ic & IC_IR) && Acceptable(m, ic)) return true;
+    if ((ic & IC_IR) && IcAcceptable(m, ic)) return true;
   }
   return false;
 }
@@ -164,7 +164,7 @@ uint64_t NextIrqStep(const Machine& m, bool idle) {
   for (const auto& s : m.cfg.irqs) {
     if (s.count && s.fired >= s.count) continue;
     uint16_t ic = PeekWord(m, IcAddress(s.vector));
-    if (idle ? !(ic & IC_IE) : !Acceptable(m, ic)) continue;
+    if (idle ? !(ic & IC_IE) : !IcAcceptable(m, ic)) continue;
     uint64_t next = (s.fired + 1) * s.period;
     if (next < when) when = next;
   }

@@ -35,7 +35,8 @@ struct Config {
   std::FILE* notes = nullptr;       // watchdog resets and trap entries are told here (stderr)
   std::vector<IrqSource> irqs;
   uint32_t baud = 0;                // 0: serial bytes move at once
-  uint32_t clockHz = 20'000'000;    // fCPU, for --baud and the times of --stats
+  uint32_t clockHz = 20'000'000;    // fCPU: timers, serial line times, --stats
+  std::FILE* ports = nullptr;       // --ports: changes of output pins
 };
 
 // A write made by the current instruction, for the trace.
@@ -44,6 +45,8 @@ struct Change { uint32_t addr; int size; uint16_t before; uint16_t after; };
 struct FreeDeleter { void operator()(void* p) const { std::free(p); } };
 
 constexpr uint32_t kMemSize = 1u << 24;
+constexpr int kTimerCount = 7;  // T0, T1, T2..T6
+constexpr int kPortCount = 4;   // P2, P3, P7, P8
 
 // The whole 24-bit address space is RAM (one zero-filled block that the
 // system maps lazily); the SFR areas are ordinary memory with a few
@@ -87,6 +90,11 @@ struct Machine {
   uint64_t resets = 0;       // watchdog resets so far
   uint64_t traps = 0;        // hardware traps entered through the program's trap routines
   uint64_t nextEvent = 0;    // earliest cycle at which a timed event is due
+  // Timers (timers.cpp): bit i set when timer i counts; the cycle of its last
+  // input tick, to which its register's count belongs.
+  uint8_t timersOn = 0;
+  uint64_t timerLast[kTimerCount] = {};
+  uint16_t latch[kPortCount] = {};  // output latches of P2, P3, P7, P8
   std::vector<Change> changes;
   bool tracing = false;
   // Status of the run.
@@ -165,11 +173,26 @@ void AfterRegisterWrite(Machine& m, uint32_t a, uint16_t before, uint16_t after)
 bool TakeInterrupt(Machine& m);                   // accepts a pending request
 bool IdleWakeup(const Machine& m);                // a request with xxIE set is pending
 bool AcceptablePending(const Machine& m);         // a request can be accepted now
+bool IcAcceptable(const Machine& m, uint16_t ic); // this xxIC's request would be accepted
 uint64_t NextIrqStep(const Machine& m, bool idle);  // next --irq that could wake a wait
 void ServeWatchdog(Machine& m);                   // srvwdt
 void TickIrqs(Machine& m);                        // raises --irq requests that are due
 void TickTimed(Machine& m);                       // serial line and watchdog events due now
 void PlanEvents(Machine& m);                      // sets m.nextEvent
+// The serial line takes time: --baud, or the baud-rate generator runs (S0R).
+bool LineTimed(const Machine& m);
+
+// Timers and ports (timers.cpp, ports.cpp). The On* functions return true
+// when the address was theirs.
+void SyncTimers(Machine& m);                      // brings the counts up to m.cycles
+// The cycle of the next overflow or underflow of a running timer; wakeMode
+// 1: only of timers whose request would end idle (xxIE set), 2: only of
+// those whose request would be accepted now, 0: of all.
+uint64_t NextTimerEvent(const Machine& m, int wakeMode);
+bool OnTimerRead(Machine& m, uint32_t w);
+bool OnTimerWrite(Machine& m, uint32_t w, uint16_t before, uint16_t after);
+bool OnPortWrite(Machine& m, uint32_t w, uint16_t before, uint16_t after);
+
 // Waits in place (idle, or an instruction that jumps to itself) until
 // something can change the machine; ends the run when nothing can.
 void Wait(Machine& m, bool idle);

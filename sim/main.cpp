@@ -29,8 +29,11 @@ const char* const kUsage =
     "                    COUNT times (default: without end)\n"
     "  --stats           after the run, print instructions, CPU states, time and image\n"
     "                    sizes (stderr)\n"
-    "  --baud N          serial bytes take the time of a line at N baud (default: at once)\n"
-    "  --clock HZ        CPU clock for --baud and --stats (default 20000000)\n";
+    "  --baud N          serial bytes take the time of a line at N baud (default: the\n"
+    "                    time S0BG gives once S0CON.S0R is set, before that at once)\n"
+    "  --clock HZ        CPU clock for timers, serial times and --stats (default 20000000)\n"
+    "  --ports FILE      log each change of an output pin of P2, P3, P7, P8 to FILE:\n"
+    "                    \"CYCLE Pn.BIT LEVEL\" per line\n";
 
 int Usage(const std::string& msg) {
   if (!msg.empty()) std::fprintf(stderr, "c167sim: %s\n", msg.c_str());
@@ -98,7 +101,7 @@ c167sim::Program ReadHexFile(const std::string& path) {
 int main(int argc, char** argv) {
   c167sim::Config cfg;
   bool check = false, trace = false, stats = false;
-  std::string file, inputPath;
+  std::string file, inputPath, portsPath;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](std::string& out) {
@@ -121,6 +124,8 @@ int main(int argc, char** argv) {
       auto n = value(v) ? c167sim::ParseNumber(v) : std::nullopt;
       if (!n || *n < 1 || *n > 1'000'000'000) return Usage(a + " needs a positive number");
       (a == "--baud" ? cfg.baud : cfg.clockHz) = uint32_t(*n);
+    } else if (a == "--ports") {
+      if (!value(portsPath)) return Usage("--ports needs a file");
     } else if (a == "--input") {
       if (!value(inputPath)) return Usage("--input needs a file");
     } else if (a == "--irq") {
@@ -158,6 +163,16 @@ int main(int argc, char** argv) {
   } else {
     cfg.inputFile = stdin;
   }
+  std::FILE* ports = nullptr;
+  if (!portsPath.empty()) {
+    ports = std::fopen(portsPath.c_str(), "w");
+    if (!ports) {
+      std::fprintf(stderr, "c167sim: cannot write %s\n", portsPath.c_str());
+      if (in) std::fclose(in);
+      return 1;
+    }
+    cfg.ports = ports;
+  }
   cfg.liveOutput = stdout;
   cfg.notes = stderr;
   if (trace) cfg.trace = stderr;
@@ -168,5 +183,6 @@ int main(int argc, char** argv) {
   if (!m.message.empty()) std::fprintf(stderr, "c167sim: %s\n", m.message.c_str());
   if (stats) PrintStats(m, prog);
   if (in) std::fclose(in);
+  if (ports) std::fclose(ports);
   return status;
 }

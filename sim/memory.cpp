@@ -117,6 +117,8 @@ void ResetRegisters(Machine& m) {
   m.extPage = m.extSeg = m.extReg = false;
   m.trapBits = 0;
   m.wdtOn = true;
+  m.timersOn = 0;
+  for (uint16_t& l : m.latch) l = 0;
   m.initDone = false;
   m.wdtDue = m.cycles + 131072;  // WDTIN = 0, WDTREL = 0: 2 x 65536 states
   m.attention = true;

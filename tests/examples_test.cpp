@@ -59,9 +59,10 @@ std::vector<Example> Examples() {
       {"Echo", {}, "Ok!.",
        CrLf({"Echo: type text, end with .", "1: O = 79 = $004F",
              "2: k = 107 = $006B", "3: ! = 33 = $0021", "3 characters"})},
-      // Five T0INT requests, far enough apart that the main loop reports
-      // every count before the next one arrives.
-      {"Ticker", {"--irq", "32:2000:5"}, "",
+      // Timer 0 itself requests T0INT: from 0 the first overflow comes after
+      // 65536 ticks, then one every 1000h ticks from T0REL = 0F000h, far
+      // apart enough that the main loop reports every count.
+      {"Ticker", {}, "",
        CrLf({"tick 1", "tick 2", "tick 3", "tick 4", "tick 5",
              "done after 5 ticks"})},
       {"Primes", {}, "",

@@ -63,7 +63,11 @@ std::vector<LibCase> Cases() {
        "  SerialInit(57600); WriteLn(S0BG);\n"
        "  SerialInit(9600); WriteLn(S0BG, \" \", S0CON:h, \" \", DP3:h, \" \", P3 ANDB $0400);\n"
        "  WriteChar(72); WriteChar(105); WriteLn\n",
-       CrLf({"6249", "259", "129", "32", "15", "10", "64 8011 0401 1024", "Hi"})},
+       CrLf({"6249", "259", "129", "32", "15", "10", "64 8011 0401 1024", "Hi"}),
+       // The generator times the line: "6249" and CR LF at 100 baud take
+       // 6 x 10 x 32 x 6250 = 12000000 states, 3000000 passes of the
+       // 4-state wait for S0TIR.
+       {"--max", "20000000"}},
       {"numbers",
        {"numbers.inc"},
        "",
@@ -96,8 +100,8 @@ std::vector<LibCase> Cases() {
        "  P2Get(5, v); Write(v); P2Get(4, v); Write(v); P2Get(0, v); WriteLn(v)\n",
        CrLf({"8008 8000", "00F1 00E1 80E1 00E1 101"})},
       // T01CON keeps the timer-1 half (0500h) and gets T0R and T0I = 3;
-      // T0IC: T0IE and level 1 (44h) while running, 0 after the stop. The
-      // requests come from --irq until c167sim models timer 0 itself.
+      // T0IC: T0IE and level 1 (44h) while running, 0 after the stop. Timer
+      // 0's own overflows request T0INT.
       {"tick0",
        {"tick0.inc"},
        "T01CON; T0REL; T0IC; Status = PSW;",
@@ -108,8 +112,7 @@ std::vector<LibCase> Cases() {
        "  WHILE Ticks < 3 DO Sleep END;\n"
        "  Tick0Stop;\n"
        "  WriteLn(\"ticks \", Ticks, \" \", T01CON:h, \" \", T0IC:h)\n",
-       CrLf({"0543 F3CB 68 2048", "ticks 3 0503 0000"}),
-       {"--irq", "32:3000"}},
+       CrLf({"0543 F3CB 68 2048", "ticks 3 0503 0000"})},
       {"delay", {"delay.inc"}, "", "  DelayMs(2); WriteLn(\"waited\")\n", CrLf({"waited"})},
       // All five in one module, in any order: no name of one file clashes
       // with another's or with the serial routines.

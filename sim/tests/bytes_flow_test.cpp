@@ -187,11 +187,12 @@ TEST(Prefixes, ExtsAndRegisterForm) {
 
 TEST(Prefixes, ExtrReachesTheEsfrs) {
   // extr #1 (D1 80); mov PICON, #1 (E6 E2 01 00) writes 0F1C4h, not P3 (0FFC4h);
-  // the same bytes after it write P3.
+  // the same bytes after it write P3's latch (its pins are inputs: P3 reads 0).
   auto r = RunCode({{0xD1, 0x80}, {0xE6, 0xE2, 0x01, 0x00}, {0xE6, 0xE2, 0x02, 0x00}});
   ASSERT_EQ(r->status, 0) << r->m.message;
   EXPECT_EQ(r->Word(0xF1C4), 1);
-  EXPECT_EQ(r->Word(0xFFC4), 2);
+  EXPECT_EQ(r->m.latch[1], 2);
+  EXPECT_EQ(r->Word(0xFFC4), 0);
 }
 
 TEST(Prefixes, ExtrBitoffReachesTheEsfrBits) {

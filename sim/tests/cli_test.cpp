@@ -150,6 +150,22 @@ TEST_F(Cli, CommandLineProblemsGiveStatus1) {
   EXPECT_NE(missing.err.find("missing.asm"), std::string::npos);
 }
 
+TEST_F(Cli, PortsOptionLogsOutputPins) {
+  // From cycle 6, each instruction 2 states: DP7 := 1 at 8 makes P7.0 an
+  // output at its latch level 0; P7 := 1 at 10 drives it high.
+  std::string prog = Write("p.asm",
+                           "\torg\t0200h\n"
+                           "\tmov\tDP7, #1\n"
+                           "\tmov\tP7, #1\n"
+                           "L:\tjmp\tL\n");
+  fs::path log = dir_ / "pins.txt";
+  auto o = Sim("--ports '" + log.string() + "' '" + prog + "'");
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(Slurp(log), "8 P7.0 0\n10 P7.0 1\n");
+  EXPECT_EQ(Sim("--ports '" + (dir_ / "no" / "such" / "dir").string() + "' '" + prog + "'").status, 1);
+  EXPECT_EQ(Sim("--ports").status, 1);
+}
+
 // mov R1, #5 (E0 51) 2 states, mul R1, R1 (0B 11) 10, jmp L as jmpr on
 // itself (0D FF) 4 taken, plus 6 for the pipeline: 22 states, 1.1 us at
 // 20 MHz; 6 bytes of code, 2 of data.
