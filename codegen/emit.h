@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "codegen/RUKG.h"
+#include "codegen/bank.h"
 #include "scanner/RUKS.h"
 #include "sprocs/SProcs.h"
 
@@ -57,8 +58,8 @@ inline std::string Disp(int32_t r, int32_t d) {
   s += ']';
   return s;
 }
-// A frame slot of the current procedure (its frame pointer is R0 in its own bank).
-int32_t FrameBase();
+// A frame slot of the current procedure (its frame pointer is R0 in its own
+// bank; see FrameBase).
 inline std::string Frame(int32_t d) { return Disp(FrameBase(), d); }
 // An address as a 16-bit word that a register can hold: data pages are
 // reached through DPP k = page mod 4, which holds that page, so the word is
