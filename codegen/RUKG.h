@@ -134,6 +134,9 @@ void IncLevel(int16_t n);
 
 // Registers
 void GetReg(int16_t& r);
+// Gives back a register taken with GetReg for a step's own use. A register
+// GetReg could not give (too many registers used) was never counted.
+void FreeReg(int32_t r);
 void RetReg(G_Item& x);
 void TestRange(int32_t v);
 void Load(G_Item& x);
@@ -166,7 +169,8 @@ void Op2(int16_t op, G_Item& x, G_Item& y);
 void Relation(int16_t op, G_Item& x, G_Item& y);
 void TestTrue(G_Item& x);
 void CJump(int32_t L);
-void BJump(int32_t L);
+// Jumps to L always; the comment goes behind the label's name.
+void BJump(int32_t L, const std::string& comment = "");
 // Jumps to L when the condition item x is false; a Boolean constant
 // jumps always or never instead of testing stale flags.
 void FalseJump(G_Item& x, int32_t L);

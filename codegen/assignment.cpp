@@ -95,7 +95,7 @@ std::string StructWord(const G_Item& x, int32_t size, int32_t k) {
   const int32_t value = x.adr - size + 2 + 2 * k;  // item value of word k
   if (x.mode == Var && x.level == 0) return GlobalAdr(value);
   if (x.mode == Var && x.level == curlev && !SmallProc) return Frame(value);
-  if (x.mode == InReg && x.level == curlev && SmallProc) return R(16 - value / 2);
+  if (x.mode == InReg && x.level == curlev && SmallProc) return R(ProcReg(value));
   return "";
 }
 
@@ -113,7 +113,7 @@ void StoreStruct(G_Item& x, G_Item& y, const G_Type* t) {
     Ins("mov", R(r), StructWord(y, t->size, k));
     Ins("mov", StructWord(x, t->size, k), R(r));
   }
-  --RegUsed[r];
+  FreeReg(r);
   if (IsAddress(x)) RetReg(x);
   if (IsAddress(y)) RetReg(y);
   // The copy changed several variables at once: forget every cached value.
@@ -159,7 +159,7 @@ void StoreVariable(G_Item& x, G_Item& y) {
         GetReg(t);
         Ins("mov", R(t), Imm(y.adr));
         Ins("mov", Ind(x.reg), R(t));
-        --RegUsed[t];
+        FreeReg(t);
       } else {
         BeginIns("mov", Ind(x.reg));
         DecY(x, y);
@@ -212,7 +212,7 @@ void SfrThroughRegister(G_Item& y, const std::string& target) {
   SfrPrefix(y, true);
   Ins("mov", R(t), y.sfrName);
   Ins("mov", target, R(t));
-  --RegUsed[t];
+  FreeReg(t);
 }
 
 void LoadSfr(G_Item& x, G_Item& y) {
@@ -245,7 +245,7 @@ void LoadSfr(G_Item& x, G_Item& y) {
       SfrPrefix(y, true);
       Ins("mov", R(t), y.sfrName);
       Ins("mov", Frame(x.adr), R(t));
-      --RegUsed[t];
+      FreeReg(t);
       ForgetKey(Key(x));
     }
     return;
@@ -267,8 +267,8 @@ void LoadSfr(G_Item& x, G_Item& y) {
     GetReg(b);
     Ins("mov", R(b), Frame(x.adr));
     Ins("mov", Ind(b), R(a));
-    --RegUsed[a];
-    --RegUsed[b];
+    FreeReg(a);
+    FreeReg(b);
     return;
   }
   RUKS::Mark(" mode not Var?");

@@ -54,15 +54,23 @@ void LeaveBank(bool keepCache) {
   frameReady = true;
 }
 
+void BankAddress(int32_t r, int32_t below) {
+  Extp();
+  Ins("mov", R(r), "CP");
+  Ins("sub", R(r), Imm(below));
+}
+
+void BankWord(int32_t r, int32_t below) {
+  BankAddress(r, below);
+  Extp();
+  Ins("mov", R(r), Ind(r));
+}
+
 int32_t FrameBase() {
   if (!frameReady) {
     // The procedure's R0 is the first word of its bank, just below CP.
     frameReady = true;
-    Extp();  // CP is read as a word of the SFR area, in page 3
-    Ins("mov", "R0, CP");
-    Ins("sub", "R0, #32");
-    Extp();
-    Ins("mov", "R0, [R0]");
+    BankWord(0, 32);
   }
   return FrameReg;
 }
@@ -80,11 +88,7 @@ void Fetch(G_Item& x) {
   const bool indirect = x.mode == VarParam;
   int16_t t;
   GetReg(t);
-  Extp();  // CP is read as a word of the SFR area, in page 3
-  Ins("mov", R(t), "CP");
-  Ins("sub", R(t), Imm(32 - 2 * x.reg));
-  Extp();  // the bank lies in internal RAM, in page 3
-  Ins("mov", R(t), Ind(t));
+  BankWord(t, 32 - 2 * x.reg);
   if (indirect) Ins("mov", R(t), Ind(t));
   x.mode = InReg;
   x.reg = t;

@@ -44,13 +44,8 @@ void Pass(const std::string& source) {
   }
 }
 
-// The address of the caller's register variable (item value v) into R2:
+// The caller's register variable with item value v is the word at CP - v:
 // the caller's bank lies 32 bytes below CP.
-void CallerRegisterAddress(int32_t value) {
-  Extp();  // CP is read as a word of the SFR area, in page 3
-  Ins("mov", "R2, CP");
-  Ins("sub", "R2", Imm(value));
-}
 
 }  // namespace
 
@@ -86,9 +81,7 @@ int32_t CopySlot(int32_t r, int32_t value) {
     if (slotReg[j] == r) return j;
     if (slotReg[j] != -1) continue;
     slotReg[j] = r;
-    CallerRegisterAddress(value);
-    Extp();  // the caller's bank lies in internal RAM, page 3
-    Ins("mov", "R2, [R2]");
+    BankWord(2, value);
     Ins("mov", Disp(slotBase, 2 * j), "R2");
     return j;
   }
@@ -122,15 +115,13 @@ void PassParameter(G_Item& x, const G_Type* formalType, bool varFormal, bool cal
       else Ins("mov", Disp(0, 2 * ParCount), "R2");
       return;
     }
-    CallerRegisterAddress(x.adr);
     if (calleeSmall) {
+      BankAddress(2, x.adr);
       if (!varFormal) Extp();  // the caller's bank lies in internal RAM, page 3
       Ins("mov", R(15 - ParCount), varFormal ? "R2" : "[R2]");
     } else {
-      if (!varFormal) {
-        Extp();
-        Ins("mov", "R2, [R2]");
-      }
+      if (varFormal) BankAddress(2, x.adr);
+      else BankWord(2, x.adr);
       Ins("mov", Disp(0, 2 * ParCount), "R2");
     }
   } else if (x.mode == Var && x.level == curlev && !callerSmall) {

@@ -88,9 +88,9 @@ void CJump(int32_t L) {
   SetLabel(L, "");
 }
 
-void BJump(int32_t L) {
+void BJump(int32_t L, const std::string& comment) {
   RUKS::Put("\tjmp\t");
-  SetLabel(L, "");
+  SetLabel(L, comment);
 }
 
 void FalseJump(G_Item& x, int32_t L) {

@@ -22,6 +22,11 @@ inline bool IsReg(int32_t r) { return r >= 0 && r <= 15; }
 // array type that marks it (see Index).
 inline bool IsAddress(const G_Item& x) { return x.mode == InReg && x.type->form == ArrayForm; }
 
+// The register of a register procedure's variable (or parameter) whose
+// item value is `value`: the procedure's variables fill its bank from R15
+// down.
+inline int32_t ProcReg(int32_t value) { return 16 - value / 2; }
+
 // Operand texts, built in place (the same digits as std::to_string, without
 // its temporaries: these run for almost every line written).
 inline void AppendNum(std::string& s, int64_t n) {

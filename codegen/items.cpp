@@ -139,14 +139,14 @@ void MakeItem(G_Item& x, const G_Object* obj) {
     if (obj->kind == Var) {
       if (SmallProc) {
         x.mode = InReg;
-        x.reg = 16 - x.adr / 2;
+        x.reg = ProcReg(x.adr);
       } else {
         x.reg = 0;
         x.adr -= 2;
       }
     } else if (obj->kind == VarParam) {
       if (SmallProc) {
-        x.reg = 16 - x.adr / 2;
+        x.reg = ProcReg(x.adr);
       } else {
         x.reg = 0;
         x.adr -= 2;

@@ -24,6 +24,10 @@ void GetReg(int16_t& r) {
   Overwritten(r);  // whatever the caller puts there, the old value is gone
 }
 
+void FreeReg(int32_t r) {
+  if (IsReg(r) && RegUsed[r] > 0) --RegUsed[r];
+}
+
 void Overwritten(int32_t r) {
   // Only procedure variables are looked up in the cache (level 2 and more:
   // keys from 129998 up; module variables' keys stay below 100000), so only
@@ -53,7 +57,7 @@ void RetReg(G_Item& x) {
     x.mode = Var;
     x.reg = 16;
   } else if (x.mode == VarParam) {
-    x.reg = SmallProc ? 16 - x.adr / 2 : 0;
+    x.reg = SmallProc ? ProcReg(x.adr) : 0;
   }
 }
 

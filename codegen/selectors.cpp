@@ -64,7 +64,7 @@ void Scale(const G_Item& y, int32_t e) {
   Ins("mulu", R(y.reg), R(k));
   Extp();  // MDL is an SFR, read here through DPP3
   Ins("mov", R(y.reg), "MDL");
-  --RegUsed[k];
+  FreeReg(k);
 }
 
 // Indexes an array whose element address is already in x's register.
@@ -101,7 +101,7 @@ void Field(G_Item& x, const G_Object* f) {
   x.adr = x.adr - x.type->size + f->value + ft->size;
   // A record of a register procedure occupies several registers: the
   // field's own register follows from its value.
-  if (x.mode == InReg && x.level != 0 && x.level == curlev && SmallProc) x.reg = 16 - x.adr / 2;
+  if (x.mode == InReg && x.level != 0 && x.level == curlev && SmallProc) x.reg = ProcReg(x.adr);
   x.type = ft;
 }
 
@@ -173,13 +173,13 @@ void G_Inc(G_Item& x) {
     // it is incremented there and stored through the parameter's address.
     Ins("add", R(x.reg), "#1");
     if (SmallProc) {
-      Ins("mov", Ind(16 - x.adr / 2), R(x.reg));
+      Ins("mov", Ind(ProcReg(x.adr)), R(x.reg));
     } else {
       int16_t p;
       GetReg(p);
       Ins("mov", R(p), Frame(x.adr));
       Ins("mov", Ind(p), R(x.reg));
-      --RegUsed[p];
+      FreeReg(p);
     }
     return;
   }
@@ -189,7 +189,7 @@ void G_Inc(G_Item& x) {
   if (x.level == 0) {
     Ins("mov", R(r), "#1");
     Ins("add", GlobalAdr(x.adr), R(r));
-    RegUsed[r] = 0;
+    FreeReg(r);
     return;
   }
   if (x.level != curlev) {
@@ -212,12 +212,12 @@ void G_Inc(G_Item& x) {
     if (x.mode == VarParam) {
       Ins("mov", Ind(p), R(r));
       Regs[p] = -1;
-      RegUsed[p] = 0;
+      FreeReg(p);
     } else {
       Ins("mov", Frame(x.adr), R(r));
     }
   }
-  RegUsed[r] = 0;
+  FreeReg(r);
   if (x.mode == Var) Regs[r] = Key(x);
 }
 

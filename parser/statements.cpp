@@ -8,17 +8,31 @@ namespace {
 
 using namespace RUKG;
 
-// After ") or , ?" the next parameter is parsed. "[" and ":=" can start no
-// parameter and the expression parser leaves them where they are, so they are
-// skipped: otherwise the list would be parsed again at the same symbol forever.
-void SkipNonStarter() {
+// After an actual parameter: true when another one follows (a "," is
+// consumed, or a missing one reported); false after ")" or at a symbol that
+// ends the statement. After ") or , ?" the next parameter is parsed: "[" and
+// ":=" can start none and the expression parser leaves them where they are,
+// so they are skipped, else the list would be parsed again at the same
+// symbol forever.
+bool MoreActuals() {
+  if (sym == RUKS::comma) {
+    Get();
+    return true;
+  }
+  if (sym == RUKS::rparen) {
+    Get();
+    return false;
+  }
+  if (sym >= RUKS::semicolon) return false;
+  RUKS::Mark(") or , ?");
   if (sym == RUKS::lbrak || sym == RUKS::becomes) Get();
+  return true;
 }
 
 // WParams = "(" WriteItem { "," WriteItem } ")"; WriteItem = expression [ ":" h ]
 void WParams(G_Item& y) {
   Get();
-  while (true) {
+  do {
     ProcPar = true;
     expression(y);
     ProcPar = false;
@@ -35,18 +49,7 @@ void WParams(G_Item& y) {
     } else {
       PutWrite(y, 0);
     }
-    if (sym == RUKS::comma) {
-      Get();
-    } else if (sym == RUKS::rparen) {
-      Get();
-      return;
-    } else if (sym >= RUKS::semicolon) {
-      return;
-    } else {
-      RUKS::Mark(") or , ?");
-      SkipNonStarter();
-    }
-  }
+  } while (MoreActuals());
 }
 
 // Param = "(" expression ")", the variable of Read.
@@ -110,20 +113,8 @@ void ProcedureCall(const G_Object* callee) {
     if (sym == RUKS::rparen) {
       Get();
     } else {
-      while (true) {
-        Parameter(par, savedSmall);
-        if (sym == RUKS::comma) {
-          Get();
-        } else if (sym == RUKS::rparen) {
-          Get();
-          break;
-        } else if (sym >= RUKS::semicolon) {
-          break;
-        } else {
-          RUKS::Mark(") or , ?");
-          SkipNonStarter();
-        }
-      }
+      do Parameter(par, savedSmall);
+      while (MoreActuals());
     }
   }
   if (callee->value < 0) RUKS::Mark("forward call");
