@@ -138,6 +138,13 @@ void GetReg(int16_t& r);
 // GetReg could not give (too many registers used) was never counted.
 void FreeReg(int32_t r);
 void RetReg(G_Item& x);
+// Register balance: every statement gives back the registers it took, and
+// a procedure ends with none taken. Checked by assertions in builds that
+// keep them, where a leak stops the compile at the statement that made it
+// (after an error the pool is no longer watched).
+using RegCounts = std::array<int16_t, 16>;
+RegCounts TakenRegs();
+void CheckRegs(const RegCounts& before);
 void TestRange(int32_t v);
 void Load(G_Item& x);
 // Makes x a value that code at this point can use: an array element whose

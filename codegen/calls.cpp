@@ -3,6 +3,7 @@
 // one is written straight into the callee's bank or frame; the callee moves
 // CP down again before it returns.
 #include <algorithm>
+#include <cassert>
 
 #include "codegen/bank.h"
 #include "codegen/emit.h"
@@ -172,12 +173,16 @@ void G_EndCall() {
 }
 
 void Return(const std::string& name, bool isInterrupt) {
+  [[maybe_unused]] bool leak = false;
   for (int i = 1; i < 16; ++i) {
-    if (RegUsed[i] != 0)
+    if (RegUsed[i] != 0) {
       RUKS::Console("RegUsed[" + std::to_string(i) + "] = " + std::to_string(RegUsed[i]));
+      leak = true;
+    }
     Regs[i] = -1;
     RegUsed[i] = 0;
   }
+  assert(RUKS::error || !leak);
   Ins("sub", "CP, #32");
   Line(std::string("\t") + (isInterrupt ? "reti" : "ret") + "\t\t\t\t; " + name);
 }

@@ -1,4 +1,6 @@
 // The register pool, the register cache and Load.
+#include <cassert>
+
 #include "codegen/bank.h"
 #include "codegen/emit.h"
 #include "codegen/ops.h"
@@ -59,6 +61,12 @@ void RetReg(G_Item& x) {
   } else if (x.mode == VarParam) {
     x.reg = SmallProc ? ProcReg(x.adr) : 0;
   }
+}
+
+RegCounts TakenRegs() { return RegUsed; }
+
+void CheckRegs([[maybe_unused]] const RegCounts& before) {
+  assert(RUKS::error || RegUsed == before);
 }
 
 void TestRange(int32_t v) {

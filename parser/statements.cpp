@@ -302,6 +302,7 @@ void StatSequence() {
       while (sym < RUKS::ident) Get();
     }
     if (EndsSequence(sym)) return;
+    const RegCounts regs = TakenRegs();
     switch (sym) {
       case RUKS::ident:
         IdentStatement();
@@ -333,6 +334,7 @@ void StatSequence() {
         Get();
         break;
     }
+    CheckRegs(regs);
   }
 }
 
