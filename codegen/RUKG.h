@@ -96,14 +96,14 @@ extern bool Watchdog;
 extern bool RamMapped;
 extern std::string ConfFile;
 
-// Context the parser sets for the generator.
+// The generator's context: the procedure being compiled (its level, its
+// register pool, its kind), the relation last compared. The parser reads it
+// and tells the generator where procedures and FOR headers begin and end.
 extern int16_t curlev;
 extern int16_t NextReg;
 extern int16_t LastReg;
-extern bool SmallProc;
-extern bool IsInt;
-extern bool ForLoop;
-extern int16_t ParCount;
+extern bool SmallProc;  // a register (or interrupt) procedure: variables in registers
+extern bool IsInt;      // an interrupt procedure
 extern int16_t LastOp;
 
 extern std::array<int16_t, 16> RegUsed;
@@ -194,11 +194,33 @@ void SetLabel(int32_t L, const std::string& comment);
 void NewLabel(int32_t L, const std::string& comment);
 void SetProcLabel(const std::string& name, bool isInterrupt);
 
-// Procedures
+// Procedure declarations
+// The context of the enclosing code, given back at the procedure's end.
+struct G_ProcOuter {
+  int16_t next, last;
+  bool small, isInt;
+};
+// A procedure's heading begins: a register procedure (small), an interrupt
+// procedure (isr) or a frame procedure; its declarations are compiled in
+// its context from here on.
+G_ProcOuter G_BeginProc(bool small, bool isr);
+// Its body begins: the label, and the registers that its parameters and
+// locals (total bytes) leave to expressions.
+void G_ProcBody(const std::string& name, bool isr, int32_t total);
+// It ends: the return, and the enclosing code's context again.
+void G_EndProc(const G_ProcOuter& outer, const std::string& name);
+
+// FOR headers: from the start value up to the loop test, comparisons keep
+// their registers (the loop holds them).
+void G_BeginForHead();
+void G_EndForHead();
+
+// Procedure calls
 // Opens a call: the callee's bank, its frame (normal callee) and, where a
 // small caller's register variables cannot be addressed, a copy slot for
 // each of the callee's varFormals VAR parameters.
 void G_OpenProc(int16_t frameSize, bool small, bool callerSmall, int16_t varFormals);
+// Passes the next actual parameter.
 void G_Parameter(const G_Item& x, const G_Type* formalType, int16_t formalClass,
                  bool callerSmall);
 void Call(const G_Object* obj);

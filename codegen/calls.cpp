@@ -7,12 +7,14 @@
 
 #include "codegen/bank.h"
 #include "codegen/emit.h"
+#include "codegen/frame.h"
 
 namespace RUKG {
 
 namespace {
 
 bool calleeSmall = false;
+int16_t ParCount = 0;     // actual parameters passed so far
 
 // Copy slots. A VAR parameter is a 16-bit address, which reaches memory
 // through the DPP of its top two bits. While DPP3 maps a page of the RAM
@@ -57,6 +59,7 @@ void G_OpenProc(int16_t frameSize, bool small, bool callerSmall, int16_t varForm
   Ins("pop", "R0");
   slotCount = 0;
   slotReg.fill(-1);
+  ParCount = 0;
   if (callerSmall && DPP[3] != 3 && varFormals > 0) {
     slotCount = static_cast<int16_t>(std::min<int>(varFormals, kMaxSlots));
     Ins("sub", "R0", Imm(2 * slotCount));
@@ -157,6 +160,13 @@ void G_Parameter(const G_Item& actual, const G_Type* formalType, int16_t formalC
   PassParameter(x, formalType, formalClass == VarParam, callerSmall);
   // The next parameter's expression must leave this one's register alone.
   if (calleeSmall) LastReg = static_cast<int16_t>(13 - ParCount);
+  ++ParCount;
+}
+
+void ResetCalls() {
+  calleeSmall = false;
+  ParCount = 0;
+  slotCount = 0;
 }
 
 void Call(const G_Object* obj) { Ins("call", obj->name); }
@@ -170,6 +180,44 @@ void G_EndCall() {
   for (int32_t j = 0; j < slotCount && slotReg[j] != -1; ++j)
     Ins("mov", R(slotReg[j]), Disp(0, 2 * (j - slotCount)));
   slotCount = 0;
+}
+
+G_ProcOuter G_BeginProc(bool small, bool isr) {
+  const G_ProcOuter outer{NextReg, LastReg, SmallProc, IsInt};
+  SmallProc = small;
+  if (isr) {
+    // An interrupt procedure works in the bank above the interrupted code:
+    // every register of it is its own, R0 too.
+    IsInt = true;
+    SmallProc = true;
+    NextReg = 0;
+  } else {
+    NextReg = 1;
+  }
+  LastReg = 15;
+  return outer;
+}
+
+void G_ProcBody(const std::string& name, bool isr, int32_t total) {
+  IsInt = isr;  // a nested declaration leaves it as it found it
+  SetProcLabel(name, IsInt);
+  if (IsInt) {
+    if (total <= 16) LastReg = static_cast<int16_t>(15 - total / 2);
+    else RUKS::Mark("too many variables for interrupt");
+  } else if (SmallProc) {
+    if (total <= 16) LastReg = static_cast<int16_t>(15 - total / 2);
+    else RUKS::Mark("too many variables for procedure");
+  } else {
+    NextReg = 2;
+  }
+}
+
+void G_EndProc(const G_ProcOuter& outer, const std::string& name) {
+  NextReg = outer.next;
+  LastReg = outer.last;
+  SmallProc = outer.small;
+  Return(name, IsInt);
+  IsInt = outer.isInt;
 }
 
 void Return(const std::string& name, bool isInterrupt) {

@@ -1,10 +1,14 @@
 // Comparisons and jumps. A condition is never a value: "cmp" sets the
 // flags, LastOp remembers the relation, and CJump jumps when it is false.
 #include "codegen/emit.h"
+#include "codegen/frame.h"
 
 namespace RUKG {
 
 namespace {
+
+bool forHead = false;     // compiling a FOR header
+bool outerForHead = false;
 
 // The jump condition that is taken when the relation LastOp is false.
 // Comparisons are unsigned: INTEGER is a 16-bit word.
@@ -58,11 +62,20 @@ void Relation(int16_t op, G_Item& x, G_Item& y) {
       RUKS::PutLn();
       break;
   }
-  if (!ForLoop) {
+  if (!forHead) {
     if (x.mode == InReg || x.mode == VarParam) RetReg(x);
     if (y.mode == InReg || y.mode == VarParam) RetReg(y);
   }
 }
+
+void G_BeginForHead() {
+  outerForHead = forHead;
+  forHead = true;
+}
+
+void G_EndForHead() { forHead = outerForHead; }
+
+void ResetForHead() { forHead = outerForHead = false; }
 
 void TestTrue(G_Item& x) {
   Deref(x);

@@ -26,8 +26,6 @@ int16_t NextReg;
 int16_t LastReg;
 bool SmallProc;
 bool IsInt;
-bool ForLoop;
-int16_t ParCount;
 int16_t LastOp;
 
 std::array<int16_t, 16> RegUsed;
@@ -92,8 +90,6 @@ void InitUnit() {
   LastReg = 15;
   SmallProc = false;
   IsInt = false;
-  ForLoop = false;
-  ParCount = 0;
   LastOp = 0;
   RegUsed.fill(0);
   Regs.fill(-1);
@@ -103,6 +99,8 @@ void InitUnit() {
   InitVectors();
   // A compile that stopped early may have left these behind.
   ResetBank();
+  ResetCalls();
+  ResetForHead();
   ForgetAddressTypes();
 }
 

@@ -100,20 +100,18 @@ void ProcedureCall(const G_Object* callee) {
     RUKS::Mark("No procedure-call in interrupt!");
     return;
   }
-  const bool savedSmall = SmallProc;
-  SmallProc = callee->kind == RegProc;
+  const bool callerSmall = SmallProc;
   G_Object* par = callee->link != nullptr ? callee->link : guard;
   int16_t varFormals = 0;
   for (const G_Object* p = par; IsParam(p); p = p->next)
     if (p->kind == VarParam) ++varFormals;
-  G_OpenProc(static_cast<int16_t>(callee->value), SmallProc, savedSmall, varFormals);
-  ParCount = 0;
+  G_OpenProc(static_cast<int16_t>(callee->value), callee->kind == RegProc, callerSmall, varFormals);
   if (sym == RUKS::lparen) {
     Get();
     if (sym == RUKS::rparen) {
       Get();
     } else {
-      do Parameter(par, savedSmall);
+      do Parameter(par, callerSmall);
       while (MoreActuals());
     }
   }
@@ -121,7 +119,6 @@ void ProcedureCall(const G_Object* callee) {
   else if (IsParam(par)) RUKS::Mark("too few parameters");
   else Call(callee);
   G_EndCall();
-  SmallProc = savedSmall;
 }
 
 // Assignment, procedure call or standard procedure call.
@@ -218,7 +215,7 @@ void RepeatStatement() {
 }
 
 // ForStatement = FOR ident ":=" expression TO expression DO StatementSequence END
-void ForBody(int32_t L1, int32_t L2, bool savedFor) {
+void ForBody(int32_t L1, int32_t L2) {
   if (sym != RUKS::ident) {
     RUKS::Mark(" FOR IDENT?");
     return;
@@ -251,7 +248,7 @@ void ForBody(int32_t L1, int32_t L2, bool savedFor) {
   Load(x);
   // The loop's registers stay taken (the header keeps them); the body's own
   // comparisons give theirs back as anywhere else.
-  ForLoop = savedFor;
+  G_EndForHead();
   if (sym != RUKS::do_) {
     RUKS::Mark("DO?");
     return;
@@ -270,10 +267,9 @@ void ForStatement() {
   Get();
   const int32_t L1 = GetLabel();
   const int32_t L2 = GetLabel();
-  const bool savedFor = ForLoop;
-  ForLoop = true;
-  ForBody(L1, L2, savedFor);
-  ForLoop = savedFor;
+  G_BeginForHead();
+  ForBody(L1, L2);
+  G_EndForHead();
 }
 
 bool EndsSequence(int16_t s) {
