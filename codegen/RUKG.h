@@ -227,7 +227,6 @@ void Call(const G_Object* obj);
 // Ends a call statement (also one that made no call after an error): the
 // caller's register pool is as before the call.
 void G_EndCall();
-void Return(const std::string& name, bool isInterrupt);
 
 // Serial I/O and Sleep
 void IOCall(const G_Item& x, G_Item& y);

@@ -1,4 +1,5 @@
-// Calls, parameters and returns. Every activation owns a register bank:
+// Calls, parameters and returns, and a procedure's own context from its
+// heading to its return. Every activation owns a register bank:
 // the caller moves CP up by one bank before the actual parameters, so each
 // one is written straight into the callee's bank or frame; the callee moves
 // CP down again before it returns.
@@ -46,9 +47,6 @@ void Pass(const std::string& source) {
     Ins("mov", Disp(0, 2 * ParCount), "R2");
   }
 }
-
-// The caller's register variable with item value v is the word at CP - v:
-// the caller's bank lies 32 bytes below CP.
 
 }  // namespace
 
@@ -110,7 +108,8 @@ void PassParameter(G_Item& x, const G_Type* formalType, bool varFormal, bool cal
     Pass(varFormal ? Imm(SProcs::HexWord(Near(int64_t{RamStart} + x.adr - 2))) : GlobalAdr(x.adr));
   } else if (x.mode == InReg && x.level == curlev && x.level != 0 && callerSmall &&
              x.reg > HomeLastReg && IsReg(x.reg) && RegUsed[x.reg] == 0 && !address) {
-    // A register variable of a small caller: a word of the caller's bank.
+    // A register variable of a small caller: a word of the caller's bank,
+    // which lies 32 bytes below CP (item value v: the word at CP - v).
     const int32_t slot = varFormal ? CopySlot(x.reg, x.adr) : -1;
     if (slot >= 0) {
       Ins("mov", "R2", R(slotBase));
@@ -182,6 +181,26 @@ void G_EndCall() {
   slotCount = 0;
 }
 
+namespace {
+
+// The procedure's end: every register given back, the bank left.
+void Return(const std::string& name, bool isInterrupt) {
+  [[maybe_unused]] bool leak = false;
+  for (int i = 1; i < 16; ++i) {
+    if (RegUsed[i] != 0) {
+      RUKS::Console("RegUsed[" + std::to_string(i) + "] = " + std::to_string(RegUsed[i]));
+      leak = true;
+    }
+    Regs[i] = -1;
+    RegUsed[i] = 0;
+  }
+  assert(RUKS::error || !leak);
+  Ins("sub", "CP, #32");
+  Line(std::string("\t") + (isInterrupt ? "reti" : "ret") + "\t\t\t\t; " + name);
+}
+
+}  // namespace
+
 G_ProcOuter G_BeginProc(bool small, bool isr) {
   const G_ProcOuter outer{NextReg, LastReg, SmallProc, IsInt};
   SmallProc = small;
@@ -201,12 +220,10 @@ G_ProcOuter G_BeginProc(bool small, bool isr) {
 void G_ProcBody(const std::string& name, bool isr, int32_t total) {
   IsInt = isr;  // a nested declaration leaves it as it found it
   SetProcLabel(name, IsInt);
-  if (IsInt) {
+  if (SmallProc) {
+    // Parameters and locals take the registers from R15 down.
     if (total <= 16) LastReg = static_cast<int16_t>(15 - total / 2);
-    else RUKS::Mark("too many variables for interrupt");
-  } else if (SmallProc) {
-    if (total <= 16) LastReg = static_cast<int16_t>(15 - total / 2);
-    else RUKS::Mark("too many variables for procedure");
+    else RUKS::Mark(IsInt ? "too many variables for interrupt" : "too many variables for procedure");
   } else {
     NextReg = 2;
   }
@@ -218,21 +235,6 @@ void G_EndProc(const G_ProcOuter& outer, const std::string& name) {
   SmallProc = outer.small;
   Return(name, IsInt);
   IsInt = outer.isInt;
-}
-
-void Return(const std::string& name, bool isInterrupt) {
-  [[maybe_unused]] bool leak = false;
-  for (int i = 1; i < 16; ++i) {
-    if (RegUsed[i] != 0) {
-      RUKS::Console("RegUsed[" + std::to_string(i) + "] = " + std::to_string(RegUsed[i]));
-      leak = true;
-    }
-    Regs[i] = -1;
-    RegUsed[i] = 0;
-  }
-  assert(RUKS::error || !leak);
-  Ins("sub", "CP, #32");
-  Line(std::string("\t") + (isInterrupt ? "reti" : "ret") + "\t\t\t\t; " + name);
 }
 
 }  // namespace RUKG
