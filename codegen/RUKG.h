@@ -9,11 +9,12 @@
 
 namespace RUKG {
 
-// Object classes and item modes share one numbering.
+// Object classes and item modes share one numbering. RegI is the
+// generator's own item mode: a register holds the item's address.
 enum Mode : int16_t {
   ScopeHead = 0, Var = 1, VarParam = 2, Const = 3, RecField = 4,
   TypeName = 5, FrameProc = 6, RegProc = 7, StdProc = 8, IsrProc = 9,
-  InReg = 10, CondJump = 11, SfrReg = 12, StrConst = 13
+  InReg = 10, CondJump = 11, SfrReg = 12, StrConst = 13, RegI = 14
 };
 
 enum Form : int16_t {
@@ -58,7 +59,9 @@ struct G_Object {
 //   VarParam  as Var (slot holds an address)   0 frame slot, own register, or
 //                                              the register holding the value
 //   Const     the value                        16
-//   InReg     -                                the register
+//   InReg     -                                the register holding the value
+//   RegI      -                                the register holding the address
+//             (an element or field reached through a computed address)
 //   CondJump  label still to be placed         -
 //   SfrReg    -                                -   (sfrName: register name)
 //   StrConst  string number                    -
@@ -147,16 +150,13 @@ RegCounts TakenRegs();
 void CheckRegs(const RegCounts& before);
 void TestRange(int32_t v);
 void Load(G_Item& x);
-// Makes x a value that code at this point can use: an array element whose
-// address is in a register (mode InReg, array type) becomes its value in
-// that register, typed as the element; a register variable of the current
+// Makes x a value that code at this point can use: an element or field
+// whose address is in a register (RegI) becomes its value in that register;
+// a register variable of the current
 // procedure read from another bank is fetched into a scratch register.
 void Deref(G_Item& x);
 
 // Fields, indexing, increment
-// The type that a selector after x applies to: for an element or field that
-// a register addresses, the type of that element or field.
-G_Type* Designated(const G_Item& x);
 void Field(G_Item& x, const G_Object* f);  // also sets x's type to the field's
 void Index(G_Item& x, G_Item& y);
 void G_Inc(G_Item& x);

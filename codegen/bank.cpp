@@ -81,7 +81,7 @@ void FrameLost() {
 
 void Fetch(G_Item& x) {
   if (!Foreign || !SmallProc || x.level == 0 || x.level != curlev) return;
-  if (x.mode != InReg && x.mode != VarParam) return;
+  if (!InRegister(x) && x.mode != VarParam) return;
   // (A scratch register of this bank is counted in its pool; the
   // procedure's own registers never are.)
   if (x.reg <= HomeLastReg || x.reg > 15 || RegUsed[x.reg] != 0) return;
@@ -90,7 +90,10 @@ void Fetch(G_Item& x) {
   GetReg(t);
   BankWord(t, 32 - 2 * x.reg);
   if (indirect) Ins("mov", R(t), Ind(t));
-  x.mode = InReg;
+  if (x.mode != RegI) {
+    x.mode = InReg;
+    Settle(x);
+  }
   x.reg = t;
   Regs[t] = -1;
 }

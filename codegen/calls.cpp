@@ -92,7 +92,7 @@ int32_t CopySlot(int32_t r, int32_t value) {
 
 void PassParameter(G_Item& x, const G_Type* formalType, bool varFormal, bool callerSmall) {
   if (!varFormal && IsAddress(x)) Deref(x);
-  if (Designated(x) != formalType) {
+  if (x.type != formalType) {
     RUKS::Mark("bad parameter type");
     return;
   }
@@ -106,7 +106,7 @@ void PassParameter(G_Item& x, const G_Type* formalType, bool varFormal, bool cal
     Pass(Imm(SProcs::HexWord(x.adr)));
   } else if (x.mode == Var && x.level == 0) {
     Pass(varFormal ? Imm(SProcs::HexWord(Near(int64_t{RamStart} + x.adr - 2))) : GlobalAdr(x.adr));
-  } else if (x.mode == InReg && x.level == curlev && x.level != 0 && callerSmall &&
+  } else if (InRegister(x) && x.level == curlev && x.level != 0 && callerSmall &&
              x.reg > HomeLastReg && IsReg(x.reg) && RegUsed[x.reg] == 0 && !address) {
     // A register variable of a small caller: a word of the caller's bank,
     // which lies 32 bytes below CP (item value v: the word at CP - v).
@@ -142,7 +142,7 @@ void PassParameter(G_Item& x, const G_Type* formalType, bool varFormal, bool cal
       if (!varFormal) Ins("mov", "R2, [R2]");
       Ins("mov", Disp(0, 2 * ParCount), "R2");
     }
-  } else if (x.mode == InReg && IsReg(x.reg) && (address == varFormal)) {
+  } else if (InRegister(x) && IsReg(x.reg) && (address == varFormal)) {
     // A value computed into a scratch register, or an element's address.
     Ins("mov", Destination(), R(x.reg));
     RetReg(x);

@@ -75,9 +75,9 @@ void IOCall(const G_Item& x, G_Item& y) {
       Ins("idle");
       return;
     case 1:
-      if (Designated(y)->form > IntForm) RUKS::Mark("bad readparameter!");
+      if (y.type->form > IntForm) RUKS::Mark("bad readparameter!");
       Put_Read();
-      if (y.mode != Var && y.mode != VarParam && y.mode != InReg) {
+      if (y.mode != Var && y.mode != VarParam && !InRegister(y)) {
         RUKS::Mark("read where to?");
         return;
       }
@@ -116,7 +116,7 @@ void PutWrite(G_Item& x, int16_t hex) {
   }
   if (x.mode == Const) {
     Ins("mov", "R1", Imm(x.adr));
-  } else if (x.mode == InReg && IsReg(x.reg) && RegUsed[x.reg] > 0) {
+  } else if (InRegister(x) && IsReg(x.reg) && RegUsed[x.reg] > 0) {
     // A value computed in this bank.
     if (x.reg != 1) Ins("mov", "R1", R(x.reg));
     RetReg(x);

@@ -101,7 +101,6 @@ void InitUnit() {
   ResetBank();
   ResetCalls();
   ResetForHead();
-  ForgetAddressTypes();
 }
 
 void MakeConstItem(G_Item& x, G_Type* type, int32_t value) {
@@ -138,6 +137,7 @@ void MakeItem(G_Item& x, const G_Object* obj) {
       if (SmallProc) {
         x.mode = InReg;
         x.reg = ProcReg(x.adr);
+        Settle(x);
       } else {
         x.reg = 0;
         x.adr -= 2;

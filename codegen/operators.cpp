@@ -148,8 +148,8 @@ void Op2(int16_t op, G_Item& x, G_Item& y) {
   Deref(y);
   SfrValue(x);
   SfrValue(y);
-  const int16_t fx = x.type->form;
-  const int16_t fy = y.type->form;
+  const int16_t fx = OperandForm(x);
+  const int16_t fy = OperandForm(y);
   if (fx == IntForm && fy == IntForm) {
     int32_t n;
     if (x.mode == Const && y.mode == Const) {
@@ -190,7 +190,7 @@ void Op2(int16_t op, G_Item& x, G_Item& y) {
         break;
       case RUKS::div_:
       case RUKS::mod:
-        if (y.mode != InReg) Load(y);
+        if (!InRegister(y)) Load(y);
         Extp();
         Ins("mov", "MDL", rx);
         Ins("divu", R(y.reg));

@@ -36,7 +36,7 @@ void WParams(G_Item& y) {
     ProcPar = true;
     expression(y);
     ProcPar = false;
-    if (Designated(y)->form == ArrayForm) RUKS::Mark("bad writeparameter!");
+    if (y.type->form == ArrayForm) RUKS::Mark("bad writeparameter!");
     if (sym == RUKS::colon) {
       Get();
       if (sym == RUKS::ident && RUKS::id == "h") {
