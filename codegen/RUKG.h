@@ -9,11 +9,12 @@
 
 namespace RUKG {
 
-// Object classes and item modes share one numbering.
+// Object classes and item modes share one numbering. RegI is the
+// generator's own item mode: a register holds the item's address.
 enum Mode : int16_t {
   ScopeHead = 0, Var = 1, VarParam = 2, Const = 3, RecField = 4,
   TypeName = 5, FrameProc = 6, RegProc = 7, StdProc = 8, IsrProc = 9,
-  InReg = 10, CondJump = 11, SfrReg = 12, StrConst = 13
+  InReg = 10, CondJump = 11, SfrReg = 12, StrConst = 13, RegI = 14
 };
 
 enum Form : int16_t {
@@ -58,7 +59,9 @@ struct G_Object {
 //   VarParam  as Var (slot holds an address)   0 frame slot, own register, or
 //                                              the register holding the value
 //   Const     the value                        16
-//   InReg     -                                the register
+//   InReg     -                                the register holding the value
+//   RegI      -                                the register holding the address
+//             (an element or field reached through a computed address)
 //   CondJump  label still to be placed         -
 //   SfrReg    -                                -   (sfrName: register name)
 //   StrConst  string number                    -
@@ -96,14 +99,14 @@ extern bool Watchdog;
 extern bool RamMapped;
 extern std::string ConfFile;
 
-// Context the parser sets for the generator.
+// The generator's context: the procedure being compiled (its level, its
+// register pool, its kind), the relation last compared. The parser reads it
+// and tells the generator where procedures and FOR headers begin and end.
 extern int16_t curlev;
 extern int16_t NextReg;
 extern int16_t LastReg;
-extern bool SmallProc;
-extern bool IsInt;
-extern bool ForLoop;
-extern int16_t ParCount;
+extern bool SmallProc;  // a register (or interrupt) procedure: variables in registers
+extern bool IsInt;      // an interrupt procedure
 extern int16_t LastOp;
 
 extern std::array<int16_t, 16> RegUsed;
@@ -134,19 +137,26 @@ void IncLevel(int16_t n);
 
 // Registers
 void GetReg(int16_t& r);
+// Gives back a register taken with GetReg for a step's own use. A register
+// GetReg could not give (too many registers used) was never counted.
+void FreeReg(int32_t r);
 void RetReg(G_Item& x);
+// Register balance: every statement gives back the registers it took, and
+// a procedure ends with none taken. Checked by assertions in builds that
+// keep them, where a leak stops the compile at the statement that made it
+// (after an error the pool is no longer watched).
+using RegCounts = std::array<int16_t, 16>;
+RegCounts TakenRegs();
+void CheckRegs(const RegCounts& before);
 void TestRange(int32_t v);
 void Load(G_Item& x);
-// Makes x a value that code at this point can use: an array element whose
-// address is in a register (mode InReg, array type) becomes its value in
-// that register, typed as the element; a register variable of the current
+// Makes x a value that code at this point can use: an element or field
+// whose address is in a register (RegI) becomes its value in that register;
+// a register variable of the current
 // procedure read from another bank is fetched into a scratch register.
 void Deref(G_Item& x);
 
 // Fields, indexing, increment
-// The type that a selector after x applies to: for an element or field that
-// a register addresses, the type of that element or field.
-G_Type* Designated(const G_Item& x);
 void Field(G_Item& x, const G_Object* f);  // also sets x's type to the field's
 void Index(G_Item& x, G_Item& y);
 void G_Inc(G_Item& x);
@@ -166,7 +176,8 @@ void Op2(int16_t op, G_Item& x, G_Item& y);
 void Relation(int16_t op, G_Item& x, G_Item& y);
 void TestTrue(G_Item& x);
 void CJump(int32_t L);
-void BJump(int32_t L);
+// Jumps to L always; the comment goes behind the label's name.
+void BJump(int32_t L, const std::string& comment = "");
 // Jumps to L when the condition item x is false; a Boolean constant
 // jumps always or never instead of testing stale flags.
 void FalseJump(G_Item& x, int32_t L);
@@ -183,18 +194,39 @@ void SetLabel(int32_t L, const std::string& comment);
 void NewLabel(int32_t L, const std::string& comment);
 void SetProcLabel(const std::string& name, bool isInterrupt);
 
-// Procedures
+// Procedure declarations
+// The context of the enclosing code, given back at the procedure's end.
+struct G_ProcOuter {
+  int16_t next, last;
+  bool small, isInt;
+};
+// A procedure's heading begins: a register procedure (small), an interrupt
+// procedure (isr) or a frame procedure; its declarations are compiled in
+// its context from here on.
+G_ProcOuter G_BeginProc(bool small, bool isr);
+// Its body begins: the label, and the registers that its parameters and
+// locals (total bytes) leave to expressions.
+void G_ProcBody(const std::string& name, bool isr, int32_t total);
+// It ends: the return, and the enclosing code's context again.
+void G_EndProc(const G_ProcOuter& outer, const std::string& name);
+
+// FOR headers: from the start value up to the loop test, comparisons keep
+// their registers (the loop holds them).
+void G_BeginForHead();
+void G_EndForHead();
+
+// Procedure calls
 // Opens a call: the callee's bank, its frame (normal callee) and, where a
 // small caller's register variables cannot be addressed, a copy slot for
 // each of the callee's varFormals VAR parameters.
 void G_OpenProc(int16_t frameSize, bool small, bool callerSmall, int16_t varFormals);
+// Passes the next actual parameter.
 void G_Parameter(const G_Item& x, const G_Type* formalType, int16_t formalClass,
                  bool callerSmall);
 void Call(const G_Object* obj);
 // Ends a call statement (also one that made no call after an error): the
 // caller's register pool is as before the call.
 void G_EndCall();
-void Return(const std::string& name, bool isInterrupt);
 
 // Serial I/O and Sleep
 void IOCall(const G_Item& x, G_Item& y);

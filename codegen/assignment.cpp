@@ -39,21 +39,22 @@ void DecY(G_Item X, G_Item Y) {
   const int32_t key = Key(X);
   // Whatever register held the target's old value holds it no more (only
   // procedure variables are looked up in the cache).
-  if (X.mode == InReg || X.level != 0) ForgetKey(key);
+  if (InRegister(X) || X.level != 0) ForgetKey(key);
   if (IsAddress(X)) {
     // A store through an address may change any element: no cached value
     // of a procedure variable is known any more, and the source register
     // names no variable.
     ForgetProcedureValues();
-    if (Y.mode == InReg) {
-      EndIns(Y.type->form == ArrayForm ? Ind(Y.reg) : R(Y.reg));
+    if (InRegister(Y)) {
+      EndIns(IsAddress(Y) ? Ind(Y.reg) : R(Y.reg));
       RetReg(Y);
       return;
     }
   }
   switch (Y.mode) {
     case InReg:
-      EndIns(Y.type->form == ArrayForm && X.mode == InReg ? Ind(Y.reg) : R(Y.reg));
+    case RegI:
+      EndIns(IsAddress(Y) && InRegister(X) ? Ind(Y.reg) : R(Y.reg));
       ForgetKey(key);
       // The source register now holds the target's value too; when another
       // holder shares it (a loop variable, a cached variable still in use)
@@ -95,7 +96,7 @@ std::string StructWord(const G_Item& x, int32_t size, int32_t k) {
   const int32_t value = x.adr - size + 2 + 2 * k;  // item value of word k
   if (x.mode == Var && x.level == 0) return GlobalAdr(value);
   if (x.mode == Var && x.level == curlev && !SmallProc) return Frame(value);
-  if (x.mode == InReg && x.level == curlev && SmallProc) return R(16 - value / 2);
+  if (InRegister(x) && x.level == curlev && SmallProc) return R(ProcReg(value));
   return "";
 }
 
@@ -113,7 +114,7 @@ void StoreStruct(G_Item& x, G_Item& y, const G_Type* t) {
     Ins("mov", R(r), StructWord(y, t->size, k));
     Ins("mov", StructWord(x, t->size, k), R(r));
   }
-  --RegUsed[r];
+  FreeReg(r);
   if (IsAddress(x)) RetReg(x);
   if (IsAddress(y)) RetReg(y);
   // The copy changed several variables at once: forget every cached value.
@@ -123,7 +124,7 @@ void StoreStruct(G_Item& x, G_Item& y, const G_Type* t) {
 
 // Case 1: BOOLEAN, INTEGER, array and record variables.
 void StoreVariable(G_Item& x, G_Item& y) {
-  if (x.mode == Var || x.mode == InReg) {
+  if (x.mode == Var || InRegister(x)) {
     if (x.level == 0) {
       // A register target is an element's address: a memory-to-memory move
       // takes a source element through its address as well.
@@ -140,7 +141,7 @@ void StoreVariable(G_Item& x, G_Item& y) {
       } else {
         Load(y);
         Deref(y);
-        if (x.type->form == ArrayForm) BeginIns("mov", Disp(x.reg, x.adr));
+        if (IsAddress(x)) BeginIns("mov", Disp(x.reg, x.adr));
         else BeginIns("mov", Frame(x.adr));
         DecY(x, y);
       }
@@ -148,7 +149,7 @@ void StoreVariable(G_Item& x, G_Item& y) {
       RUKS::Mark("level!");
       return;
     }
-    if (x.mode == InReg) RetReg(x);
+    if (InRegister(x)) RetReg(x);
     return;
   }
   if (x.mode == VarParam) {
@@ -159,7 +160,7 @@ void StoreVariable(G_Item& x, G_Item& y) {
         GetReg(t);
         Ins("mov", R(t), Imm(y.adr));
         Ins("mov", Ind(x.reg), R(t));
-        --RegUsed[t];
+        FreeReg(t);
       } else {
         BeginIns("mov", Ind(x.reg));
         DecY(x, y);
@@ -185,7 +186,7 @@ void StoreSfr(G_Item& x, G_Item& y) {
   if (y.mode == Const) {
     SfrPrefix(x, false);
     Ins("mov", x.sfrName, Imm(y.adr));
-  } else if (y.mode == InReg) {
+  } else if (InRegister(y)) {
     SfrPrefix(x, true);
     Ins("mov", x.sfrName, R(y.reg));
     if (y.reg <= LastReg) RetReg(y);
@@ -212,12 +213,12 @@ void SfrThroughRegister(G_Item& y, const std::string& target) {
   SfrPrefix(y, true);
   Ins("mov", R(t), y.sfrName);
   Ins("mov", target, R(t));
-  --RegUsed[t];
+  FreeReg(t);
 }
 
 void LoadSfr(G_Item& x, G_Item& y) {
   const bool paged = DPP[3] != 3;
-  if (x.mode == InReg) {
+  if (InRegister(x)) {
     if (IsAddress(x) && paged) {
       SfrThroughRegister(y, Ind(x.reg));
       RetReg(x);
@@ -245,7 +246,7 @@ void LoadSfr(G_Item& x, G_Item& y) {
       SfrPrefix(y, true);
       Ins("mov", R(t), y.sfrName);
       Ins("mov", Frame(x.adr), R(t));
-      --RegUsed[t];
+      FreeReg(t);
       ForgetKey(Key(x));
     }
     return;
@@ -267,8 +268,8 @@ void LoadSfr(G_Item& x, G_Item& y) {
     GetReg(b);
     Ins("mov", R(b), Frame(x.adr));
     Ins("mov", Ind(b), R(a));
-    --RegUsed[a];
-    --RegUsed[b];
+    FreeReg(a);
+    FreeReg(b);
     return;
   }
   RUKS::Mark(" mode not Var?");
@@ -288,8 +289,8 @@ void SfrValue(G_Item& x) {
 }
 
 void Store(G_Item& x, G_Item& y) {
-  const G_Type* dx = Designated(x);
-  const G_Type* dy = Designated(y);
+  const G_Type* dx = x.type;
+  const G_Type* dy = y.type;
   const auto structured = [](const G_Type* t) {
     return t->form == ArrayForm || t->form == RecordForm;
   };

@@ -54,15 +54,23 @@ void LeaveBank(bool keepCache) {
   frameReady = true;
 }
 
+void BankAddress(int32_t r, int32_t below) {
+  Extp();
+  Ins("mov", R(r), "CP");
+  Ins("sub", R(r), Imm(below));
+}
+
+void BankWord(int32_t r, int32_t below) {
+  BankAddress(r, below);
+  Extp();
+  Ins("mov", R(r), Ind(r));
+}
+
 int32_t FrameBase() {
   if (!frameReady) {
     // The procedure's R0 is the first word of its bank, just below CP.
     frameReady = true;
-    Extp();  // CP is read as a word of the SFR area, in page 3
-    Ins("mov", "R0, CP");
-    Ins("sub", "R0, #32");
-    Extp();
-    Ins("mov", "R0, [R0]");
+    BankWord(0, 32);
   }
   return FrameReg;
 }
@@ -73,20 +81,19 @@ void FrameLost() {
 
 void Fetch(G_Item& x) {
   if (!Foreign || !SmallProc || x.level == 0 || x.level != curlev) return;
-  if (x.mode != InReg && x.mode != VarParam) return;
+  if (!InRegister(x) && x.mode != VarParam) return;
   // (A scratch register of this bank is counted in its pool; the
   // procedure's own registers never are.)
   if (x.reg <= HomeLastReg || x.reg > 15 || RegUsed[x.reg] != 0) return;
   const bool indirect = x.mode == VarParam;
   int16_t t;
   GetReg(t);
-  Extp();  // CP is read as a word of the SFR area, in page 3
-  Ins("mov", R(t), "CP");
-  Ins("sub", R(t), Imm(32 - 2 * x.reg));
-  Extp();  // the bank lies in internal RAM, in page 3
-  Ins("mov", R(t), Ind(t));
+  BankWord(t, 32 - 2 * x.reg);
   if (indirect) Ins("mov", R(t), Ind(t));
-  x.mode = InReg;
+  if (x.mode != RegI) {
+    x.mode = InReg;
+    Settle(x);
+  }
   x.reg = t;
   Regs[t] = -1;
 }

@@ -24,6 +24,13 @@ void LeaveBank(bool keepCache);
 // The state before any compile: in the procedure's own bank.
 void ResetBank();
 
+// Register r := the address CP - below, a word of a bank below the current
+// one (CP is read as a word of the SFR area, in page 3).
+void BankAddress(int32_t r, int32_t below);
+// Register r := the word at CP - below (the banks lie in internal RAM, in
+// page 3).
+void BankWord(int32_t r, int32_t below);
+
 // The register to address the frame with; in a write statement's bank the
 // procedure's R0 is fetched into R0 the first time a frame slot is used.
 int32_t FrameBase();

@@ -1,17 +1,21 @@
-// Calls, parameters and returns. Every activation owns a register bank:
+// Calls, parameters and returns, and a procedure's own context from its
+// heading to its return. Every activation owns a register bank:
 // the caller moves CP up by one bank before the actual parameters, so each
 // one is written straight into the callee's bank or frame; the callee moves
 // CP down again before it returns.
 #include <algorithm>
+#include <cassert>
 
 #include "codegen/bank.h"
 #include "codegen/emit.h"
+#include "codegen/frame.h"
 
 namespace RUKG {
 
 namespace {
 
 bool calleeSmall = false;
+int16_t ParCount = 0;     // actual parameters passed so far
 
 // Copy slots. A VAR parameter is a 16-bit address, which reaches memory
 // through the DPP of its top two bits. While DPP3 maps a page of the RAM
@@ -44,14 +48,6 @@ void Pass(const std::string& source) {
   }
 }
 
-// The address of the caller's register variable (item value v) into R2:
-// the caller's bank lies 32 bytes below CP.
-void CallerRegisterAddress(int32_t value) {
-  Extp();  // CP is read as a word of the SFR area, in page 3
-  Ins("mov", "R2, CP");
-  Ins("sub", "R2", Imm(value));
-}
-
 }  // namespace
 
 void G_OpenProc(int16_t frameSize, bool small, bool callerSmall, int16_t varFormals) {
@@ -61,6 +57,7 @@ void G_OpenProc(int16_t frameSize, bool small, bool callerSmall, int16_t varForm
   Ins("pop", "R0");
   slotCount = 0;
   slotReg.fill(-1);
+  ParCount = 0;
   if (callerSmall && DPP[3] != 3 && varFormals > 0) {
     slotCount = static_cast<int16_t>(std::min<int>(varFormals, kMaxSlots));
     Ins("sub", "R0", Imm(2 * slotCount));
@@ -86,9 +83,7 @@ int32_t CopySlot(int32_t r, int32_t value) {
     if (slotReg[j] == r) return j;
     if (slotReg[j] != -1) continue;
     slotReg[j] = r;
-    CallerRegisterAddress(value);
-    Extp();  // the caller's bank lies in internal RAM, page 3
-    Ins("mov", "R2, [R2]");
+    BankWord(2, value);
     Ins("mov", Disp(slotBase, 2 * j), "R2");
     return j;
   }
@@ -97,7 +92,7 @@ int32_t CopySlot(int32_t r, int32_t value) {
 
 void PassParameter(G_Item& x, const G_Type* formalType, bool varFormal, bool callerSmall) {
   if (!varFormal && IsAddress(x)) Deref(x);
-  if (Designated(x) != formalType) {
+  if (x.type != formalType) {
     RUKS::Mark("bad parameter type");
     return;
   }
@@ -111,9 +106,10 @@ void PassParameter(G_Item& x, const G_Type* formalType, bool varFormal, bool cal
     Pass(Imm(SProcs::HexWord(x.adr)));
   } else if (x.mode == Var && x.level == 0) {
     Pass(varFormal ? Imm(SProcs::HexWord(Near(int64_t{RamStart} + x.adr - 2))) : GlobalAdr(x.adr));
-  } else if (x.mode == InReg && x.level == curlev && x.level != 0 && callerSmall &&
+  } else if (InRegister(x) && x.level == curlev && x.level != 0 && callerSmall &&
              x.reg > HomeLastReg && IsReg(x.reg) && RegUsed[x.reg] == 0 && !address) {
-    // A register variable of a small caller: a word of the caller's bank.
+    // A register variable of a small caller: a word of the caller's bank,
+    // which lies 32 bytes below CP (item value v: the word at CP - v).
     const int32_t slot = varFormal ? CopySlot(x.reg, x.adr) : -1;
     if (slot >= 0) {
       Ins("mov", "R2", R(slotBase));
@@ -122,15 +118,13 @@ void PassParameter(G_Item& x, const G_Type* formalType, bool varFormal, bool cal
       else Ins("mov", Disp(0, 2 * ParCount), "R2");
       return;
     }
-    CallerRegisterAddress(x.adr);
     if (calleeSmall) {
+      BankAddress(2, x.adr);
       if (!varFormal) Extp();  // the caller's bank lies in internal RAM, page 3
       Ins("mov", R(15 - ParCount), varFormal ? "R2" : "[R2]");
     } else {
-      if (!varFormal) {
-        Extp();
-        Ins("mov", "R2, [R2]");
-      }
+      if (varFormal) BankAddress(2, x.adr);
+      else BankWord(2, x.adr);
       Ins("mov", Disp(0, 2 * ParCount), "R2");
     }
   } else if (x.mode == Var && x.level == curlev && !callerSmall) {
@@ -148,7 +142,7 @@ void PassParameter(G_Item& x, const G_Type* formalType, bool varFormal, bool cal
       if (!varFormal) Ins("mov", "R2, [R2]");
       Ins("mov", Disp(0, 2 * ParCount), "R2");
     }
-  } else if (x.mode == InReg && IsReg(x.reg) && (address == varFormal)) {
+  } else if (InRegister(x) && IsReg(x.reg) && (address == varFormal)) {
     // A value computed into a scratch register, or an element's address.
     Ins("mov", Destination(), R(x.reg));
     RetReg(x);
@@ -165,6 +159,13 @@ void G_Parameter(const G_Item& actual, const G_Type* formalType, int16_t formalC
   PassParameter(x, formalType, formalClass == VarParam, callerSmall);
   // The next parameter's expression must leave this one's register alone.
   if (calleeSmall) LastReg = static_cast<int16_t>(13 - ParCount);
+  ++ParCount;
+}
+
+void ResetCalls() {
+  calleeSmall = false;
+  ParCount = 0;
+  slotCount = 0;
 }
 
 void Call(const G_Object* obj) { Ins("call", obj->name); }
@@ -180,15 +181,60 @@ void G_EndCall() {
   slotCount = 0;
 }
 
+namespace {
+
+// The procedure's end: every register given back, the bank left.
 void Return(const std::string& name, bool isInterrupt) {
+  [[maybe_unused]] bool leak = false;
   for (int i = 1; i < 16; ++i) {
-    if (RegUsed[i] != 0)
+    if (RegUsed[i] != 0) {
       RUKS::Console("RegUsed[" + std::to_string(i) + "] = " + std::to_string(RegUsed[i]));
+      leak = true;
+    }
     Regs[i] = -1;
     RegUsed[i] = 0;
   }
+  assert(RUKS::error || !leak);
   Ins("sub", "CP, #32");
   Line(std::string("\t") + (isInterrupt ? "reti" : "ret") + "\t\t\t\t; " + name);
+}
+
+}  // namespace
+
+G_ProcOuter G_BeginProc(bool small, bool isr) {
+  const G_ProcOuter outer{NextReg, LastReg, SmallProc, IsInt};
+  SmallProc = small;
+  if (isr) {
+    // An interrupt procedure works in the bank above the interrupted code:
+    // every register of it is its own, R0 too.
+    IsInt = true;
+    SmallProc = true;
+    NextReg = 0;
+  } else {
+    NextReg = 1;
+  }
+  LastReg = 15;
+  return outer;
+}
+
+void G_ProcBody(const std::string& name, bool isr, int32_t total) {
+  IsInt = isr;  // a nested declaration leaves it as it found it
+  SetProcLabel(name, IsInt);
+  if (SmallProc) {
+    // Parameters and locals take the registers from R15 down.
+    if (total <= 16) LastReg = static_cast<int16_t>(15 - total / 2);
+    else RUKS::Mark(IsInt ? "too many variables for interrupt" : "too many variables for procedure");
+  } else {
+    NextReg = 2;
+  }
+}
+
+void G_EndProc(const G_ProcOuter& outer, const std::string& name) {
+  NextReg = outer.next;
+  LastReg = outer.last;
+  SmallProc = outer.small;
+  Return(name, IsInt);
+  IsInt = outer.isInt;
 }
 
 }  // namespace RUKG

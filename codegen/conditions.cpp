@@ -1,10 +1,14 @@
 // Comparisons and jumps. A condition is never a value: "cmp" sets the
 // flags, LastOp remembers the relation, and CJump jumps when it is false.
 #include "codegen/emit.h"
+#include "codegen/frame.h"
 
 namespace RUKG {
 
 namespace {
+
+bool forHead = false;     // compiling a FOR header
+bool outerForHead = false;
 
 // The jump condition that is taken when the relation LastOp is false.
 // Comparisons are unsigned: INTEGER is a 16-bit word.
@@ -26,20 +30,21 @@ void Relation(int16_t op, G_Item& x, G_Item& y) {
   LastOp = op;
   Deref(x);
   Deref(y);
-  if (x.type->form != IntForm || y.type->form != IntForm) {
+  if (OperandForm(x) != IntForm || OperandForm(y) != IntForm) {
     RUKS::Mark("bad type!");
     return;
   }
   // A VAR parameter's value is loaded: cmp takes [Rn] only with R0 to R3 as
   // pointer, and a register procedure's parameters are R15 downward.
   if (y.mode == VarParam || (y.mode == Var && y.level != 0)) Load(y);
-  if (x.mode != InReg) Load(x);
+  if (!InRegister(x)) Load(x);
   RUKS::Put("\tcmp\t" + R(x.reg));
   switch (y.mode) {
     case Const:
       EndIns(Imm(y.adr));
       break;
     case InReg:
+    case RegI:
       EndIns(R(y.reg));
       break;
     case Var:
@@ -58,16 +63,25 @@ void Relation(int16_t op, G_Item& x, G_Item& y) {
       RUKS::PutLn();
       break;
   }
-  if (!ForLoop) {
-    if (x.mode == InReg || x.mode == VarParam) RetReg(x);
-    if (y.mode == InReg || y.mode == VarParam) RetReg(y);
+  if (!forHead) {
+    if (InRegister(x) || x.mode == VarParam) RetReg(x);
+    if (InRegister(y) || y.mode == VarParam) RetReg(y);
   }
 }
 
+void G_BeginForHead() {
+  outerForHead = forHead;
+  forHead = true;
+}
+
+void G_EndForHead() { forHead = outerForHead; }
+
+void ResetForHead() { forHead = outerForHead = false; }
+
 void TestTrue(G_Item& x) {
   Deref(x);
-  const bool computed = x.mode == InReg;
-  if (x.mode != InReg) Load(x);
+  const bool computed = InRegister(x);
+  if (!InRegister(x)) Load(x);
   Ins("cmp", R(x.reg), "#1");
   LastOp = RUKS::eql;
   // A variable is described again by the item; a computed value (b := ~c;)
@@ -76,7 +90,7 @@ void TestTrue(G_Item& x) {
 }
 
 void Release(G_Item& x) {
-  if (x.mode == InReg && IsReg(x.reg) && x.reg >= NextReg && x.reg <= LastReg &&
+  if (InRegister(x) && IsReg(x.reg) && x.reg >= NextReg && x.reg <= LastReg &&
       RegUsed[x.reg] > 0)
     RetReg(x);
 }
@@ -88,9 +102,9 @@ void CJump(int32_t L) {
   SetLabel(L, "");
 }
 
-void BJump(int32_t L) {
+void BJump(int32_t L, const std::string& comment) {
   RUKS::Put("\tjmp\t");
-  SetLabel(L, "");
+  SetLabel(L, comment);
 }
 
 void FalseJump(G_Item& x, int32_t L) {

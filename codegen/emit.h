@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "codegen/RUKG.h"
+#include "codegen/bank.h"
 #include "scanner/RUKS.h"
 #include "sprocs/SProcs.h"
 
@@ -17,9 +18,28 @@ namespace RUKG {
 // A register number that can index the pool (items of faulty code may hold others).
 inline bool IsReg(int32_t r) { return r >= 0 && r <= 15; }
 
-// An element or field whose address a register holds: mode InReg with the
-// array type that marks it (see Index).
-inline bool IsAddress(const G_Item& x) { return x.mode == InReg && x.type->form == ArrayForm; }
+// An element or field whose address a register holds (see Index).
+inline bool IsAddress(const G_Item& x) { return x.mode == RegI; }
+// A register holds the item: its value or its address.
+inline bool InRegister(const G_Item& x) { return x.mode == InReg || x.mode == RegI; }
+// The form of an operand of an operator or a comparison, taken after
+// Deref: an address that is still one then is that of a whole array
+// (an element or field of array type), which no operator takes.
+inline int16_t OperandForm(const G_Item& x) { return x.mode == RegI ? int16_t{ArrayForm} : x.type->form; }
+// An item just put in a register: a whole array there can only be its
+// address (a register procedure's variable of a named array type, an array
+// loaded whole), which makes it an item of the elements' type at that
+// address.
+inline void Settle(G_Item& x) {
+  if (x.mode != InReg || x.type->form != ArrayForm) return;
+  x.mode = RegI;
+  x.type = x.type->base != nullptr ? x.type->base : intType;
+}
+
+// The register of a register procedure's variable (or parameter) whose
+// item value is `value`: the procedure's variables fill its bank from R15
+// down.
+inline int32_t ProcReg(int32_t value) { return 16 - value / 2; }
 
 // Operand texts, built in place (the same digits as std::to_string, without
 // its temporaries: these run for almost every line written).
@@ -57,8 +77,8 @@ inline std::string Disp(int32_t r, int32_t d) {
   s += ']';
   return s;
 }
-// A frame slot of the current procedure (its frame pointer is R0 in its own bank).
-int32_t FrameBase();
+// A frame slot of the current procedure (its frame pointer is R0 in its own
+// bank; see FrameBase).
 inline std::string Frame(int32_t d) { return Disp(FrameBase(), d); }
 // An address as a 16-bit word that a register can hold: data pages are
 // reached through DPP k = page mod 4, which holds that page, so the word is

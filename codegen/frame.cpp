@@ -116,8 +116,7 @@ void End_Mod() {
     Line("; Endlosschleife:");
     int32_t L = GetLabel();
     NewLabel(L, "");
-    RUKS::Put("\tjmp\t");
-    SetLabel(L, "");
+    BJump(L);
   }
   SProcs::Put_Strings();
   if (SProcs::Write_Used) SProcs::Put_Write();

@@ -7,4 +7,6 @@
 
 namespace RUKG {
 void InitVectors();  // fills Vektoren with the chip's vector names
+void ResetCalls();   // no call open
+void ResetForHead(); // no FOR header open
 }  // namespace RUKG

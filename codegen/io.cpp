@@ -19,7 +19,7 @@ void StoreReceived(G_Item& y) {
     Extp();
     Ins("mov", R(n), "S0RBUF");
     Ins("mov", target, R(n));
-    --RegUsed[n];
+    FreeReg(n);
   };
   if (IsAddress(y)) {
     if (paged) {
@@ -75,9 +75,9 @@ void IOCall(const G_Item& x, G_Item& y) {
       Ins("idle");
       return;
     case 1:
-      if (Designated(y)->form > IntForm) RUKS::Mark("bad readparameter!");
+      if (y.type->form > IntForm) RUKS::Mark("bad readparameter!");
       Put_Read();
-      if (y.mode != Var && y.mode != VarParam && y.mode != InReg) {
+      if (y.mode != Var && y.mode != VarParam && !InRegister(y)) {
         RUKS::Mark("read where to?");
         return;
       }
@@ -116,27 +116,18 @@ void PutWrite(G_Item& x, int16_t hex) {
   }
   if (x.mode == Const) {
     Ins("mov", "R1", Imm(x.adr));
-  } else if (x.mode == InReg && IsReg(x.reg) && RegUsed[x.reg] > 0) {
+  } else if (InRegister(x) && IsReg(x.reg) && RegUsed[x.reg] > 0) {
     // A value computed in this bank.
     if (x.reg != 1) Ins("mov", "R1", R(x.reg));
     RetReg(x);
   } else if (x.level == 0) {
     Ins("mov", "R1", GlobalAdr(x.adr));
   } else if (SmallProc) {
-    // The procedure's register R(reg) is a word of its bank, below CP; CP
-    // and the bank are read in page 3 (SFRs and internal RAM).
-    Extp();
-    Ins("mov", "R1, CP");
-    Ins("sub", "R1", Imm(32 - 2 * x.reg));
-    Extp();
-    Ins("mov", "R1, [R1]");
+    // The procedure's register R(reg) is a word of its bank, below CP.
+    BankWord(1, 32 - 2 * x.reg);
     if (x.mode == VarParam) Ins("mov", "R1, [R1]");
   } else {
-    Extp();
-    Ins("mov", "R0, CP");
-    Ins("sub", "R0, #32");
-    Extp();
-    Ins("mov", "R0, [R0]");
+    BankWord(0, 32);  // the procedure's frame pointer, its R0
     Ins("add", "R0", Imm(x.adr));
     Ins("mov", "R1, [R0]");
     if (x.mode == VarParam) Ins("mov", "R1, [R1]");

@@ -26,8 +26,6 @@ int16_t NextReg;
 int16_t LastReg;
 bool SmallProc;
 bool IsInt;
-bool ForLoop;
-int16_t ParCount;
 int16_t LastOp;
 
 std::array<int16_t, 16> RegUsed;
@@ -92,8 +90,6 @@ void InitUnit() {
   LastReg = 15;
   SmallProc = false;
   IsInt = false;
-  ForLoop = false;
-  ParCount = 0;
   LastOp = 0;
   RegUsed.fill(0);
   Regs.fill(-1);
@@ -103,7 +99,8 @@ void InitUnit() {
   InitVectors();
   // A compile that stopped early may have left these behind.
   ResetBank();
-  ForgetAddressTypes();
+  ResetCalls();
+  ResetForHead();
 }
 
 void MakeConstItem(G_Item& x, G_Type* type, int32_t value) {
@@ -139,14 +136,15 @@ void MakeItem(G_Item& x, const G_Object* obj) {
     if (obj->kind == Var) {
       if (SmallProc) {
         x.mode = InReg;
-        x.reg = 16 - x.adr / 2;
+        x.reg = ProcReg(x.adr);
+        Settle(x);
       } else {
         x.reg = 0;
         x.adr -= 2;
       }
     } else if (obj->kind == VarParam) {
       if (SmallProc) {
-        x.reg = 16 - x.adr / 2;
+        x.reg = ProcReg(x.adr);
       } else {
         x.reg = 0;
         x.adr -= 2;

@@ -41,8 +41,7 @@ void Op1(int16_t op, G_Item& x) {
       int32_t L1 = GetLabel();
       x.adr = GetLabel();
       CJump(L1);
-      RUKS::Put("\tjmp\t");
-      SetLabel(x.adr, "OR passed");
+      BJump(x.adr, "OR passed");
       NewLabel(L1, "");
       x.mode = CondJump;
       return;
@@ -54,11 +53,9 @@ void Op1(int16_t op, G_Item& x) {
       int32_t L2 = GetLabel();
       x.adr = GetLabel();
       CJump(L1);
-      RUKS::Put("\tjmp\t");
-      SetLabel(L2, "AND passed");
+      BJump(L2, "AND passed");
       NewLabel(L1, "");
-      RUKS::Put("\tjmp\t");
-      SetLabel(x.adr, "AND failed");
+      BJump(x.adr, "AND failed");
       NewLabel(L2, " AND next");
       x.mode = CondJump;
       return;
@@ -83,8 +80,7 @@ void ShortCircuit(int16_t op, G_Item& x, G_Item& y) {
     GetReg(r);
     NewLabel(x.adr, " OR passed");
     Ins("mov", R(r), "#1");
-    RUKS::Put("\tjmp\t");
-    SetLabel(L2, "");
+    BJump(L2);
     NewLabel(L1, " OR failed");
     Ins("mov", R(r), "#0");
     NewLabel(L2, " OR done");
@@ -96,8 +92,7 @@ void ShortCircuit(int16_t op, G_Item& x, G_Item& y) {
     CJump(x.adr);
     GetReg(r);
     Ins("mov", R(r), "#0");
-    RUKS::Put("\tjmp\t");
-    SetLabel(L1, "");
+    BJump(L1);
     NewLabel(x.adr, "AND failed");
     Ins("mov", R(r), "#1");
     NewLabel(L1, " AND done");
@@ -153,8 +148,8 @@ void Op2(int16_t op, G_Item& x, G_Item& y) {
   Deref(y);
   SfrValue(x);
   SfrValue(y);
-  const int16_t fx = x.type->form;
-  const int16_t fy = y.type->form;
+  const int16_t fx = OperandForm(x);
+  const int16_t fy = OperandForm(y);
   if (fx == IntForm && fy == IntForm) {
     int32_t n;
     if (x.mode == Const && y.mode == Const) {
@@ -195,7 +190,7 @@ void Op2(int16_t op, G_Item& x, G_Item& y) {
         break;
       case RUKS::div_:
       case RUKS::mod:
-        if (y.mode != InReg) Load(y);
+        if (!InRegister(y)) Load(y);
         Extp();
         Ins("mov", "MDL", rx);
         Ins("divu", R(y.reg));

@@ -28,7 +28,4 @@ void ForgetProcedureValues();
 // The variable x was given a new value other than through a store of
 // assignment (Read): the registers that held its old value no longer do.
 void Written(const G_Item& x);
-// Empties the cache of address types (the types it names are dropped at the
-// start of every compile).
-void ForgetAddressTypes();
 }  // namespace RUKG

@@ -1,4 +1,6 @@
 // The register pool, the register cache and Load.
+#include <cassert>
+
 #include "codegen/bank.h"
 #include "codegen/emit.h"
 #include "codegen/ops.h"
@@ -22,6 +24,10 @@ void GetReg(int16_t& r) {
   }
   ++RegUsed[r];
   Overwritten(r);  // whatever the caller puts there, the old value is gone
+}
+
+void FreeReg(int32_t r) {
+  if (IsReg(r) && RegUsed[r] > 0) --RegUsed[r];
 }
 
 void Overwritten(int32_t r) {
@@ -49,12 +55,18 @@ void Written(const G_Item& x) {
 void RetReg(G_Item& x) {
   if (!IsReg(x.reg) || x.reg > LastReg || !(x.reg > 0 || IsInt)) return;
   --RegUsed[x.reg];
-  if (x.mode == InReg) {
+  if (InRegister(x)) {
     x.mode = Var;
     x.reg = 16;
   } else if (x.mode == VarParam) {
-    x.reg = SmallProc ? 16 - x.adr / 2 : 0;
+    x.reg = SmallProc ? ProcReg(x.adr) : 0;
   }
+}
+
+RegCounts TakenRegs() { return RegUsed; }
+
+void CheckRegs([[maybe_unused]] const RegCounts& before) {
+  assert(RUKS::error || RegUsed == before);
 }
 
 void TestRange(int32_t v) {
@@ -91,6 +103,7 @@ void Load(G_Item& x) {
       }
       return;
     case InReg:
+    case RegI:
       return;
     default:
       break;
@@ -102,6 +115,7 @@ void Load(G_Item& x) {
       if (IsReg(c) && Regs[c] == key) {
         x.reg = c;
         x.mode = InReg;
+        Settle(x);
         ++RegUsed[c];
         return;
       }
@@ -113,6 +127,7 @@ void Load(G_Item& x) {
     Ins("mov", R(r), GlobalAdr(x.adr));
     x.reg = r;
     x.mode = InReg;
+    Settle(x);
     Regs[r] = Key(x);
   } else if (x.level != curlev) {
     RUKS::Mark("level!");
@@ -121,31 +136,38 @@ void Load(G_Item& x) {
     Ins("mov", R(r), Frame(x.adr));
     x.reg = r;
     x.mode = InReg;
+    Settle(x);
     Regs[r] = Key(x);
   }
 }
 
 void Deref(G_Item& x) {
   Fetch(x);
-  if (x.mode != InReg || x.type->form != ArrayForm) return;
+  if (!IsAddress(x)) return;
   Ins("mov", R(x.reg), Ind(x.reg));
-  x.type = x.type->base;
+  x.mode = InReg;
+  Settle(x);
 }
 
 void Own(G_Item& x) {
   Deref(x);
-  if (x.mode != InReg) Load(x);
+  if (!InRegister(x)) Load(x);
   if (!IsReg(x.reg)) return;
   if (x.reg > LastReg || x.reg < NextReg || RegUsed[x.reg] > 1) CopyToScratch(x);
-  x.mode = InReg;  // a VAR parameter's value register is a scratch register too
+  // A VAR parameter's value register is a scratch register too.
+  if (x.mode != RegI) {
+    x.mode = InReg;
+    Settle(x);
+  }
 }
 
 void CopyToScratch(G_Item& x) {
   int16_t c;
   GetReg(c);
   Ins("mov", R(c), R(x.reg));
+  const bool address = IsAddress(x);
   RetReg(x);
-  x.mode = InReg;
+  x.mode = address ? RegI : InReg;
   x.reg = c;
 }
 

@@ -1,11 +1,9 @@
 // Record fields, array elements, and the increment of a FOR variable.
 //
-// An element or field that a register addresses is an item of mode InReg
-// whose type has ArrayForm: the register holds the address of a value of
-// type `base`. Every other item denotes its value or its variable, so an
-// element selected with a constant index is a variable of its own.
-#include <map>
-
+// An element or field that a register addresses is an item of mode RegI:
+// the register holds the address of a value of the item's type. Every other
+// item denotes its value or its variable, so an element selected with a
+// constant index is a variable of its own.
 #include "codegen/emit.h"
 #include "codegen/ops.h"
 
@@ -15,22 +13,6 @@ namespace {
 
 // Address arithmetic of the compiler is 32-bit; wider intermediate values wrap.
 int32_t Wrap(int64_t v) { return static_cast<int32_t>(v); }
-
-// The marker type "address of a t" for a field reached through a register.
-// One per field type; emptied with the types at the start of a compile.
-std::map<G_Type*, G_Type*> addressTypes;
-
-G_Type* AddressOf(G_Type* t) {
-  G_Type*& a = addressTypes[t];
-  if (a == nullptr) {
-    a = NewType();
-    a->form = ArrayForm;
-    a->base = t;
-    a->size = t->size;
-    a->len = 1;
-  }
-  return a;
-}
 
 // Brings a computed index into a register of its own, which the scaling may
 // change; false when the index is no value that can be loaded.
@@ -42,7 +24,7 @@ bool IndexRegister(G_Item& y) {
     if (!IsReg(y.reg)) return false;  // reported by Load
     if (RegUsed[y.reg] <= 1) return true;
     // The register is shared (a cached variable): scale a copy.
-  } else if (y.mode != InReg) {
+  } else if (!InRegister(y)) {
     RUKS::Mark("bad index");
     return false;
   }
@@ -64,15 +46,14 @@ void Scale(const G_Item& y, int32_t e) {
   Ins("mulu", R(y.reg), R(k));
   Extp();  // MDL is an SFR, read here through DPP3
   Ins("mov", R(y.reg), "MDL");
-  --RegUsed[k];
+  FreeReg(k);
 }
 
-// Indexes an array whose element address is already in x's register.
+// Indexes an array whose address is already in x's register.
 void IndexAddress(G_Item& x, G_Item& y) {
-  G_Type* arr = x.type->base;
-  G_Type* elem = arr->base != nullptr ? arr->base : intType;
+  G_Type* elem = x.type->base != nullptr ? x.type->base : intType;
   const int32_t e = elem->size;
-  x.type = arr;
+  x.type = elem;
   if (y.mode == Const) {
     int32_t off = Wrap(int64_t{e} * (y.adr - 1));
     if (off != 0) Ins("add", R(x.reg), Imm(off));
@@ -87,13 +68,11 @@ void IndexAddress(G_Item& x, G_Item& y) {
 
 }  // namespace
 
-G_Type* Designated(const G_Item& x) { return IsAddress(x) ? x.type->base : x.type; }
-
 void Field(G_Item& x, const G_Object* f) {
   G_Type* ft = f->type != nullptr ? f->type : intType;
   if (IsAddress(x)) {
     if (f->value != 0) Ins("add", R(x.reg), Imm(f->value));
-    x.type = AddressOf(ft);
+    x.type = ft;
     return;
   }
   // The item value of a variable lies its size past its first byte (the
@@ -101,8 +80,9 @@ void Field(G_Item& x, const G_Object* f) {
   x.adr = x.adr - x.type->size + f->value + ft->size;
   // A record of a register procedure occupies several registers: the
   // field's own register follows from its value.
-  if (x.mode == InReg && x.level != 0 && x.level == curlev && SmallProc) x.reg = 16 - x.adr / 2;
+  if (InRegister(x) && x.level != 0 && x.level == curlev && SmallProc) x.reg = ProcReg(x.adr);
   x.type = ft;
+  Settle(x);
 }
 
 void Index(G_Item& x, G_Item& y) {
@@ -125,17 +105,18 @@ void Index(G_Item& x, G_Item& y) {
   if (x.level == 0) {
     GetReg(r);
     x.reg = r;
-    x.mode = InReg;
+    x.mode = RegI;
     Ins("mov", R(r), Imm(SProcs::HexWord(Near(RamStart + x.adr - S - e))));
   } else {
     int32_t t = x.adr - S + 2 - e;  // one element before the array's start
     GetReg(r);
     x.reg = r;
-    x.mode = InReg;
+    x.mode = RegI;
     x.adr = 0;
     Ins("mov", R(r), R(FrameBase()));
     Ins("add", R(r), Imm(t));
   }
+  x.type = elem;
   if (!IndexRegister(y)) return;
   Scale(y, e);
   Ins("add", R(x.reg), R(y.reg));
@@ -143,7 +124,7 @@ void Index(G_Item& x, G_Item& y) {
 }
 
 void G_LoopHead(const G_Item& x) {
-  if (x.mode == InReg && x.level != 0 && IsReg(x.reg) && x.reg >= NextReg && x.reg <= LastReg)
+  if (InRegister(x) && x.level != 0 && IsReg(x.reg) && x.reg >= NextReg && x.reg <= LastReg)
     Regs[x.reg] = Key(x);
 }
 
@@ -151,11 +132,11 @@ void G_ForLimit(G_Item& y) {
   if (y.mode == Const) return;
   Deref(y);
   Load(y);
-  if (y.mode == InReg && IsReg(y.reg) && (y.reg > LastReg || y.reg < NextReg)) Own(y);
+  if (InRegister(y) && IsReg(y.reg) && (y.reg > LastReg || y.reg < NextReg)) Own(y);
 }
 
 void G_Inc(G_Item& x) {
-  if (x.mode == InReg) {
+  if (InRegister(x)) {
     Ins("add", R(x.reg), "#1");
     // The variable is written back at once at every level: the body may
     // read it from memory (a module variable is never cached; a parameter
@@ -173,13 +154,13 @@ void G_Inc(G_Item& x) {
     // it is incremented there and stored through the parameter's address.
     Ins("add", R(x.reg), "#1");
     if (SmallProc) {
-      Ins("mov", Ind(16 - x.adr / 2), R(x.reg));
+      Ins("mov", Ind(ProcReg(x.adr)), R(x.reg));
     } else {
       int16_t p;
       GetReg(p);
       Ins("mov", R(p), Frame(x.adr));
       Ins("mov", Ind(p), R(x.reg));
-      --RegUsed[p];
+      FreeReg(p);
     }
     return;
   }
@@ -189,7 +170,7 @@ void G_Inc(G_Item& x) {
   if (x.level == 0) {
     Ins("mov", R(r), "#1");
     Ins("add", GlobalAdr(x.adr), R(r));
-    RegUsed[r] = 0;
+    FreeReg(r);
     return;
   }
   if (x.level != curlev) {
@@ -212,15 +193,13 @@ void G_Inc(G_Item& x) {
     if (x.mode == VarParam) {
       Ins("mov", Ind(p), R(r));
       Regs[p] = -1;
-      RegUsed[p] = 0;
+      FreeReg(p);
     } else {
       Ins("mov", Frame(x.adr), R(r));
     }
   }
-  RegUsed[r] = 0;
+  FreeReg(r);
   if (x.mode == Var) Regs[r] = Key(x);
 }
-
-void ForgetAddressTypes() { addressTypes.clear(); }
 
 }  // namespace RUKG

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/RIDO.h"
+
 #include "codegen/RUKG.h"
 #include "parser/RUKP.h"
 #include "scanner/RUKS.h"
@@ -290,11 +292,7 @@ int Main(int argc, char** argv) {
 }  // namespace RIDO
 
 int main(int argc, char** argv) {
-  // The units start in this order: each needs what the previous ones set up.
-  RUKS::InitUnit();
-  SProcs::InitUnit();
-  RUKG::InitUnit();
-  RUKP::InitUnit();
+  RIDO::StartUnits();
   const int status = RIDO::Main(argc, argv);
   std::fflush(stdout);
   return status;

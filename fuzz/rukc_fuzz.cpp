@@ -89,14 +89,18 @@ void WrappedCompile(const std::string& name) {
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // A memory file system keeps the per-run files cheap.
+  // A memory file system keeps the per-run files cheap (RUKC_FUZZ_TMP);
+  // else the usual temporary folder.
   const char* base = std::getenv("RUKC_FUZZ_TMP");
-  std::string pattern = std::string(base ? base : "/tmp") + "/rukc-fuzz-XXXXXX";
+  if (base == nullptr || *base == '\0') base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/rukc-fuzz-XXXXXX";
   std::vector<char> tmpl(pattern.begin(), pattern.end());
   tmpl.push_back(0);
   const char* d = mkdtemp(tmpl.data());
   if (d == nullptr) Fault("no temporary folder");
   baseDir = d;
+  // Each run removes its own folder; the holder goes when the fuzzer ends.
+  std::atexit([] { rmdir(baseDir.c_str()); });
   char* cwd = getcwd(nullptr, 0);
   if (cwd == nullptr) Fault("no working folder");
   homeDir = cwd;

@@ -16,7 +16,7 @@ void term(G_Item& x);
 // was not compared yet (a bare variable, an element, a negation) is.
 void TestLeftOperand(G_Item& x) {
   if (!parenFactor && x.mode != RUKG::CondJump && x.mode != RUKG::Const &&
-      RUKG::Designated(x)->form == RUKG::BoolForm)
+      x.type->form == RUKG::BoolForm)
     RUKG::TestTrue(x);
 }
 void factor(G_Item& x);
@@ -28,8 +28,10 @@ bool IsRelation(int16_t s) { return s >= RUKS::eql && s <= RUKS::gtr; }
 // A Boolean variable that stands alone as a condition becomes a comparison,
 // so that the next conditional jump tests it.
 bool StandsAlone(const G_Item& x) {
-  if (ProcPar || RUKG::Designated(x)->form != RUKG::BoolForm) return false;
-  if (x.mode != RUKG::Var && x.mode != RUKG::InReg && x.mode != RUKG::VarParam) return false;
+  if (ProcPar || x.type->form != RUKG::BoolForm) return false;
+  if (x.mode != RUKG::Var && x.mode != RUKG::InReg && x.mode != RUKG::RegI &&
+      x.mode != RUKG::VarParam)
+    return false;
   return sym == RUKS::rparen || sym == RUKS::then || sym == RUKS::do_ || sym == RUKS::semicolon;
 }
 
@@ -158,15 +160,15 @@ void selector(G_Item& x) {
       G_Item y;
       expression(y);
       Shallower();
-      if (RUKG::Designated(x)->form == RUKG::ArrayForm) RUKG::Index(x, y);
+      if (x.type->form == RUKG::ArrayForm) RUKG::Index(x, y);
       else RUKS::Mark("not an array");
       Expect(RUKS::rbrak, "]?");
     } else {
       Get();
       if (sym == RUKS::ident) {
-        if (RUKG::Designated(x)->form == RUKG::RecordForm) {
+        if (x.type->form == RUKG::RecordForm) {
           G_Object* field;
-          FindField(field, RUKG::Designated(x)->fields);
+          FindField(field, x.type->fields);
           Get();
           if (field != guard) RUKG::Field(x, field);
           else RUKS::Mark("undef");

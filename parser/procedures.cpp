@@ -75,33 +75,15 @@ int32_t VectorNumber() {
   return n;
 }
 
-}  // namespace
-
-// ProcedureDeclaration = ProcedureHeading ";" Declarations
-//   { ProcedureDeclaration ";" } [ BEGIN StatementSequence ] END [ ident ]
-void ProcedureDecl(bool small) {
-  Get();
-  if (sym != RUKS::ident) return;
-  const int16_t savedNext = NextReg;
-  const int16_t savedLast = LastReg;
-  const bool savedSmall = SmallProc;
-  const bool savedInt = IsInt;
-  SmallProc = small;
-  std::string name = RUKS::id;
-  Get();
+// ProcedureHeading = ( PROCEDURE | PROCEDURE* ) ident [ FormalParameters ],
+// or ISR "[" vector "]": the procedure's object (a stand-in after a faulty
+// interrupt heading, so that the declaration is still parsed with a scope
+// of its own and the enclosing scope stays intact). name becomes the name
+// the label takes.
+G_Object* ProcHeading(bool small, bool isr, std::string& name) {
   G_Object* proc = nullptr;
-  const bool isr = name == "ISR";
-  if (savedInt) {
-    // An interrupt procedure calls nothing, so it declares no procedures;
-    // this one is still parsed, and the interrupt procedure goes on after it.
-    RUKS::Mark("no procedure in interrupt!");
-  }
   if (isr) {
     if (curlev != 0) RUKS::Mark("interrupt-level?");
-    IsInt = true;
-    SmallProc = true;
-    NextReg = 0;
-    LastReg = 15;
     const int32_t n = curlev == 0 ? VectorNumber() : -1;
     if (curlev != 0) {
       // Skip the vector part of the heading as far as it is there.
@@ -117,22 +99,20 @@ void ProcedureDecl(bool small) {
       NewObj(proc, IsrProc);
     }
   } else {
-    NextReg = 1;
-    LastReg = 15;
     RUKS::id = name;
-    NewObj(proc, SmallProc ? RegProc : FrameProc);
+    NewObj(proc, small ? RegProc : FrameProc);
   }
   if (proc == nullptr) {
-    // A faulty interrupt heading: the declaration is parsed all the same,
-    // with a scope of its own, so the enclosing scope stays intact.
     proc = NewObject();
     proc->kind = IsrProc;
     proc->name = name;
   }
-  IncLevel(2);
-  OpenScope();
-  proc->value = -1;
-  if (!isr && sym == RUKS::lparen) FormalParameters();
+  return proc;
+}
+
+// The parameters of the scope just opened, one word each: their item values
+// count the bytes from the first one on; returns the bytes taken.
+int32_t ParameterLayout(G_Object* proc) {
   int32_t total = 0;
   for (G_Object* obj = topScope->next; obj != guard; obj = obj->next) {
     obj->level = curlev;
@@ -141,6 +121,31 @@ void ProcedureDecl(bool small) {
     obj->isParam = true;
   }
   proc->link = topScope->next;
+  return total;
+}
+
+}  // namespace
+
+// ProcedureDeclaration = ProcedureHeading ";" Declarations
+//   { ProcedureDeclaration ";" } [ BEGIN StatementSequence ] END [ ident ]
+void ProcedureDecl(bool small) {
+  Get();
+  if (sym != RUKS::ident) return;
+  std::string name = RUKS::id;
+  Get();
+  const bool isr = name == "ISR";
+  if (IsInt) {
+    // An interrupt procedure calls nothing, so it declares no procedures;
+    // this one is still parsed, and the interrupt procedure goes on after it.
+    RUKS::Mark("no procedure in interrupt!");
+  }
+  const G_ProcOuter outer = G_BeginProc(small, isr);
+  G_Object* proc = ProcHeading(small, isr, name);
+  IncLevel(2);
+  OpenScope();
+  proc->value = -1;
+  if (!isr && sym == RUKS::lparen) FormalParameters();
+  int32_t total = ParameterLayout(proc);
   Expect(RUKS::semicolon, ";???");
   declarations(total);
   while (sym == RUKS::procedure || sym == RUKS::smallprocedure) {
@@ -153,18 +158,8 @@ void ProcedureDecl(bool small) {
     }
     Expect(RUKS::semicolon, ";?");
   }
-  IsInt = isr;  // a nested declaration leaves it as it found it
-  SetProcLabel(proc->name, IsInt);
   proc->value = total;
-  if (IsInt) {
-    if (total <= 16) LastReg = static_cast<int16_t>(15 - total / 2);
-    else RUKS::Mark("too many variables for interrupt");
-  } else if (SmallProc) {
-    if (total <= 16) LastReg = static_cast<int16_t>(15 - total / 2);
-    else RUKS::Mark("too many variables for procedure");
-  } else {
-    NextReg = 2;
-  }
+  G_ProcBody(proc->name, isr, total);
   if (sym == RUKS::begin) {
     Get();
     StatSequence();
@@ -174,30 +169,22 @@ void ProcedureDecl(bool small) {
     if (RUKS::id != (isr ? std::string("ISR") : name)) RUKS::Mark("no match");
     Get();
   }
-  NextReg = savedNext;
-  LastReg = savedLast;
-  SmallProc = savedSmall;
-  Return(proc->name, IsInt);
+  G_EndProc(outer, proc->name);
   CloseScope();
   IncLevel(-2);
-  IsInt = savedInt;
 }
 
 // Parses one actual parameter and passes it for the formal parameter par.
+// (The expression is the caller's: its variables are addressed as the
+// caller's, whatever kind of procedure is called.)
 void Parameter(G_Object*& par, bool callerSmall) {
-  // The expression is the caller's: its variables are addressed as the
-  // caller's, whatever kind of procedure is called.
-  const bool calleeSmall = SmallProc;
-  SmallProc = callerSmall;
   ProcPar = true;
   G_Item x;
   expression(x);
   ProcPar = false;
-  SmallProc = calleeSmall;
   if (IsParam(par)) {
     G_Parameter(x, par->type, par->kind, callerSmall);
     par = par->next;
-    ++ParCount;
   } else {
     RUKS::Mark("too many parameters");
     Release(x);

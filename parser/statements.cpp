@@ -8,21 +8,35 @@ namespace {
 
 using namespace RUKG;
 
-// After ") or , ?" the next parameter is parsed. "[" and ":=" can start no
-// parameter and the expression parser leaves them where they are, so they are
-// skipped: otherwise the list would be parsed again at the same symbol forever.
-void SkipNonStarter() {
+// After an actual parameter: true when another one follows (a "," is
+// consumed, or a missing one reported); false after ")" or at a symbol that
+// ends the statement. After ") or , ?" the next parameter is parsed: "[" and
+// ":=" can start none and the expression parser leaves them where they are,
+// so they are skipped, else the list would be parsed again at the same
+// symbol forever.
+bool MoreActuals() {
+  if (sym == RUKS::comma) {
+    Get();
+    return true;
+  }
+  if (sym == RUKS::rparen) {
+    Get();
+    return false;
+  }
+  if (sym >= RUKS::semicolon) return false;
+  RUKS::Mark(") or , ?");
   if (sym == RUKS::lbrak || sym == RUKS::becomes) Get();
+  return true;
 }
 
 // WParams = "(" WriteItem { "," WriteItem } ")"; WriteItem = expression [ ":" h ]
 void WParams(G_Item& y) {
   Get();
-  while (true) {
+  do {
     ProcPar = true;
     expression(y);
     ProcPar = false;
-    if (Designated(y)->form == ArrayForm) RUKS::Mark("bad writeparameter!");
+    if (y.type->form == ArrayForm) RUKS::Mark("bad writeparameter!");
     if (sym == RUKS::colon) {
       Get();
       if (sym == RUKS::ident && RUKS::id == "h") {
@@ -35,18 +49,7 @@ void WParams(G_Item& y) {
     } else {
       PutWrite(y, 0);
     }
-    if (sym == RUKS::comma) {
-      Get();
-    } else if (sym == RUKS::rparen) {
-      Get();
-      return;
-    } else if (sym >= RUKS::semicolon) {
-      return;
-    } else {
-      RUKS::Mark(") or , ?");
-      SkipNonStarter();
-    }
-  }
+  } while (MoreActuals());
 }
 
 // Param = "(" expression ")", the variable of Read.
@@ -97,40 +100,25 @@ void ProcedureCall(const G_Object* callee) {
     RUKS::Mark("No procedure-call in interrupt!");
     return;
   }
-  const bool savedSmall = SmallProc;
-  SmallProc = callee->kind == RegProc;
+  const bool callerSmall = SmallProc;
   G_Object* par = callee->link != nullptr ? callee->link : guard;
   int16_t varFormals = 0;
   for (const G_Object* p = par; IsParam(p); p = p->next)
     if (p->kind == VarParam) ++varFormals;
-  G_OpenProc(static_cast<int16_t>(callee->value), SmallProc, savedSmall, varFormals);
-  ParCount = 0;
+  G_OpenProc(static_cast<int16_t>(callee->value), callee->kind == RegProc, callerSmall, varFormals);
   if (sym == RUKS::lparen) {
     Get();
     if (sym == RUKS::rparen) {
       Get();
     } else {
-      while (true) {
-        Parameter(par, savedSmall);
-        if (sym == RUKS::comma) {
-          Get();
-        } else if (sym == RUKS::rparen) {
-          Get();
-          break;
-        } else if (sym >= RUKS::semicolon) {
-          break;
-        } else {
-          RUKS::Mark(") or , ?");
-          SkipNonStarter();
-        }
-      }
+      do Parameter(par, callerSmall);
+      while (MoreActuals());
     }
   }
   if (callee->value < 0) RUKS::Mark("forward call");
   else if (IsParam(par)) RUKS::Mark("too few parameters");
   else Call(callee);
   G_EndCall();
-  SmallProc = savedSmall;
 }
 
 // Assignment, procedure call or standard procedure call.
@@ -227,7 +215,7 @@ void RepeatStatement() {
 }
 
 // ForStatement = FOR ident ":=" expression TO expression DO StatementSequence END
-void ForBody(int32_t L1, int32_t L2, bool savedFor) {
+void ForBody(int32_t L1, int32_t L2) {
   if (sym != RUKS::ident) {
     RUKS::Mark(" FOR IDENT?");
     return;
@@ -260,7 +248,7 @@ void ForBody(int32_t L1, int32_t L2, bool savedFor) {
   Load(x);
   // The loop's registers stay taken (the header keeps them); the body's own
   // comparisons give theirs back as anywhere else.
-  ForLoop = savedFor;
+  G_EndForHead();
   if (sym != RUKS::do_) {
     RUKS::Mark("DO?");
     return;
@@ -279,10 +267,9 @@ void ForStatement() {
   Get();
   const int32_t L1 = GetLabel();
   const int32_t L2 = GetLabel();
-  const bool savedFor = ForLoop;
-  ForLoop = true;
-  ForBody(L1, L2, savedFor);
-  ForLoop = savedFor;
+  G_BeginForHead();
+  ForBody(L1, L2);
+  G_EndForHead();
 }
 
 bool EndsSequence(int16_t s) {
@@ -311,6 +298,7 @@ void StatSequence() {
       while (sym < RUKS::ident) Get();
     }
     if (EndsSequence(sym)) return;
+    const RegCounts regs = TakenRegs();
     switch (sym) {
       case RUKS::ident:
         IdentStatement();
@@ -342,6 +330,7 @@ void StatSequence() {
         Get();
         break;
     }
+    CheckRegs(regs);
   }
 }
 

@@ -8,6 +8,7 @@
 // and the scope chain stay as they are; the index only answers the same
 // question faster, and where it cannot vouch for a list (a scope it does
 // not know) the list is walked.
+#include <cassert>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -96,20 +97,12 @@ void enter(int16_t kind, int32_t value, const std::string& name, G_Type* type) {
 
 void NewObj(G_Object*& obj, int16_t kind) {
   guard->name = RUKS::id;
+  // Objects enter an open scope only here and in enter(), which keep its
+  // index entry's last object up to date.
   ScopeIndex* e = Entry(0, topScope);
-  G_Object* x;  // the object after which the name would be entered
-  G_Object* found;
-  if (e != nullptr && e->last->next == guard) {
-    found = Lookup(e, topScope);
-    x = e->last;
-  } else {
-    // The list changed behind the index's back: from now on it is walked.
-    if (e != nullptr) e->head = nullptr;
-    e = nullptr;
-    x = topScope;
-    while (!Named(x->next)) x = x->next;
-    found = x->next;
-  }
+  assert(e != nullptr && e->last->next == guard);
+  G_Object* found = Lookup(e, topScope);
+  G_Object* x = e->last;  // the object after which the name would be entered
   if (found == guard) {
     G_Object* n = RUKG::NewObject();
     n->name = RUKS::id;
@@ -118,10 +111,8 @@ void NewObj(G_Object*& obj, int16_t kind) {
     n->next = guard;
     x->next = n;
     obj = n;
-    if (e != nullptr) {
-      e->last = n;
-      Added(*e, n, false);
-    }
+    e->last = n;
+    Added(*e, n, false);
   } else {
     obj = found;
     RUKS::Mark("mult def");

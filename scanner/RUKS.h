@@ -71,7 +71,6 @@ void Get(int16_t& sym);           // scans the next symbol
 
 // Writing the assembly output: pieces of a line, then the line end.
 void Put(std::string_view s);
-void PutInt(int64_t n);
 void PutLn();
 // Console output; everything the compiler prints goes through here.
 void Console(std::string_view line);

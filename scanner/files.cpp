@@ -329,8 +329,6 @@ void ListSkip() {
 // ends, so that the source lines can still go in front of the line.
 void Put(std::string_view s) { TAus.buf.append(s); }
 
-void PutInt(int64_t n) { Put(std::to_string(n)); }
-
 void PutLn() {
   if (SourceLines) ListTo(prevPos, true);
   TAus.buf.append("\r\n");

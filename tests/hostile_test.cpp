@@ -22,10 +22,8 @@
 #include <vector>
 
 #include "../fuzz/input_format.h"
-#include "codegen/RUKG.h"
+#include "driver/RIDO.h"
 #include "parser/RUKP.h"
-#include "scanner/RUKS.h"
-#include "sprocs/SProcs.h"
 #include "support/harness.h"
 
 namespace {
@@ -721,10 +719,7 @@ std::string CompileInProcess(const std::string& dir, const std::string& source) 
   WriteAll(dir + "/M.mod", source);
   char* cwd = getcwd(nullptr, 0);
   EXPECT_EQ(chdir(dir.c_str()), 0);
-  RUKS::InitUnit();
-  SProcs::InitUnit();
-  RUKG::InitUnit();
-  RUKP::InitUnit();
+  RIDO::StartUnits();
   RUKP::VerStr = "0.1";
   RUKP::Compile("M");
   std::fflush(stdout);

@@ -4,14 +4,7 @@
 #include <csetjmp>
 #include <cstddef>
 
-#include "codegen/RUKG.h"
-#include "parser/RUKP.h"
-#include "scanner/RUKS.h"
-#include "sprocs/SProcs.h"
-
-namespace RIDO {
-int Main(int argc, char** argv);
-}
+#include "driver/RIDO.h"
 
 extern "C" [[noreturn]] void __real_exit(int status);
 extern "C" int __real_pthread_create(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
@@ -57,10 +50,7 @@ int RunDriver(const std::vector<std::string>& params) {
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  RUKS::InitUnit();
-  SProcs::InitUnit();
-  RUKG::InitUnit();
-  RUKP::InitUnit();
+  RIDO::StartUnits();
   return RIDO::Main(static_cast<int>(args.size()), argv.data());
 }
 

@@ -1,0 +1,15 @@
+// RIDO: the compiler's entry point, also for programs that run the driver
+// many times in one process (the differential tester's runner, the fuzz
+// target, tests).
+#pragma once
+
+namespace RIDO {
+
+// Brings every unit to the state of a fresh process, in the order the units
+// need: each uses what the previous ones set up.
+void StartUnits();
+
+// The driver: `rukc argv[1..]`; returns the exit status.
+int Main(int argc, char** argv);
+
+}  // namespace RIDO

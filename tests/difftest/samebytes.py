@@ -1,0 +1,194 @@
+#!/usr/bin/env python3
+"""Do two rukc binaries write the same bytes?
+
+    samebytes.py BASE_RUKC NEW_RUKC [--count N] [--seed S] [-j J] [--sets all|plain]
+
+Compiles, with each binary, the examples (examples/*.mod,
+examples/errors/*.mod), the fuzz corpus (fuzz/corpus, each input run as
+fuzz/input_format.h decodes it) and N modules from gen.py (seeded), the
+generated modules under every option set of the difftest runner, each
+also with -ed1 -sl1 (`--sets plain` leaves those out). Every compile runs
+in a fresh folder under $TMPDIR; stdout, stderr, the exit status and every
+file the compile leaves in the folder (.asm, .log, ...) are compared byte
+for byte. Prints the figures and the first differences; exits 1 on any
+difference.
+"""
+
+import argparse
+import multiprocessing
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.abspath(os.path.join(HERE, "..", ".."))
+sys.path.insert(0, HERE)
+
+import gen  # noqa: E402
+from difftest import OPTION_SETS, module_seed  # noqa: E402
+
+# fuzz/input_format.h, kept in step by hand.
+FUZZ_SETS = [[], ["-op1"], ["-op2"], ["-wd1", "-op2"], ["-ps$400"],
+             ["-rs$8000", "-re$87FE", "-ss64"], ["-sp$FC00", "-cp$FA00", "-ws0"],
+             ["-op2", "-ps$1000", "-ws15"]]
+INSERT_MARK = b"\n%%INSERT%%\n"
+STARTUP_TEXT = b"; board set-up\r\n\teinit\r\n"
+FUZZ_NAMES = ["M", "M.mod", "./M", "./M.mod"]
+
+
+def decode_fuzz(data):
+    """(args, files) of one fuzz input, as fuzzfmt::Decode makes them."""
+    flags = data[0] if data else 0
+    text = data[1:]
+    args = list(FUZZ_SETS[flags & 7])
+    files = {}
+    if flags & 0x20:
+        lf = text.find(b"\n")
+        arg = text if lf < 0 else text[:lf]
+        nul = arg.find(b"\0")
+        if nul >= 0:
+            arg = arg[:nul]
+        args.append(arg)
+        text = b"" if lf < 0 else text[lf + 1:]
+    args.append(FUZZ_NAMES[(flags >> 6) & 3])
+    if flags & 0x08:
+        m = text.find(INSERT_MARK)
+        if m >= 0:
+            files["I.inc"] = text[m + len(INSERT_MARK):]
+            text = text[:m]
+        else:
+            files["I.inc"] = b""
+    if flags & 0x10:
+        files["Startup.asm"] = STARTUP_TEXT
+    files["M.mod"] = text
+    return args, files
+
+
+def option_sets(which):
+    sets = [s.split() for s in OPTION_SETS]
+    if which == "all":
+        sets += [s + ["-ed1", "-sl1"] for s in sets]
+    return sets
+
+
+def cases(a):
+    """Yields (label, args, files) of every compile."""
+    for sub in ("examples", os.path.join("examples", "errors")):
+        folder = os.path.join(ROOT, sub)
+        files = {}
+        for n in sorted(os.listdir(folder)):
+            p = os.path.join(folder, n)
+            if os.path.isfile(p) and not n.endswith((".asm", ".log")):
+                with open(p, "rb") as f:
+                    files[n] = f.read()
+        for n in sorted(files):
+            if n.endswith(".mod"):
+                for s in option_sets(a.sets):
+                    yield ("example", "%s/%s %s" % (sub, n, " ".join(s)), s + [n[:-4]], files)
+    for d in ("corpus", "reproducers"):
+        folder = os.path.join(ROOT, "fuzz", d)
+        if not os.path.isdir(folder):
+            continue
+        for n in sorted(os.listdir(folder)):
+            with open(os.path.join(folder, n), "rb") as f:
+                args, files = decode_fuzz(f.read())
+            yield ("corpus", "fuzz/%s/%s" % (d, n), args, files)
+    for i in range(a.count):
+        text, _ = gen.generate(module_seed(a.seed, i, 0))
+        files = {"G.mod": text.encode("latin-1")}
+        for s in option_sets(a.sets):
+            yield ("generated", "gen seed %d #%d %s" % (a.seed, i, " ".join(s)), s + ["G"], files)
+
+
+def run(binary, args, files, folder):
+    """Everything one compile shows: (stdout, stderr, exit, {file: bytes})."""
+    shutil.rmtree(folder, ignore_errors=True)
+    os.mkdir(folder)
+    for n, b in files.items():
+        with open(os.path.join(folder, n), "wb") as f:
+            f.write(b)
+    try:
+        p = subprocess.run([binary] + args, cwd=folder, stdin=subprocess.DEVNULL,
+                           capture_output=True, timeout=60)
+        res = (p.stdout, p.stderr, p.returncode)
+    except subprocess.TimeoutExpired:
+        res = (b"", b"", "timeout")
+    out = {}
+    for n in sorted(os.listdir(folder)):
+        p = os.path.join(folder, n)
+        if os.path.isfile(p) and (n not in files):
+            with open(p, "rb") as f:
+                out[n] = f.read()
+    shutil.rmtree(folder, ignore_errors=True)
+    return res + (out,)
+
+
+_work = None
+_bins = None
+
+
+def _init(base, new, root):
+    global _work, _bins
+    _work = tempfile.mkdtemp(dir=root)
+    _bins = (base, new)
+
+
+def compare(case):
+    kind, label, args, files = case
+    # One folder name for both runs: a message that names the folder reads
+    # the same with either binary.
+    folder = os.path.join(_work, "w")
+    a = run(_bins[0], [x if isinstance(x, bytes) else x.encode() for x in args], files, folder)
+    b = run(_bins[1], [x if isinstance(x, bytes) else x.encode() for x in args], files, folder)
+    what = []
+    for i, name in enumerate(("stdout", "stderr", "exit status")):
+        if a[i] != b[i]:
+            what.append(name)
+    for n in sorted(set(a[3]) | set(b[3])):
+        if a[3].get(n) != b[3].get(n):
+            what.append(n)
+    return kind, label, len(a[3]) + 3, what
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[1])
+    ap.add_argument("base")
+    ap.add_argument("new")
+    ap.add_argument("--count", type=int, default=1000, help="generated modules")
+    ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("-j", type=int, default=2)
+    ap.add_argument("--sets", choices=("all", "plain"), default="all")
+    a = ap.parse_args()
+    root = tempfile.mkdtemp(prefix="rukc-samebytes-", dir=os.environ.get("TMPDIR") or "/tmp")
+    base, new = os.path.abspath(a.base), os.path.abspath(a.new)
+    figures = {}
+    diffs = []
+    pool = multiprocessing.Pool(a.j, _init, (base, new, root))
+    try:
+        for kind, label, compared, what in pool.imap_unordered(compare, cases(a), chunksize=8):
+            f = figures.setdefault(kind, [0, 0, 0])
+            f[0] += 1
+            f[1] += compared
+            if what:
+                f[2] += 1
+                diffs.append("%s: %s" % (label, ", ".join(what)))
+    finally:
+        pool.close()
+        pool.join()
+        shutil.rmtree(root, ignore_errors=True)
+    for d in sorted(diffs)[:40]:
+        print("DIFF", d)
+    total = [0, 0, 0]
+    for kind in ("example", "corpus", "generated"):
+        f = figures.get(kind, [0, 0, 0])
+        print("%-9s compiles: %6d  outputs compared: %7d  compiles that differ: %d" % (kind, *f))
+        total = [x + y for x, y in zip(total, f)]
+    print("total     compiles: %6d  outputs compared: %7d  compiles that differ: %d" % tuple(total))
+    print("%d passed, %d failed" % (total[0] - total[2], total[2]))
+    return 1 if total[2] else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
