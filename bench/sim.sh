@@ -18,14 +18,17 @@ cp bench/SimLoop.mod "$work/"
 (cd "$work" && "$OLDPWD/$BUILD/rukc" SimLoop >/dev/null)
 
 python3 - "$BUILD/c167sim" "$work" <<'PY'
-import resource, subprocess, sys, time
+import os, subprocess, sys, time
 sim, work = sys.argv[1], sys.argv[2]
 t0 = time.monotonic()
 with open(f"{work}/stats", "w") as err:
-    subprocess.run([sim, "--stats", "--max", "1000000000", f"{work}/SimLoop.asm"],
-                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err, check=True)
+    p = subprocess.Popen([sim, "--stats", "--max", "1000000000", f"{work}/SimLoop.asm"],
+                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err)
+    # The simulator's own CPU time, from its own exit (not the whole tree's).
+    _, status, use = os.wait4(p.pid, 0)
 wall = time.monotonic() - t0
-use = resource.getrusage(resource.RUSAGE_CHILDREN)
+if os.waitstatus_to_exitcode(status) != 0:
+    sys.exit("c167sim failed")
 cpu = use.ru_utime + use.ru_stime
 n = int(next(l for l in open(f"{work}/stats") if l.startswith("instructions:")).split()[1])
 print(f"instructions: {n}")
