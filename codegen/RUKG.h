@@ -9,12 +9,15 @@
 
 namespace RUKG {
 
-// Object classes and item modes share one numbering. RegI is the
-// generator's own item mode: a register holds the item's address.
+// Object classes and item modes share one numbering. RegI and ParReg are
+// the generator's own item modes: a register holds the item's address
+// (RegI), or the value of a VAR parameter, which the item still names
+// (ParReg).
 enum Mode : int16_t {
   ScopeHead = 0, Var = 1, VarParam = 2, Const = 3, RecField = 4,
   TypeName = 5, FrameProc = 6, RegProc = 7, StdProc = 8, IsrProc = 9,
-  InReg = 10, CondJump = 11, SfrReg = 12, StrConst = 13, RegI = 14
+  InReg = 10, CondJump = 11, SfrReg = 12, StrConst = 13, RegI = 14,
+  ParReg = 15
 };
 
 enum Form : int16_t {
@@ -56,8 +59,8 @@ struct G_Object {
 // An operand being compiled; the generator changes it in place.
 //   mode      adr                              reg
 //   Var       value (module) / frame offset    16 module, 0 frame slot via R0
-//   VarParam  as Var (slot holds an address)   0 frame slot, own register, or
-//                                              the register holding the value
+//   VarParam  as Var (slot holds an address)   0 frame slot, or own register
+//   ParReg    as VarParam                      the register holding the value
 //   Const     the value                        16
 //   InReg     -                                the register holding the value
 //   RegI      -                                the register holding the address

@@ -40,52 +40,25 @@ void DecY(G_Item X, G_Item Y) {
   // Whatever register held the target's old value holds it no more (only
   // procedure variables are looked up in the cache).
   if (InRegister(X) || X.level != 0) ForgetKey(key);
-  if (IsAddress(X)) {
-    // A store through an address may change any element: no cached value
-    // of a procedure variable is known any more, and the source register
-    // names no variable.
-    ForgetProcedureValues();
-    if (InRegister(Y)) {
-      EndIns(IsAddress(Y) ? Ind(Y.reg) : R(Y.reg));
-      RetReg(Y);
-      return;
-    }
+  // A store through an address may change any element: no cached value of
+  // a procedure variable is known any more.
+  if (IsAddress(X)) ForgetProcedureValues();
+  const std::string source = Operand(Y);
+  if (source.empty() || (Y.mode == Var && Y.level != 0)) {
+    RUKS::Mark(Y.mode == Var ? "level!" : "mode not Var?");
+    RUKS::PutLn();
+    return;
   }
-  switch (Y.mode) {
-    case InReg:
-    case RegI:
-      EndIns(IsAddress(Y) && InRegister(X) ? Ind(Y.reg) : R(Y.reg));
-      ForgetKey(key);
-      // The source register now holds the target's value too; when another
-      // holder shares it (a loop variable, a cached variable still in use)
-      // it keeps naming that one, whose value may change.
-      if (IsReg(Y.reg) && RegUsed[Y.reg] <= 1) Regs[Y.reg] = key;
-      RetReg(Y);
-      return;
-    case Const:
-      EndIns(Imm(Y.adr));
-      return;
-    case Var:
-      if (Y.level == 0) {
-        EndIns(GlobalAdr(Y.adr));
-      } else {
-        RUKS::Mark("level!");
-        RUKS::PutLn();
-      }
-      return;
-    case VarParam:
-      if (SmallProc && Y.reg > LastReg) {
-        EndIns(Ind(Y.reg));  // through the parameter's own register
-      } else {
-        EndIns(R(Y.reg));  // the value, loaded into a scratch register
-        RetReg(Y);
-      }
-      return;
-    default:
-      RUKS::Mark("mode not Var?");
-      RUKS::PutLn();
-      return;
+  EndIns(source);
+  if (InRegister(Y) && !IsAddress(X)) {
+    // The source register now holds the target's value too, and no other
+    // one does; when another holder shares it (a loop variable, a cached
+    // variable still in use) it keeps naming that one, whose value may
+    // change.
+    ForgetKey(key);
+    if (IsReg(Y.reg) && RegUsed[Y.reg] <= 1) Regs[Y.reg] = key;
   }
+  if (InRegister(Y) || Y.mode == ParReg) RetReg(Y);
 }
 
 // Word k of a structured variable (array or record), as an operand:
@@ -167,14 +140,15 @@ void StoreVariable(G_Item& x, G_Item& y) {
       }
       return;
     }
+    // The slot holds the parameter's address.
     int16_t p;
     GetReg(p);
-    x.reg = p;
     Ins("mov", R(p), Frame(x.adr));
-    if (!(y.reg >= 1 && y.reg <= LastReg)) Load(y);
+    // (The outcome of "&" or OR is a value in the register it was computed in.)
+    if (!InRegister(y) && y.mode != ParReg && y.mode != CondJump) Load(y);
     Ins("mov", Ind(p), R(y.reg));
     RetReg(y);
-    RetReg(x);
+    FreeReg(p);
     return;
   }
   RUKS::Mark("illegal assignement");
@@ -186,11 +160,11 @@ void StoreSfr(G_Item& x, G_Item& y) {
   if (y.mode == Const) {
     SfrPrefix(x, false);
     Ins("mov", x.sfrName, Imm(y.adr));
-  } else if (InRegister(y)) {
+  } else if (InRegister(y) || y.mode == ParReg) {
     SfrPrefix(x, true);
     Ins("mov", x.sfrName, R(y.reg));
-    if (y.reg <= LastReg) RetReg(y);
-  } else if (y.mode == VarParam && SmallProc && y.reg > LastReg && DPP[3] == 3) {
+    RetReg(y);
+  } else if (y.mode == VarParam && SmallProc && DPP[3] == 3) {
     SfrPrefix(x, true);
     Ins("mov", x.sfrName, Ind(y.reg));
   } else {
@@ -314,7 +288,7 @@ void Store(G_Item& x, G_Item& y) {
 }
 
 void StoreLV(G_Item& x) {
-  if (OpLevel == 0 || x.mode == VarParam) {
+  if (OpLevel == 0 || x.mode == ParReg || x.mode == VarParam) {
     // (A VAR parameter was stored through its address at every increment;
     // its slot holds the address and must keep it.)
     RetReg(x);

@@ -2,6 +2,7 @@
 // flags, LastOp remembers the relation, and CJump jumps when it is false.
 #include "codegen/emit.h"
 #include "codegen/frame.h"
+#include "codegen/ops.h"
 
 namespace RUKG {
 
@@ -39,33 +40,16 @@ void Relation(int16_t op, G_Item& x, G_Item& y) {
   if (y.mode == VarParam || (y.mode == Var && y.level != 0)) Load(y);
   if (!InRegister(x)) Load(x);
   RUKS::Put("\tcmp\t" + R(x.reg));
-  switch (y.mode) {
-    case Const:
-      EndIns(Imm(y.adr));
-      break;
-    case InReg:
-    case RegI:
-      EndIns(R(y.reg));
-      break;
-    case Var:
-      if (y.level == 0) {
-        EndIns(GlobalAdr(y.adr));
-      } else {
-        RUKS::Mark("level!");
-        RUKS::PutLn();
-      }
-      break;
-    case VarParam:
-      EndIns(R(y.reg));
-      break;
-    default:
-      RUKS::Mark("mode?");
-      RUKS::PutLn();
-      break;
+  const std::string source = Operand(y);
+  if (source.empty() || (y.mode == Var && y.level != 0)) {
+    RUKS::Mark(y.mode == Var ? "level!" : "mode?");
+    RUKS::PutLn();
+  } else {
+    EndIns(source);
   }
   if (!forHead) {
-    if (InRegister(x) || x.mode == VarParam) RetReg(x);
-    if (InRegister(y) || y.mode == VarParam) RetReg(y);
+    if (InRegister(x) || x.mode == ParReg) RetReg(x);
+    if (InRegister(y) || y.mode == ParReg) RetReg(y);
   }
 }
 

@@ -54,8 +54,7 @@ void StoreReceived(G_Item& y) {
       Ins("mov", R(n), Frame(y.adr));
       Ins("mov", Ind(n), "S0RBUF");
     }
-    y.reg = n;
-    RetReg(y);
+    FreeReg(n);
   }
 }
 

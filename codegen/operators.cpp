@@ -175,16 +175,15 @@ void Op2(int16_t op, G_Item& x, G_Item& y) {
     Own(x);
     Deref(y);
     if (!(y.mode == Const && op != RUKS::times)) Load(y);
-    auto yOp = [&y] { return y.mode == Const ? Imm(y.adr) : R(y.reg); };
     const std::string rx = R(x.reg);
     switch (op) {
-      case RUKS::plus: Ins("add", rx, yOp()); break;
-      case RUKS::minus: Ins("sub", rx, yOp()); break;
-      case RUKS::andb: Ins("and", rx, yOp()); break;
-      case RUKS::orb: Ins("or", rx, yOp()); break;
-      case RUKS::xorb: Ins("xor", rx, yOp()); break;
+      case RUKS::plus: Ins("add", rx, Operand(y)); break;
+      case RUKS::minus: Ins("sub", rx, Operand(y)); break;
+      case RUKS::andb: Ins("and", rx, Operand(y)); break;
+      case RUKS::orb: Ins("or", rx, Operand(y)); break;
+      case RUKS::xorb: Ins("xor", rx, Operand(y)); break;
       case RUKS::times:
-        Ins("mulu", rx, R(y.reg));
+        Ins("mulu", rx, Operand(y));
         Extp();
         Ins("mov", rx, "MDL");
         break;
@@ -209,7 +208,7 @@ void Op2(int16_t op, G_Item& x, G_Item& y) {
     Load(x);
     if (y.mode != Const) Load(y);
     RUKS::Mark("operator?");
-    Line(y.mode == Const ? Imm(y.adr) : R(y.reg));
+    Line(Operand(y));
   }
 }
 

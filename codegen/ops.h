@@ -1,12 +1,21 @@
 // Inside RUKG: helpers shared by operators and statements.
 #pragma once
 
+#include <string>
+
 #include "codegen/RUKG.h"
 
 namespace RUKG {
 // Turns a constant condition into a comparison, so that the next
 // conditional jump tests it and not whatever was compared before.
 void TestConst(G_Item& x);
+// The item y as the source operand of an instruction whose other operand
+// is a register or the target: an immediate, a register, a module
+// variable's word, or the word that y's register addresses (an element or
+// field, a register procedure's VAR parameter). Empty for an item that is
+// no value (a procedure, a condition, an SFR or a string); a frame variable
+// or parameter must be loaded first.
+std::string Operand(const G_Item& y);
 // Makes x a value in a scratch register of its own that an operator may
 // change: a variable's own register, or one that another holder shares
 // (a cache hit), is copied first.

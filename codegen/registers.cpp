@@ -58,7 +58,9 @@ void RetReg(G_Item& x) {
   if (InRegister(x)) {
     x.mode = Var;
     x.reg = 16;
-  } else if (x.mode == VarParam) {
+  } else if (x.mode == ParReg) {
+    // The item names the parameter again: its slot or its own register.
+    x.mode = VarParam;
     x.reg = SmallProc ? ProcReg(x.adr) : 0;
   }
 }
@@ -86,24 +88,28 @@ void Load(G_Item& x) {
       return;
     case VarParam:
       if (Foreign && SmallProc && x.reg > HomeLastReg) {
+        const int32_t own = x.reg;
         Fetch(x);
-        x.mode = VarParam;
+        if (x.reg != own) x.mode = ParReg;
       } else if (SmallProc && x.reg > LastReg) {
         // The parameter's own register holds the variable's address.
         GetReg(r);
         Ins("mov", R(r), Ind(x.reg));
+        x.mode = ParReg;
         x.reg = r;
         Regs[r] = Key(x);
       } else if (!SmallProc && x.reg == 0) {
         GetReg(r);
         Ins("mov", R(r), Frame(x.adr));
         Ins("mov", R(r), Ind(r));
+        x.mode = ParReg;
         x.reg = r;
         Regs[r] = Key(x);
       }
       return;
     case InReg:
     case RegI:
+    case ParReg:
       return;
     default:
       break;

@@ -148,8 +148,7 @@ void G_Inc(G_Item& x) {
     }
     return;
   }
-  if (x.mode == VarParam && x.level == curlev && x.level != 0 && IsReg(x.reg) &&
-      (SmallProc ? x.reg <= LastReg : x.reg != 0)) {
+  if (x.mode == ParReg && x.level == curlev && x.level != 0 && IsReg(x.reg)) {
     // A VAR parameter as loop variable: the loop's register holds its value;
     // it is incremented there and stored through the parameter's address.
     Ins("add", R(x.reg), "#1");
@@ -164,7 +163,9 @@ void G_Inc(G_Item& x) {
     }
     return;
   }
-  if (x.mode != Var && x.mode != VarParam) return;
+  // (A loaded parameter of another level, reported already, goes on to
+  // the level check.)
+  if (x.mode != Var && x.mode != VarParam && x.mode != ParReg) return;
   int16_t r;
   GetReg(r);
   if (x.level == 0) {
