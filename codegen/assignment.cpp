@@ -1,5 +1,5 @@
-// Assignment: the "mov" forms for every kind of target and source, the
-// prefixes that SFR accesses need, and the register cache kept consistent.
+// Assignment: the "mov" forms for every kind of target and source, and the
+// register cache kept consistent.
 #include "codegen/emit.h"
 #include "codegen/ops.h"
 
@@ -11,26 +11,6 @@ namespace {
 int16_t ElemForm(const G_Type* t) {
   if (t->form == ArrayForm && t->base != nullptr) return t->base->form;
   return t->form;
-}
-
-// Extended SFRs (names beginning with "e") are reached with "extr"; other
-// SFRs need the page override only when DPP3 is remapped (pageToo).
-void SfrPrefix(G_Item& s, bool pageToo) {
-  if (!s.sfrName.empty() && s.sfrName[0] == 'e') {
-    s.sfrName.erase(0, 1);
-    if (DPP[3] == 3) Ins("extr", "#1");
-    else Ins("extpr", "#3, #1");
-  } else if (pageToo) {
-    Extp();
-  }
-}
-
-// An "e" name read into a variable: the extended SFR prefix alone.
-void EsfrOnly(G_Item& s) {
-  if (!s.sfrName.empty() && s.sfrName[0] == 'e') {
-    s.sfrName.erase(0, 1);
-    Ins("extr", "#1");
-  }
 }
 
 // Completes the open "mov" line with the source operand and keeps the
@@ -250,17 +230,6 @@ void LoadSfr(G_Item& x, G_Item& y) {
 }
 
 }  // namespace
-
-void SfrValue(G_Item& x) {
-  if (x.mode != SfrReg) return;
-  int16_t r;
-  GetReg(r);
-  SfrPrefix(x, true);
-  Ins("mov", R(r), x.sfrName);
-  x.mode = InReg;
-  x.reg = r;
-  x.type = intType;
-}
 
 void Store(G_Item& x, G_Item& y) {
   const G_Type* dx = x.type;

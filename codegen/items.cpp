@@ -166,22 +166,6 @@ void MakeItem(G_Item& x, const G_Object* obj) {
   }
 }
 
-std::string Operand(const G_Item& y) {
-  switch (y.mode) {
-    case Const: return Imm(y.adr);
-    case InReg:
-    case ParReg: return R(y.reg);
-    case RegI: return Ind(y.reg);
-    // A variable or parameter of another level has been reported; its
-    // register number keeps the line well formed.
-    case Var: return y.level == 0 ? GlobalAdr(y.adr) : R(y.reg);
-    // A register procedure's VAR parameter: its own register holds the
-    // address.
-    case VarParam: return SmallProc && y.reg == ProcReg(y.adr) ? Ind(y.reg) : R(y.reg);
-    default: return std::string();
-  }
-}
-
 void IncLevel(int16_t n) { curlev = static_cast<int16_t>(curlev + n); }
 
 }  // namespace RUKG

@@ -173,7 +173,6 @@ void Op2(int16_t op, G_Item& x, G_Item& y) {
       return;
     }
     Own(x);
-    Deref(y);
     if (!(y.mode == Const && op != RUKS::times)) Load(y);
     const std::string rx = R(x.reg);
     switch (op) {

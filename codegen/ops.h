@@ -26,6 +26,13 @@ void CopyToScratch(G_Item& x);
 // An SFR used as an operand of an operator or written by Write: its value
 // is read into a scratch register and the item becomes an INTEGER value.
 void SfrValue(G_Item& x);
+// The prefix an access to the SFR s needs: an extended SFR (its name
+// begins with "e", which is dropped) is reached with "extr" ("extpr" when
+// DPP3 is remapped); any other SFR needs the page override when DPP3 is
+// remapped, if pageToo.
+void SfrPrefix(G_Item& s, bool pageToo);
+// The extended-SFR prefix alone, for an access that needs no page override.
+void EsfrOnly(G_Item& s);
 // Register r was given new content: it no longer holds the procedure
 // variable its cache entry names.
 void Overwritten(int32_t r);

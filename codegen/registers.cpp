@@ -1,4 +1,5 @@
-// The register pool, the register cache and Load.
+// The register pool, the register cache, and Load: items (variables,
+// constants, SFRs, elements) brought into registers.
 #include <cassert>
 
 #include "codegen/bank.h"
@@ -144,6 +145,50 @@ void Load(G_Item& x) {
     x.mode = InReg;
     Settle(x);
     Regs[r] = Key(x);
+  }
+}
+
+void SfrPrefix(G_Item& s, bool pageToo) {
+  if (!s.sfrName.empty() && s.sfrName[0] == 'e') {
+    s.sfrName.erase(0, 1);
+    if (DPP[3] == 3) Ins("extr", "#1");
+    else Ins("extpr", "#3, #1");
+  } else if (pageToo) {
+    Extp();
+  }
+}
+
+void EsfrOnly(G_Item& s) {
+  if (!s.sfrName.empty() && s.sfrName[0] == 'e') {
+    s.sfrName.erase(0, 1);
+    Ins("extr", "#1");
+  }
+}
+
+void SfrValue(G_Item& x) {
+  if (x.mode != SfrReg) return;
+  int16_t r;
+  GetReg(r);
+  SfrPrefix(x, true);
+  Ins("mov", R(r), x.sfrName);
+  x.mode = InReg;
+  x.reg = r;
+  x.type = intType;
+}
+
+std::string Operand(const G_Item& y) {
+  switch (y.mode) {
+    case Const: return Imm(y.adr);
+    case InReg:
+    case ParReg: return R(y.reg);
+    case RegI: return Ind(y.reg);
+    // A variable or parameter of another level has been reported; its
+    // register number keeps the line well formed.
+    case Var: return y.level == 0 ? GlobalAdr(y.adr) : R(y.reg);
+    // A register procedure's VAR parameter: its own register holds the
+    // address.
+    case VarParam: return SmallProc && y.reg == ProcReg(y.adr) ? Ind(y.reg) : R(y.reg);
+    default: return std::string();
   }
 }
 
