@@ -13,8 +13,9 @@ void TestConst(G_Item& x);
 // is a register or the target: an immediate, a register, a module
 // variable's word, or the word that y's register addresses (an element or
 // field, a register procedure's VAR parameter). Empty for an item that is
-// no value (a procedure, a condition, an SFR or a string); a frame variable
-// or parameter must be loaded first.
+// no value (a procedure, a condition, an SFR or a string). Frame variables
+// and parameters are loaded first; one of another level, which has been
+// reported, gives its register number.
 std::string Operand(const G_Item& y);
 // Makes x a value in a scratch register of its own that an operator may
 // change: a variable's own register, or one that another holder shares

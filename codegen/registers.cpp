@@ -92,7 +92,7 @@ void Load(G_Item& x) {
         const int32_t own = x.reg;
         Fetch(x);
         if (x.reg != own) x.mode = ParReg;
-      } else if (SmallProc && x.reg > LastReg) {
+      } else if (SmallProc && x.reg == ProcReg(x.adr)) {
         // The parameter's own register holds the variable's address.
         GetReg(r);
         Ins("mov", R(r), Ind(x.reg));
