@@ -31,6 +31,7 @@ void Op1(int16_t op, G_Item& x) {
       RUKS::Mark(" no negative integers!");
       return;
     case RUKS::not_:
+      Deref(x);
       Own(x);
       Ins("xor", R(x.reg), "#1");
       Overwritten(x.reg);

@@ -17,9 +17,9 @@ void TestConst(G_Item& x);
 // and parameters are loaded first; one of another level, which has been
 // reported, gives its register number.
 std::string Operand(const G_Item& y);
-// Makes x a value in a scratch register of its own that an operator may
-// change: a variable's own register, or one that another holder shares
-// (a cache hit), is copied first.
+// Makes x, a value after Deref, a value in a scratch register of its own
+// that an operator may change: a variable's own register, or one that
+// another holder shares (a cache hit), is copied first.
 void Own(G_Item& x);
 // Copies x's value into a newly taken scratch register and gives the old
 // one back.

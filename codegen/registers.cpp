@@ -201,7 +201,6 @@ void Deref(G_Item& x) {
 }
 
 void Own(G_Item& x) {
-  Deref(x);
   if (!InRegister(x)) Load(x);
   if (!IsReg(x.reg)) return;
   if (x.reg > LastReg || x.reg < NextReg || RegUsed[x.reg] > 1) CopyToScratch(x);
