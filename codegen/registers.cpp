@@ -194,7 +194,10 @@ std::string Operand(const G_Item& y) {
 
 void Deref(G_Item& x) {
   Fetch(x);
-  if (!IsAddress(x)) return;
+  // A whole array or record reached through its address has no value that
+  // a register can hold: it stays an address, which operators and
+  // comparisons refuse by its form.
+  if (!IsAddress(x) || x.type->form == ArrayForm || x.type->form == RecordForm) return;
   Ins("mov", R(x.reg), Ind(x.reg));
   x.mode = InReg;
   Settle(x);

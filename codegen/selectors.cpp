@@ -19,6 +19,10 @@ int32_t Wrap(int64_t v) { return static_cast<int32_t>(v); }
 bool IndexRegister(G_Item& y) {
   Deref(y);
   SfrValue(y);
+  if (IsAddress(y)) {
+    RUKS::Mark("bad index");  // a whole array or record
+    return false;
+  }
   if (y.mode == Var || y.mode == VarParam) {
     Load(y);
     if (!IsReg(y.reg)) return false;  // reported by Load

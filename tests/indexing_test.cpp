@@ -270,6 +270,34 @@ TEST(Indexing, FieldOfNonVariableRecordDoesNotCrash) {
   }
 }
 
+// A whole array or record selected with a computed index is reached through
+// its address, and has no value a register could hold: operators, relations
+// and indexes refuse it, and no word is read through the address as if it
+// were the value (that once made "g := r[i].a + 1" compile silently).
+TEST(Indexing, WholeStructureThroughAnAddressIsNoValue) {
+  const std::string head =
+      "MODULE M; TYPE V = ARRAY 3 OF INTEGER; R = RECORD a: V; b: INTEGER END; "
+      "VAR r: ARRAY 4 OF R; m: ARRAY 3 OF V; w: V; g, i: INTEGER; BEGIN i := 2; ";
+  struct Case { const char* stmt; const char* msg; };
+  const Case cases[] = {
+      {"g := r[i].a + 1", "incompatible assignement"},
+      {"g := m[i] * 2", "incompatible assignement"},
+      {"g := r[i] + 1", "incompatible assignement"},
+      {"IF r[i].a < 3 THEN g := 1 END", "bad type!"},
+      {"IF m[i] = w THEN g := 1 END", "bad type!"},
+      {"g := w[r[i].a]", "bad index"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stmt);
+    harness::Run r = harness::CompileModule(head + c.stmt + " END M.\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(LogOf(r), Text{LogLine(1, c.msg)});
+    if (std::string(c.msg) == "bad index") continue;  // the store goes on after the report
+    for (const std::string& line : harness::Lines(r.asm_.value_or("")))
+      EXPECT_EQ(line.find(", [R"), std::string::npos) << line;
+  }
+}
+
 // FOR over a module variable: every increment is written back at once, at
 // every level, because the body reads the variable from memory (module
 // variables are never cached); from level 1 on it is written once more after
