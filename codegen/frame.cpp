@@ -4,6 +4,7 @@
 
 #include "codegen/emit.h"
 #include "codegen/frame.h"
+#include "optim/RUKO.h"
 
 namespace RUKG {
 
@@ -22,6 +23,29 @@ std::string Numbered(const char* prefix, int n) {
   s += std::to_string(n);
   s += "INT";
   return s;
+}
+
+// -op3: the code of the procedures and the main body, from here to the
+// module's end, stays in the output buffer until the optimiser has
+// rewritten it.
+size_t codeStart = 0;
+
+void HoldCode() {
+  if (OpLevel < 3) return;
+  codeStart = RUKS::TAus.buf.size();
+  RUKS::HoldOut = true;
+}
+
+void OptimiseCode() {
+  if (!RUKS::HoldOut) return;
+  RUKS::HoldOut = false;
+  if (RUKS::error) return;  // no program: the text stays as the errors left it
+  RUKO::ModuleFacts facts;
+  facts.asyncMemory = false;
+  for (size_t n = 1; n < Vektoren.size(); ++n)
+    if (Vektoren[n].used) facts.asyncMemory = true;
+  const std::string code = RUKS::TAus.buf.substr(codeStart);
+  RUKS::ReplaceOut(codeStart, RUKO::Optimise(code, facts));
 }
 
 }  // namespace
@@ -63,6 +87,7 @@ void Open_Gen() {
     Ins("org", SProcs::HexWord(ProgStart));
     Line("");
     Ins("jmp", "mainstart");
+    HoldCode();
     return;
   }
   Line("\torg\t0200h\t\t; start at the end of vector-table");
@@ -86,6 +111,7 @@ void Open_Gen() {
   Ins("jmp", "mainstart");
   Line("; End Of Init");
   Line("");
+  HoldCode();
 }
 
 void MapRAM() {
@@ -111,6 +137,7 @@ void Open() { curlev = 0; }
 void Init_SProc(int32_t n) { SProcs::VarTop = RamStart + n; }
 
 void End_Mod() {
+  OptimiseCode();
   if (ProgStart == 0) {
     Line("");
     Line("; Endlosschleife:");

@@ -1,0 +1,23 @@
+// RUKO: the optimiser of -op3. The generator holds the code of the
+// procedures and the main body back (RUKS::HoldOut) and hands it here as
+// text at the module's end; the passes rewrite the lines and give the text
+// back. Every rewrite keeps what the program computes: labels, calls, page
+// overrides and VERBATIM lines end what a pass knows about the registers.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace RUKO {
+
+// What the module holds that limits the rewrites.
+struct ModuleFacts {
+  // An interrupt procedure or VERBATIM code may change memory between two
+  // instructions: no register is then taken to hold a module variable.
+  bool asyncMemory = true;
+};
+
+// The optimised text of code lines (each ending in CR LF).
+std::string Optimise(std::string_view code, const ModuleFacts& facts);
+
+}  // namespace RUKO

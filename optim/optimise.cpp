@@ -1,0 +1,21 @@
+// The passes over the held-back code, until none finds more to do.
+#include "optim/lines.h"
+
+namespace RUKO {
+
+std::string Optimise(std::string_view text, const ModuleFacts& facts) {
+  Code code = Parse(text);
+  ModuleFacts f = facts;
+  for (const CodeLine& l : code)
+    if (l.kind == Fixed) f.asyncMemory = true;  // VERBATIM code may install a handler
+  for (int round = 0; round < 8; ++round) {
+    bool any = MergeWrites(code);
+    any = Jumps(code) || any;
+    any = Track(code, f) || any;
+    any = IndexDisp(code) || any;
+    if (!any) break;
+  }
+  return Render(code);
+}
+
+}  // namespace RUKO
