@@ -9,6 +9,7 @@
 namespace RUKG {
 
 std::array<VekEntry, 72> Vektoren;
+bool SfrDeclared = false;
 
 namespace {
 
@@ -36,16 +37,32 @@ void HoldCode() {
   RUKS::HoldOut = true;
 }
 
-void OptimiseCode() {
-  if (!RUKS::HoldOut) return;
+// What the optimised code calls and whether it can enable an interrupt.
+struct CodeFacts {
+  bool optimised = false;
+  SProcs::Routines used;
+  bool interrupts = true;
+};
+
+CodeFacts OptimiseCode() {
+  CodeFacts f;
+  if (!RUKS::HoldOut) return f;
   RUKS::HoldOut = false;
-  if (RUKS::error) return;  // no program: the text stays as the errors left it
+  if (RUKS::error) return f;  // no program: the text stays as the errors left it
   RUKO::ModuleFacts facts;
   facts.asyncMemory = false;
   for (size_t n = 1; n < Vektoren.size(); ++n)
     if (Vektoren[n].used) facts.asyncMemory = true;
   const std::string code = RUKS::TAus.buf.substr(codeStart);
-  RUKS::ReplaceOut(codeStart, RUKO::Optimise(code, facts));
+  const std::string out = RUKO::Optimise(code, facts);
+  RUKS::ReplaceOut(codeStart, out);
+  f.optimised = true;
+  f.used = {RUKO::NameIn(out, "writestr"), RUKO::NameIn(out, "writeln"), RUKO::NameIn(out, "writeval"),
+            RUKO::NameIn(out, "writehex")};
+  // Only an interrupt procedure, SFR writes, VERBATIM code or the board's
+  // start-up file can set IEN and an interrupt's enable bit.
+  f.interrupts = facts.asyncMemory || SfrDeclared || !ConfFile.empty();
+  return f;
 }
 
 }  // namespace
@@ -80,6 +97,7 @@ void InitVectors() {
 }
 
 void Open_Gen() {
+  SfrDeclared = false;
   Ins("cpu 80c167");
   Ins("include reg166.inc");
   Line("dpp3flag\tBIT\tPSW.6");
@@ -137,7 +155,7 @@ void Open() { curlev = 0; }
 void Init_SProc(int32_t n) { SProcs::VarTop = RamStart + n; }
 
 void End_Mod() {
-  OptimiseCode();
+  const CodeFacts f = OptimiseCode();
   if (ProgStart == 0) {
     Line("");
     Line("; Endlosschleife:");
@@ -146,15 +164,15 @@ void End_Mod() {
     BJump(L);
   }
   SProcs::Put_Strings();
-  if (SProcs::Write_Used) SProcs::Put_Write();
+  if (SProcs::Write_Used) SProcs::Put_Write(f.used);
   if (ProgStart == 0) {
     Line("");
     Line("; Vektoren:");
-    WriteVectors();
+    WriteVectors(f.interrupts);
   }
 }
 
-void WriteVectors() {
+void WriteVectors(bool interrupts) {
   auto jump = [](int n) { return "\tjmp\t" + Vektoren[n].name; };
   Ins("org", "0000h");
   Line(jump(0) + "\t\t; Reset");
@@ -181,6 +199,9 @@ void WriteVectors() {
     else Ins("and", "TFR, #" + SProcs::HexWord(65392));
     Ins("reti");
   }
+  // A program that can enable no interrupt never enters the table from
+  // 0040h on: -op3 leaves it out.
+  if (!interrupts) return;
   Ins("org", "0040h");
   for (int n = 16; n <= 71; ++n) {
     if (Vektoren[n].used) {

@@ -17,7 +17,11 @@ struct ModuleFacts {
   bool asyncMemory = true;
 };
 
-// The optimised text of code lines (each ending in CR LF).
-std::string Optimise(std::string_view code, const ModuleFacts& facts);
+// The optimised text of code lines (each ending in CR LF). VERBATIM lines
+// in the code set facts.asyncMemory.
+std::string Optimise(std::string_view code, ModuleFacts& facts);
+
+// The text names `name` (as a whole word).
+bool NameIn(std::string_view text, std::string_view name);
 
 }  // namespace RUKO

@@ -3,9 +3,8 @@
 
 namespace RUKO {
 
-std::string Optimise(std::string_view text, const ModuleFacts& facts) {
+std::string Optimise(std::string_view text, ModuleFacts& f) {
   Code code = Parse(text);
-  ModuleFacts f = facts;
   for (const CodeLine& l : code)
     if (l.kind == Fixed) f.asyncMemory = true;  // VERBATIM code may install a handler
   for (int round = 0; round < 8; ++round) {
@@ -16,6 +15,12 @@ std::string Optimise(std::string_view text, const ModuleFacts& facts) {
     if (!any) break;
   }
   return Render(code);
+}
+
+bool NameIn(std::string_view text, std::string_view name) {
+  for (const std::string& n : Names(text))
+    if (n == name) return true;
+  return false;
 }
 
 }  // namespace RUKO

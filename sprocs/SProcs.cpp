@@ -204,12 +204,14 @@ void Put_Strings() {
   }
 }
 
-void Put_Write() {
+void Put_Write() { Put_Write(Routines{}); }
+
+void Put_Write(const Routines& used) {
   int32_t v = VarTop & 0xFFFF;
-  WriteStr();
-  WriteLnRoutine();
-  WriteVal(v);
-  WriteHex(v);
+  if (used.str) WriteStr();
+  if (used.ln) WriteLnRoutine();
+  if (used.val) WriteVal(v);
+  if (used.hex) WriteHex(v);
 }
 
 }  // namespace SProcs

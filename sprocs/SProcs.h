@@ -31,5 +31,10 @@ void Write_String(int32_t nr);
 void Put_WriteLn();
 void Put_Strings();
 void Put_Write();
+// Only the subroutines the program calls (-op3).
+struct Routines {
+  bool str = true, ln = true, val = true, hex = true;
+};
+void Put_Write(const Routines& used);
 
 }  // namespace SProcs
