@@ -210,6 +210,7 @@ bool SerialCall(const CodeLine& l) {
 bool FlagsDead(const Code& code, size_t i, bool all) {
   for (size_t j = NextReal(code, i + 1); j < code.size(); j = NextReal(code, j + 1)) {
     const CodeLine& l = code[j];
+    if (l.kind == Label) continue;  // the path goes on through it
     if (l.kind != Ins || l.frozen) return false;
     if (SetsAllFlags(l.mn) || SerialCall(l) || l.mn == "ret" || l.mn == "reti") return true;
     if (l.mn == "pop" && l.ops.size() == 1 && l.ops[0] == "PSW") return true;

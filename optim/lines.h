@@ -54,6 +54,7 @@ bool MergeWrites(Code& code);
 bool Jumps(Code& code);
 bool Track(Code& code, const ModuleFacts& facts);
 bool IndexDisp(Code& code);
+bool ZeroCompares(Code& code);
 
 // Are the flags that line i writes never read afterwards? `all`: the line
 // writes every flag (not only E, Z and N, as mov does).

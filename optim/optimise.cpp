@@ -12,6 +12,7 @@ std::string Optimise(std::string_view text, ModuleFacts& f) {
     any = Jumps(code) || any;
     any = Track(code, f) || any;
     any = IndexDisp(code) || any;
+    any = ZeroCompares(code) || any;
     if (!any) break;
   }
   return Render(code);
