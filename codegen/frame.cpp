@@ -51,10 +51,12 @@ CodeFacts OptimiseCode() {
   if (RUKS::error) return f;  // no program: the text stays as the errors left it
   RUKO::ModuleFacts facts;
   facts.asyncMemory = false;
+  facts.nextLabel = NextLab;
   for (size_t n = 1; n < Vektoren.size(); ++n)
     if (Vektoren[n].used) facts.asyncMemory = true;
   const std::string code = RUKS::TAus.buf.substr(codeStart);
   const std::string out = RUKO::Optimise(code, facts);
+  NextLab = facts.nextLabel;
   RUKS::ReplaceOut(codeStart, out);
   f.optimised = true;
   f.used = {RUKO::NameIn(out, "writestr"), RUKO::NameIn(out, "writeln"), RUKO::NameIn(out, "writeval"),

@@ -5,6 +5,7 @@
 // overrides and VERBATIM lines end what a pass knows about the registers.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,10 @@ struct ModuleFacts {
   // An interrupt procedure or VERBATIM code may change memory between two
   // instructions: no register is then taken to hold a module variable.
   bool asyncMemory = true;
+  // The number of the next label the compiler would give (L and the number
+  // with five digits at the least); the optimiser takes its new labels from
+  // here and counts on.
+  int32_t nextLabel = 1;
 };
 
 // The optimised text of code lines (each ending in CR LF). VERBATIM lines

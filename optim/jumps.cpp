@@ -136,9 +136,9 @@ bool Jumps(Code& code) {
     const CodeLine& l = code[i];
     if (l.gone || l.kind != Ins || l.frozen) continue;
     if (!IsUncondJump(l) && l.mn != "ret" && l.mn != "reti") continue;
-    for (size_t j = i + 1; j < code.size() && code[j].kind != Label && code[j].kind != Fixed; ++j) {
+    for (size_t j = i + 1; j < code.size(); ++j) {
       if (code[j].gone || code[j].kind == Note) continue;
-      if (code[j].frozen) break;
+      if (code[j].kind == Label || code[j].kind == Fixed || code[j].frozen) break;
       const std::string t = JumpTarget(code[j]);
       if (!t.empty()) --uses[t];
       code[j].gone = true;

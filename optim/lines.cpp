@@ -232,6 +232,9 @@ bool RegDead(const Code& code, size_t i, int r) {
     if (l.kind != Ins) return false;
     if (l.mn == "ret" || l.mn == "reti") return true;  // the bank is left
     if (!JumpTarget(l).empty() || l.mn == "call") return false;
+    // Another register bank: the names no longer mean the same registers.
+    for (const std::string& op : l.ops)
+      if (op == "CP") return false;
     // A whole-register write whose sources do not read r.
     bool reads = false;
     for (size_t k = 0; k < l.ops.size(); ++k)

@@ -55,6 +55,8 @@ bool Jumps(Code& code);
 bool Track(Code& code, const ModuleFacts& facts);
 bool IndexDisp(Code& code);
 bool ZeroCompares(Code& code);
+bool KnownTests(Code& code, ModuleFacts& facts);
+bool DeadMoves(Code& code);
 
 // Are the flags that line i writes never read afterwards? `all`: the line
 // writes every flag (not only E, Z and N, as mov does).

@@ -13,6 +13,8 @@ std::string Optimise(std::string_view text, ModuleFacts& f) {
     any = Track(code, f) || any;
     any = IndexDisp(code) || any;
     any = ZeroCompares(code) || any;
+    any = KnownTests(code, f) || any;
+    any = DeadMoves(code) || any;
     if (!any) break;
   }
   return Render(code);
