@@ -61,9 +61,14 @@ bool IndexDisp(Code& code) {
       disp += code[e].mn == "add" ? c : -c;
       folded.push_back(e);
     }
+    // Moves that touch neither register may stand before the access.
+    const std::string at = "[R" + std::to_string(ra) + "]";
+    for (int n = 0; n < 2 && e < code.size() && Between(code[e], ra) && code[e].mn == "mov" &&
+                    !Mentions(code[e].ops[0], rb) && !Mentions(code[e].ops[1], rb);
+         ++n)
+      e = NextReal(code, e + 1);
     if (e >= code.size() || !Plain(code[e]) || code[e].mn != "mov" || code[e].ops.size() != 2) continue;
     CodeLine& E = code[e];
-    const std::string at = "[R" + std::to_string(ra) + "]";
     int slot = E.ops[0] == at ? 0 : E.ops[1] == at ? 1 : -1;
     if (slot < 0 || RegOf(E.ops[1 - slot]) < 0) continue;
     const bool loadsIntoRa = slot == 1 && RegOf(E.ops[0]) == ra;

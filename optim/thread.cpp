@@ -122,11 +122,25 @@ bool DeadMoves(Code& code) {
     CodeLine& l = code[i];
     if (l.gone || l.kind != Ins || l.frozen || l.mn != "mov" || l.ops.size() != 2) continue;
     const int r = RegOf(l.ops[0]);
-    if (r < 0 || !(IsImm(l.ops[1]) || RegOf(l.ops[1]) >= 0)) continue;
+    const int from = RegOf(l.ops[1]);
+    if (r < 0 || !(IsImm(l.ops[1]) || from >= 0)) continue;
     if (RegDead(code, i, r) && FlagsDead(code, i, false)) {
       l.gone = true;
       any = true;
+      continue;
     }
+    // mov Rx, Ry / mov word, Rx with Rx read nowhere else: the word takes
+    // Ry (the flags come from the same value).
+    const size_t j = NextReal(code, i + 1);
+    if (from < 0 || from == r || j >= code.size()) continue;
+    CodeLine& s = code[j];
+    if (s.kind != Ins || s.frozen || s.mn != "mov" || s.ops.size() != 2 || s.ops[1] != l.ops[0] ||
+        Mentions(s.ops[0], r) || RegOf(s.ops[0]) >= 0 || !RegDead(code, j, r))
+      continue;
+    s.ops[1] = l.ops[1];
+    s.changed = true;
+    l.gone = true;
+    any = true;
   }
   return any;
 }
