@@ -60,7 +60,7 @@ CodeFacts OptimiseCode() {
   RUKS::ReplaceOut(codeStart, out);
   f.optimised = true;
   f.used = {RUKO::NameIn(out, "writestr"), RUKO::NameIn(out, "writeln"), RUKO::NameIn(out, "writeval"),
-            RUKO::NameIn(out, "writehex")};
+            RUKO::NameIn(out, "writehex"), true};
   // Only an interrupt procedure, SFR writes, VERBATIM code or the board's
   // start-up file can set IEN and an interrupt's enable bit.
   f.interrupts = facts.asyncMemory || SfrDeclared || !ConfFile.empty();

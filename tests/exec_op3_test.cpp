@@ -41,7 +41,8 @@ std::vector<Program> WithLayouts(const Program& p) {
 // Write, WriteLn and WriteLn alone one after the other: a frame procedure's
 // parameters and locals, a register procedure's registers and the module
 // variables are read from the write bank. F(10): a = 10, b = 11, then 12;
-// S(7): y = 14, y + 1 = 15.
+// S(7): y = 14, y + 1 = 15. Then the numbers with one and five digits and
+// a digit 0 in the middle, and an empty string.
 TEST(ExecOp3, ConsecutiveOutputStatements) {
   const std::string src = R"(MODULE M;
 VAR g: INTEGER;
@@ -70,10 +71,13 @@ BEGIN
   WriteLn;
   S(7);
   WriteLn;
-  Write(g)
+  Write(g);
+  WriteLn;
+  Write(0, " ", 65535, " ", 100, "", "x")
 END M.
 )";
-  ExpectAll(WithLayouts({"writes", src, "10 11\r\n10-000B\r\n12\r\n7:14\r\n15\r\n10"}));
+  ExpectAll(WithLayouts(
+      {"writes", src, "10 11\r\n10-000B\r\n12\r\n7:14\r\n15\r\n10\r\n0 65535 100x"}));
 }
 
 // A value changed on one path only: after the IF both paths meet, and x
