@@ -17,7 +17,9 @@ bool Is(const CodeLine& l, std::string_view mn, std::string_view ops) {
   return joined == ops;
 }
 
-std::string Inverse(const std::string& cc) {
+}  // namespace
+
+std::string InverseCondition(const std::string& cc) {
   static const std::map<std::string, std::string> inv = {
       {"EQ", "NE"}, {"NE", "EQ"}, {"Z", "NZ"}, {"NZ", "Z"}, {"ULT", "UGE"}, {"UGE", "ULT"},
       {"UGT", "ULE"}, {"ULE", "UGT"}, {"C", "NC"}, {"NC", "C"}, {"SLT", "SGE"}, {"SGE", "SLT"},
@@ -25,6 +27,8 @@ std::string Inverse(const std::string& cc) {
   auto it = inv.find(cc);
   return it == inv.end() ? "" : it->second;
 }
+
+namespace {
 
 // Deletes the three lines at a, b, c.
 void Drop(Code& code, size_t a, size_t b, size_t c) { code[a].gone = code[b].gone = code[c].gone = true; }
@@ -119,7 +123,7 @@ bool Jumps(Code& code) {
       size_t j = NextReal(code, i + 1);
       if (j < code.size() && IsUncondJump(code[j]) && !code[j].frozen) {
         size_t k = NextReal(code, j + 1);
-        const std::string inv = Inverse(l.ops[0]);
+        const std::string inv = InverseCondition(l.ops[0]);
         if (k < code.size() && code[k].kind == Label && code[k].label == target && !inv.empty()) {
           --uses[target];
           l.ops = {inv, code[j].ops.back()};

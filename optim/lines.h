@@ -57,6 +57,9 @@ bool IndexDisp(Code& code);
 bool ZeroCompares(Code& code);
 bool KnownTests(Code& code, ModuleFacts& facts);
 bool DeadMoves(Code& code);
+bool RotateLoops(Code& code, ModuleFacts& facts);
+// The condition code that holds when cc does not ("" when none is known).
+std::string InverseCondition(const std::string& cc);
 
 // Are the flags that line i writes never read afterwards? `all`: the line
 // writes every flag (not only E, Z and N, as mov does).

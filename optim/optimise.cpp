@@ -15,6 +15,7 @@ std::string Optimise(std::string_view text, ModuleFacts& f) {
     any = ZeroCompares(code) || any;
     any = KnownTests(code, f) || any;
     any = DeadMoves(code) || any;
+    if (round == 0) any = RotateLoops(code, f) || any;
     if (!any) break;
   }
   return Render(code);
