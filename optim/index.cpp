@@ -86,4 +86,29 @@ bool IndexDisp(Code& code) {
   return any;
 }
 
+bool OffsetDisp(Code& code) {
+  bool any = false;
+  for (size_t a = 0; a < code.size(); ++a) {
+    CodeLine& A = code[a];
+    long c = 0;
+    if (!Plain(A) || (A.mn != "add" && A.mn != "sub") || A.ops.size() != 2 || !Number(A.ops[1], c)) continue;
+    const int ra = RegOf(A.ops[0]);
+    const size_t e = NextReal(code, a + 1);
+    if (ra < 0 || e >= code.size() || !Plain(code[e]) || code[e].mn != "mov" || code[e].ops.size() != 2) continue;
+    CodeLine& E = code[e];
+    const std::string at = "[R" + std::to_string(ra) + "]";
+    const int slot = E.ops[0] == at ? 0 : E.ops[1] == at ? 1 : -1;
+    if (slot < 0 || RegOf(E.ops[1 - slot]) < 0) continue;
+    const bool loadsIntoRa = slot == 1 && RegOf(E.ops[0]) == ra;
+    if ((!loadsIntoRa && !RegDead(code, e, ra)) || !FlagsDead(code, e, true)) continue;
+    const long disp = (((A.mn == "add" ? c : -c) % 65536) + 65536) % 65536;
+    std::vector<std::string> ops = E.ops;
+    ops[slot] = "[R" + std::to_string(ra) + "+#" + std::to_string(disp) + "]";
+    SetIns(E, "mov", ops);
+    A.gone = true;
+    any = true;
+  }
+  return any;
+}
+
 }  // namespace RUKO

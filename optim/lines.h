@@ -54,6 +54,10 @@ bool MergeWrites(Code& code);
 bool Jumps(Code& code);
 bool Track(Code& code, const ModuleFacts& facts);
 bool IndexDisp(Code& code);
+// add/sub Ra, #c right before an access through [Ra]: [Ra+#c].
+bool OffsetDisp(Code& code);
+// Stores into a frame slot that no path reads again.
+bool DeadStores(Code& code);
 bool ZeroCompares(Code& code);
 bool KnownTests(Code& code, ModuleFacts& facts);
 bool DeadMoves(Code& code);

@@ -12,6 +12,8 @@ std::string Optimise(std::string_view text, ModuleFacts& f) {
     any = Jumps(code) || any;
     any = Track(code, f) || any;
     any = IndexDisp(code) || any;
+    any = OffsetDisp(code) || any;
+    any = DeadStores(code) || any;
     any = ZeroCompares(code) || any;
     any = KnownTests(code, f) || any;
     any = DeadMoves(code) || any;

@@ -130,10 +130,19 @@ bool DeadMoves(Code& code) {
       continue;
     }
     // mov Rx, Ry / mov word, Rx with Rx read nowhere else: the word takes
-    // Ry (the flags come from the same value).
+    // Ry (the flags come from the same value). Likewise cmp Rx, y: compare
+    // Ry (the compare sets every flag itself).
     const size_t j = NextReal(code, i + 1);
     if (from < 0 || from == r || j >= code.size()) continue;
     CodeLine& s = code[j];
+    if (s.kind == Ins && !s.frozen && s.mn == "cmp" && s.ops.size() == 2 && s.ops[0] == l.ops[0] &&
+        !Mentions(s.ops[1], r) && RegDead(code, j, r)) {
+      s.ops[0] = l.ops[1];
+      s.changed = true;
+      l.gone = true;
+      any = true;
+      continue;
+    }
     if (s.kind != Ins || s.frozen || s.mn != "mov" || s.ops.size() != 2 || s.ops[1] != l.ops[0] ||
         Mentions(s.ops[0], r) || RegOf(s.ops[0]) >= 0 || !RegDead(code, j, r))
       continue;

@@ -150,6 +150,27 @@ TEST(ExecOp3, ElementsAtConstantBases) {
   ExpectAll(all);
 }
 
+// A frame procedure's loop variables and sums, stored into their slots on
+// every pass: the stores no path reads go, the last one before the output
+// and the loop's exit stays. P(4): a = 1, 4, 9, 16, s = 10, i = 5 after
+// the FOR; the WHILE adds 30 and stops at 4. P(2): s = 3, i = 3; then 1 + 4.
+TEST(ExecOp3, FrameSlotsStoredInLoops) {
+  const std::string src = R"(MODULE M;
+PROCEDURE P(n: INTEGER);
+  VAR i, s: INTEGER; a: ARRAY 4 OF INTEGER;
+BEGIN
+  s := 0;
+  FOR i := 1 TO n DO a[i] := i * i; s := s + i END;
+  Write(i, " ", s, " ");
+  i := 0;
+  WHILE i < n DO i := i + 1; s := s + a[i] END;
+  WriteLn(i, " ", s)
+END P;
+BEGIN P(4); P(2) END M.
+)";
+  ExpectAll(WithLayouts({"frame slots", src, "5 10 4 40\r\n3 3 2 8\r\n"}));
+}
+
 // Compares with 0 after the value was computed: ANDB, XORB and a
 // difference tested for = and #, and a difference tested for > 0, which
 // reads the carry of the compare, not that of the subtraction. Bit 2 of
