@@ -20,9 +20,7 @@ bool ComputesInto(const CodeLine& l, const std::string& reg) {
 }  // namespace
 
 bool ZeroCompares(Code& code) {
-  std::map<std::string, size_t> at;
-  for (size_t i = 0; i < code.size(); ++i)
-    if (!code[i].gone && code[i].kind == Label) at[code[i].label] = i;
+  const std::map<std::string, size_t> at = LabelLines(code);
   bool any = false;
   size_t prev = code.size();  // the instruction before, in the same block
   for (size_t i = 0; i < code.size(); ++i) {

@@ -181,6 +181,40 @@ std::vector<std::string> Names(std::string_view text) {
   return names;
 }
 
+std::map<std::string, size_t> LabelLines(const Code& code) {
+  std::map<std::string, size_t> at;
+  for (size_t i = 0; i < code.size(); ++i)
+    if (!code[i].gone && code[i].kind == Label) at[code[i].label] = i;
+  return at;
+}
+
+std::string LabelName(int32_t n) {
+  std::string d = std::to_string(n);
+  return "L" + std::string(d.size() < 5 ? 5 - d.size() : 0, '0') + d;
+}
+
+void Insert(Code& code, const std::map<size_t, std::string>& labels,
+            std::map<size_t, std::vector<CodeLine>>& after) {
+  if (labels.empty() && after.empty()) return;
+  Code out;
+  out.reserve(code.size() + labels.size() + 6 * after.size());
+  for (size_t i = 0; i < code.size(); ++i) {
+    auto n = labels.find(i);
+    if (n != labels.end()) {
+      CodeLine label;
+      label.kind = Label;
+      label.label = n->second;
+      label.text = n->second + ":";
+      out.push_back(std::move(label));
+    }
+    out.push_back(std::move(code[i]));
+    auto c = after.find(i);
+    if (c != after.end())
+      for (CodeLine& l : c->second) out.push_back(std::move(l));
+  }
+  code = std::move(out);
+}
+
 size_t NextReal(const Code& code, size_t i) {
   while (i < code.size() && (code[i].gone || code[i].kind == Note)) ++i;
   return i;

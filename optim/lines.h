@@ -2,6 +2,7 @@
 // reads and writes.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,14 @@ bool IsCondJump(const CodeLine& l);
 bool OwnLabel(const std::string& name);
 // The names (letters, digits, _ ; starting with a letter) in a text.
 std::vector<std::string> Names(std::string_view text);
+// The line of every label that is still there.
+std::map<std::string, size_t> LabelLines(const Code& code);
+// A new label of the compiler's kind: L and the number, five digits at the least.
+std::string LabelName(int32_t n);
+// Puts the labels in front of their lines and the extra lines behind
+// theirs (line numbers of the code as it is).
+void Insert(Code& code, const std::map<size_t, std::string>& labels,
+            std::map<size_t, std::vector<CodeLine>>& after);
 // The next line at or after i that is no note nor deleted; code.size() if none.
 size_t NextReal(const Code& code, size_t i);
 

@@ -10,19 +10,12 @@ namespace RUKO {
 
 namespace {
 
-std::string LabelName(int32_t n) {
-  std::string d = std::to_string(n);
-  return "L" + std::string(d.size() < 5 ? 5 - d.size() : 0, '0') + d;
-}
-
 const int kMaxTest = 4;  // instructions of a test worth copying
 
 }  // namespace
 
 bool RotateLoops(Code& code, ModuleFacts& facts) {
-  std::map<std::string, size_t> at;
-  for (size_t i = 0; i < code.size(); ++i)
-    if (!code[i].gone && code[i].kind == Label) at[code[i].label] = i;
+  const std::map<std::string, size_t> at = LabelLines(code);
   std::map<size_t, std::string> newLabels;  // line -> label to put in front of it
   std::map<size_t, std::vector<CodeLine>> inserts;  // line -> the test copied behind it
   bool any = false;
@@ -78,25 +71,8 @@ bool RotateLoops(Code& code, ModuleFacts& facts) {
     inserts.emplace(b, std::move(copy));
     any = true;
   }
-  if (!any) return false;
   // The labels in front of the bodies, the copies behind the jumps back.
-  Code out;
-  out.reserve(code.size() + newLabels.size() + 6 * inserts.size());
-  for (size_t i = 0; i < code.size(); ++i) {
-    auto n = newLabels.find(i);
-    if (n != newLabels.end()) {
-      CodeLine label;
-      label.kind = Label;
-      label.label = n->second;
-      label.text = n->second + ":";
-      out.push_back(std::move(label));
-    }
-    out.push_back(std::move(code[i]));
-    auto c = inserts.find(i);
-    if (c != inserts.end())
-      for (CodeLine& l : c->second) out.push_back(std::move(l));
-  }
-  code = std::move(out);
+  Insert(code, newLabels, inserts);
   return any;
 }
 

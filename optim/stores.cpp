@@ -88,9 +88,7 @@ std::vector<bool> PointerFromFrame(const Code& code) {
 
 bool DeadStores(Code& code) {
   const std::vector<bool> pointers = PointerFromFrame(code);
-  std::map<std::string, size_t> at;
-  for (size_t i = 0; i < code.size(); ++i)
-    if (!code[i].gone && code[i].kind == Label) at[code[i].label] = i;
+  const std::map<std::string, size_t> at = LabelLines(code);
   bool any = false;
   for (size_t s = 0; s < code.size(); ++s) {
     CodeLine& st = code[s];

@@ -33,17 +33,10 @@ size_t PastLabels(const Code& code, size_t i) {
   return i;
 }
 
-std::string LabelName(int32_t n) {
-  std::string d = std::to_string(n);
-  return "L" + std::string(d.size() < 5 ? 5 - d.size() : 0, '0') + d;
-}
-
 }  // namespace
 
 bool KnownTests(Code& code, ModuleFacts& facts) {
-  std::map<std::string, size_t> at;
-  for (size_t i = 0; i < code.size(); ++i)
-    if (!code[i].gone && code[i].kind == Label) at[code[i].label] = i;
+  const std::map<std::string, size_t> at = LabelLines(code);
   std::map<size_t, std::string> newLabels;  // line -> label to put in front of it
   bool any = false;
   size_t prev = code.size();  // the instruction before, with no label between
@@ -97,22 +90,8 @@ bool KnownTests(Code& code, ModuleFacts& facts) {
     }
     prev = i;
   }
-  if (!newLabels.empty()) {
-    Code out;
-    out.reserve(code.size() + newLabels.size());
-    for (size_t i = 0; i < code.size(); ++i) {
-      auto n = newLabels.find(i);
-      if (n != newLabels.end()) {
-        CodeLine label;
-        label.kind = Label;
-        label.label = n->second;
-        label.text = n->second + ":";
-        out.push_back(std::move(label));
-      }
-      out.push_back(std::move(code[i]));
-    }
-    code = std::move(out);
-  }
+  std::map<size_t, std::vector<CodeLine>> none;
+  Insert(code, newLabels, none);
   return any;
 }
 

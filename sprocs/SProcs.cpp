@@ -58,6 +58,21 @@ void WriteStrFast() {
   Line("\tret\t\t\t; writestr");
 }
 
+// writeval's output loop: the next digit from the buffer at R2 to S0TBUF,
+// then the compare with the buffer's end (R3).
+void SendDigit() {
+  Line("writev_3:");
+  Ins("mov", "R5, [R2+]");
+  E1();
+  Ins("mov", "S0TBUF, R5");
+  Line("writev_4:");
+  E1();
+  Ins("jnb", "S0TIR, writev_4");
+  E1();
+  Ins("bclr", "S0TIR");
+  Ins("cmp", "R2, R3");
+}
+
 // -op3: the divisor loaded once, the quotient tested by a move, the digit
 // loop tested at its end.
 void WriteValFast(int32_t v) {
@@ -76,16 +91,7 @@ void WriteValFast(int32_t v) {
   E1();
   Ins("mov", "R5, MDL");
   Ins("jmp", "NZ, writev_1");
-  Line("writev_3:");
-  Ins("mov", "R5, [R2+]");
-  E1();
-  Ins("mov", "S0TBUF, R5");
-  Line("writev_4:");
-  E1();
-  Ins("jnb", "S0TIR, writev_4");
-  E1();
-  Ins("bclr", "S0TIR");
-  Ins("cmp", "R2, R3");
+  SendDigit();
   Ins("jmp", "NE, writev_3");
   Line("\tret\t\t\t; writeval");
 }
@@ -144,16 +150,7 @@ void WriteVal(int32_t v) {
   Ins("mov", "R5, MDH");
   Ins("add", "R5, #48");
   Ins("mov", "[-R2], R5");
-  Line("writev_3:");
-  Ins("mov", "R5, [R2+]");
-  E1();
-  Ins("mov", "S0TBUF, R5");
-  Line("writev_4:");
-  E1();
-  Ins("jnb", "S0TIR, writev_4");
-  E1();
-  Ins("bclr", "S0TIR");
-  Ins("cmp", "R2, R3");
+  SendDigit();
   Ins("jmp", "EQ, writev_e");
   Ins("jmp", "writev_3");
   Line("writev_e:");
