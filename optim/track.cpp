@@ -115,10 +115,11 @@ bool Step(Code& code, size_t i, Known& k, const ModuleFacts& facts, bool rewrite
         l.gone = true;  // the register holds it already
         return true;
       }
+      // Another register with the value: a register move (shorter than a
+      // word operand, and no memory access).
       int other = -1;
-      if (IsMemory(s))
-        for (int r = 0; r < 16; ++r)
-          if (r != rd && k.holds[r] == s) other = r;
+      for (int r = 0; r < 16; ++r)
+        if (r != rd && k.holds[r] == s) other = r;
       bool changed = false;
       if (rewrite && other >= 0) {
         SetIns(l, "mov", {d, "R" + std::to_string(other)});
