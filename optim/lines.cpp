@@ -253,7 +253,9 @@ bool FlagsDead(const Code& code, size_t i, bool all) {
       if (!all) return true;
       continue;
     }
-    if (In(l.mn, {"push", "nop"})) continue;
+    // They read no flag (bit instructions may set some: following them on
+    // is the careful side).
+    if (In(l.mn, {"push", "nop", "bset", "bclr"})) continue;
     return false;
   }
   return false;
