@@ -115,15 +115,15 @@ int RegOf(std::string_view op) {
 }
 
 bool Mentions(std::string_view op, int r) {
-  const std::string names[3] = {"R" + std::to_string(r), "RL" + std::to_string(r),
-                                "RH" + std::to_string(r)};
-  for (const std::string& name : names) {
-    for (size_t p = op.find(name); p != std::string_view::npos; p = op.find(name, p + 1)) {
-      const bool before = p == 0 || !Alnum(op[p - 1]);
-      const size_t e = p + name.size();
-      const bool after = e == op.size() || !Alnum(op[e]);
-      if (before && after) return true;
-    }
+  // R, RL or RH and the number, standing alone.
+  for (size_t p = 0; p < op.size(); ++p) {
+    if (op[p] != 'R' || (p > 0 && Alnum(op[p - 1]))) continue;
+    size_t d = p + 1;
+    if (d < op.size() && (op[d] == 'L' || op[d] == 'H')) ++d;
+    size_t e = d;
+    int n = 0;
+    while (e < op.size() && std::isdigit(static_cast<unsigned char>(op[e])) && e - d < 3) n = n * 10 + (op[e++] - '0');
+    if (e > d && (e == op.size() || !Alnum(op[e])) && n == r) return true;
   }
   return false;
 }
@@ -241,8 +241,13 @@ bool SerialCall(const CodeLine& l) {
 
 }  // namespace
 
+// How far FlagsDead and RegDead look ahead before they give the careful
+// answer (a long stretch of code costs time, and seldom a rewrite).
+const int kLookAhead = 48;
+
 bool FlagsDead(const Code& code, size_t i, bool all) {
-  for (size_t j = NextReal(code, i + 1); j < code.size(); j = NextReal(code, j + 1)) {
+  int n = 0;
+  for (size_t j = NextReal(code, i + 1); j < code.size() && ++n <= kLookAhead; j = NextReal(code, j + 1)) {
     const CodeLine& l = code[j];
     if (l.kind == Label) continue;  // the path goes on through it
     if (l.kind != Ins || l.frozen) return false;
@@ -262,7 +267,8 @@ bool FlagsDead(const Code& code, size_t i, bool all) {
 }
 
 bool RegDead(const Code& code, size_t i, int r) {
-  for (size_t j = NextReal(code, i + 1); j < code.size(); j = NextReal(code, j + 1)) {
+  int n = 0;
+  for (size_t j = NextReal(code, i + 1); j < code.size() && ++n <= kLookAhead; j = NextReal(code, j + 1)) {
     const CodeLine& l = code[j];
     if (l.kind == Label) continue;  // the path goes on through it
     if (l.kind != Ins) return false;

@@ -4,6 +4,7 @@
 // frame some other way (a call, another register bank, R0 copied or moved,
 // an access through another register, a line the pass does not know) counts
 // as a read.
+#include <cstdint>
 #include <map>
 #include <vector>
 
@@ -90,6 +91,9 @@ bool DeadStores(Code& code) {
   const std::vector<bool> pointers = PointerFromFrame(code);
   const std::map<std::string, size_t> at = LabelLines(code);
   bool any = false;
+  // Lines seen from the current store: seen[i] == stamp.
+  std::vector<uint32_t> seen(code.size(), 0);
+  uint32_t stamp = 0;
   for (size_t s = 0; s < code.size(); ++s) {
     CodeLine& st = code[s];
     if (st.gone || st.kind != Ins || st.frozen || st.mn != "mov" || st.ops.size() != 2) continue;
@@ -98,18 +102,18 @@ bool DeadStores(Code& code) {
     if (!FlagsDead(code, s, false)) continue;
     // Follow every path from the store.
     std::vector<size_t> todo = {s + 1};
-    std::vector<bool> seen(code.size() + 1, false);
+    ++stamp;
     size_t steps = 0;
     bool live = false;
     while (!todo.empty() && !live) {
       size_t i = todo.back();
       todo.pop_back();
       for (; i < code.size(); ++i) {
-        if (seen[i] || ++steps > kLimit) {
+        if (seen[i] == stamp || ++steps > kLimit) {
           live = live || steps > kLimit;
           break;
         }
-        seen[i] = true;
+        seen[i] = stamp;
         const CodeLine& l = code[i];
         if (l.gone || l.kind == Note || l.kind == Label) continue;
         if (l.kind == Fixed) {

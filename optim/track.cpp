@@ -5,6 +5,7 @@
 // unknown end the knowledge.
 #include <array>
 #include <map>
+#include <vector>
 #include <cctype>
 #include <cstdlib>
 
@@ -153,15 +154,20 @@ bool Step(Code& code, size_t i, Known& k, const ModuleFacts& facts, bool rewrite
   return false;
 }
 
-// What two paths both know.
-void Meet(Known& into, const Known& other) {
-  if (other.top) return;
+// What two paths both know; true when `into` changed.
+bool Meet(Known& into, const Known& other) {
+  if (other.top) return false;
   if (into.top) {
     into = other;
-    return;
+    return true;
   }
+  bool changed = false;
   for (int r = 0; r < 16; ++r)
-    if (into.holds[r] != other.holds[r]) into.holds[r].clear();
+    if (!into.holds[r].empty() && into.holds[r] != other.holds[r]) {
+      into.holds[r].clear();
+      changed = true;
+    }
+  return changed;
 }
 
 // The labels that only jumps of this code reach: the compiler's own ones
@@ -184,25 +190,51 @@ std::map<std::string, bool> Closed(const Code& code) {
   return closed;
 }
 
+// For each line: the number of the closed label it is (a label line) or
+// jumps to (a jump), -1 for none, -2 for a label that is not closed.
+struct LabelRefs {
+  std::vector<int> ref;
+  size_t count = 0;
+};
+
+LabelRefs Refs(const Code& code) {
+  const auto closed = Closed(code);
+  std::map<std::string, int> id;
+  for (const auto& [name, ok] : closed)
+    if (ok) id.emplace(name, static_cast<int>(id.size()));
+  LabelRefs r;
+  r.ref.assign(code.size(), -1);
+  r.count = id.size();
+  for (size_t i = 0; i < code.size(); ++i) {
+    const CodeLine& l = code[i];
+    if (l.gone) continue;
+    const std::string name = l.kind == Label ? l.label : JumpTarget(l);
+    if (name.empty()) continue;
+    auto it = id.find(name);
+    r.ref[i] = it != id.end() ? it->second : l.kind == Label ? -2 : -1;
+  }
+  return r;
+}
+
 // One walk over the code: entry holds what is known at each label (met
-// with every jump's state on the way).
-bool Walk(Code& code, std::map<std::string, Known>& entry, const std::map<std::string, bool>& closed,
-          const ModuleFacts& facts, bool rewrite) {
+// with every jump's state on the way); grew: some entry changed.
+bool Walk(Code& code, std::vector<Known>& entry, const LabelRefs& refs, const ModuleFacts& facts,
+          bool rewrite, bool& grew) {
   bool any = false;
+  grew = false;
   Known k;
   Forget(k);
   for (size_t i = 0; i < code.size(); ++i) {
     CodeLine& l = code[i];
     if (l.gone || l.kind == Note) continue;
+    const int ref = refs.ref[i];
     if (l.kind == Label) {
-      auto c = closed.find(l.label);
-      if (c == closed.end() || !c->second) {
+      if (ref < 0) {
         Forget(k);
         continue;
       }
-      Known& e = entry[l.label];
-      Meet(e, k);
-      k = e;
+      grew = Meet(entry[ref], k) || grew;
+      k = entry[ref];
       continue;
     }
     if (l.kind != Ins || l.frozen) {
@@ -210,10 +242,8 @@ bool Walk(Code& code, std::map<std::string, Known>& entry, const std::map<std::s
       continue;
     }
     if (k.top) continue;  // no path reaches it
-    const std::string target = JumpTarget(l);
-    if (!target.empty()) {
-      auto c = closed.find(target);
-      if (c != closed.end() && c->second) Meet(entry[target], k);
+    if (!JumpTarget(l).empty()) {
+      if (ref >= 0) grew = Meet(entry[ref], k) || grew;
       if (IsUncondJump(l)) k.top = true;
       continue;
     }
@@ -226,26 +256,15 @@ bool Walk(Code& code, std::map<std::string, Known>& entry, const std::map<std::s
   return any;
 }
 
-bool Same(const std::map<std::string, Known>& a, const std::map<std::string, Known>& b) {
-  if (a.size() != b.size()) return false;
-  for (const auto& [name, k] : a) {
-    auto it = b.find(name);
-    if (it == b.end() || it->second.top != k.top || it->second.holds != k.holds) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 bool Track(Code& code, const ModuleFacts& facts) {
-  const auto closed = Closed(code);
-  std::map<std::string, Known> entry;  // absent: no path seen yet
-  for (int pass = 0; pass < 20; ++pass) {
-    auto before = entry;
-    Walk(code, entry, closed, facts, false);
-    if (Same(before, entry)) return Walk(code, entry, closed, facts, true);
-  }
-  return false;  // no fixed point in time: nothing is rewritten
+  const LabelRefs refs = Refs(code);
+  std::vector<Known> entry(refs.count);  // top: no path seen yet
+  bool grew = true;
+  for (int pass = 0; pass < 20 && grew; ++pass) Walk(code, entry, refs, facts, false, grew);
+  if (grew) return false;  // no fixed point in time: nothing is rewritten
+  return Walk(code, entry, refs, facts, true, grew);
 }
 
 }  // namespace RUKO
