@@ -39,7 +39,6 @@ void HoldCode() {
 
 // What the optimised code calls and whether it can enable an interrupt.
 struct CodeFacts {
-  bool optimised = false;
   SProcs::Routines used;
   bool interrupts = true;
 };
@@ -58,7 +57,6 @@ CodeFacts OptimiseCode() {
   const std::string out = RUKO::Optimise(code, facts);
   NextLab = facts.nextLabel;
   RUKS::ReplaceOut(codeStart, out);
-  f.optimised = true;
   f.used = {RUKO::NameIn(out, "writestr"), RUKO::NameIn(out, "writeln"), RUKO::NameIn(out, "writeval"),
             RUKO::NameIn(out, "writehex"), true};
   // Only an interrupt procedure, SFR writes, VERBATIM code or the board's
