@@ -100,6 +100,8 @@ extern int32_t ContextP;
 extern int16_t OpLevel;
 extern bool Watchdog;
 extern bool RamMapped;
+// The module declares an SFR (and so may enable an interrupt itself).
+extern bool SfrDeclared;
 extern std::string ConfFile;
 
 // The generator's context: the procedure being compiled (its level, its
@@ -247,6 +249,8 @@ void MapRAM();
 void Open();
 void Init_SProc(int32_t n);
 void End_Mod();
-void WriteVectors();
+// The vector table; from 0040h on only when the program can enable an
+// interrupt.
+void WriteVectors(bool interrupts = true);
 
 }  // namespace RUKG

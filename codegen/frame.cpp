@@ -4,10 +4,12 @@
 
 #include "codegen/emit.h"
 #include "codegen/frame.h"
+#include "optim/RUKO.h"
 
 namespace RUKG {
 
 std::array<VekEntry, 72> Vektoren;
+bool SfrDeclared = false;
 
 namespace {
 
@@ -22,6 +24,45 @@ std::string Numbered(const char* prefix, int n) {
   s += std::to_string(n);
   s += "INT";
   return s;
+}
+
+// -op3: the code of the procedures and the main body, from here to the
+// module's end, stays in the output buffer until the optimiser has
+// rewritten it.
+size_t codeStart = 0;
+
+void HoldCode() {
+  if (OpLevel < 3) return;
+  codeStart = RUKS::TAus.buf.size();
+  RUKS::HoldOut = true;
+}
+
+// What the optimised code calls and whether it can enable an interrupt.
+struct CodeFacts {
+  SProcs::Routines used;
+  bool interrupts = true;
+};
+
+CodeFacts OptimiseCode() {
+  CodeFacts f;
+  if (!RUKS::HoldOut) return f;
+  RUKS::HoldOut = false;
+  if (RUKS::error) return f;  // no program: the text stays as the errors left it
+  RUKO::ModuleFacts facts;
+  facts.asyncMemory = false;
+  facts.nextLabel = NextLab;
+  for (size_t n = 1; n < Vektoren.size(); ++n)
+    if (Vektoren[n].used) facts.asyncMemory = true;
+  const std::string code = RUKS::TAus.buf.substr(codeStart);
+  const std::string out = RUKO::Optimise(code, facts);
+  NextLab = facts.nextLabel;
+  RUKS::ReplaceOut(codeStart, out);
+  f.used = {RUKO::NameIn(out, "writestr"), RUKO::NameIn(out, "writeln"), RUKO::NameIn(out, "writeval"),
+            RUKO::NameIn(out, "writehex"), true};
+  // Only an interrupt procedure, SFR writes, VERBATIM code or the board's
+  // start-up file can set IEN and an interrupt's enable bit.
+  f.interrupts = facts.asyncMemory || SfrDeclared || !ConfFile.empty();
+  return f;
 }
 
 }  // namespace
@@ -56,6 +97,7 @@ void InitVectors() {
 }
 
 void Open_Gen() {
+  SfrDeclared = false;
   Ins("cpu 80c167");
   Ins("include reg166.inc");
   Line("dpp3flag\tBIT\tPSW.6");
@@ -63,6 +105,7 @@ void Open_Gen() {
     Ins("org", SProcs::HexWord(ProgStart));
     Line("");
     Ins("jmp", "mainstart");
+    HoldCode();
     return;
   }
   Line("\torg\t0200h\t\t; start at the end of vector-table");
@@ -86,6 +129,7 @@ void Open_Gen() {
   Ins("jmp", "mainstart");
   Line("; End Of Init");
   Line("");
+  HoldCode();
 }
 
 void MapRAM() {
@@ -111,6 +155,7 @@ void Open() { curlev = 0; }
 void Init_SProc(int32_t n) { SProcs::VarTop = RamStart + n; }
 
 void End_Mod() {
+  const CodeFacts f = OptimiseCode();
   if (ProgStart == 0) {
     Line("");
     Line("; Endlosschleife:");
@@ -119,15 +164,15 @@ void End_Mod() {
     BJump(L);
   }
   SProcs::Put_Strings();
-  if (SProcs::Write_Used) SProcs::Put_Write();
+  if (SProcs::Write_Used) SProcs::Put_Write(f.used);
   if (ProgStart == 0) {
     Line("");
     Line("; Vektoren:");
-    WriteVectors();
+    WriteVectors(f.interrupts);
   }
 }
 
-void WriteVectors() {
+void WriteVectors(bool interrupts) {
   auto jump = [](int n) { return "\tjmp\t" + Vektoren[n].name; };
   Ins("org", "0000h");
   Line(jump(0) + "\t\t; Reset");
@@ -154,6 +199,9 @@ void WriteVectors() {
     else Ins("and", "TFR, #" + SProcs::HexWord(65392));
     Ins("reti");
   }
+  // A program that can enable no interrupt never enters the table from
+  // 0040h on: -op3 leaves it out.
+  if (!interrupts) return;
   Ins("org", "0040h");
   for (int n = 16; n <= 71; ++n) {
     if (Vektoren[n].used) {

@@ -184,7 +184,7 @@ bool OptionsUsable() {
          InRange(sp, 0xF602, 0xFE00, true, "even n from $F602 to $FE00") &&
          InRange(ss, 2, ssMax, true, "even n from 2 to " + std::to_string(ssMax) + ", -sp minus $F600") &&
          InRange(cp, 0xF600, 0xFDE0, true, "even n from $F600 to $FDE0") &&
-         InRange(op, 0, 2, false, "n from 0 to 2") &&
+         InRange(op, 0, 3, false, "n from 0 to 3") &&
          InRange(ed, 0, 1, false, "n from 0 to 1") &&
          InRange(sl, 0, 1, false, "n from 0 to 1");
 }

@@ -11,6 +11,7 @@ void SkipSemicolons() {
 
 // SfrSection = SFR { ident [ "=" ident ] ";" { ";" } }
 void SfrSection() {
+  RUKG::SfrDeclared = true;
   Get();
   while (sym == RUKS::ident) {
     G_Object* obj;

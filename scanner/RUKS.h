@@ -72,6 +72,12 @@ void Get(int16_t& sym);           // scans the next symbol
 // Writing the assembly output: pieces of a line, then the line end.
 void Put(std::string_view s);
 void PutLn();
+// While HoldOut is set, the output stays in TAus.buf (nothing goes to the
+// file until it is cleared), so that the optimiser can rewrite it.
+extern bool HoldOut;
+// Replaces the output from byte `from` of TAus.buf to its end by text; the
+// next line (and the source lines listed before it) follows the text.
+void ReplaceOut(size_t from, std::string_view text);
 // Console output; everything the compiler prints goes through here.
 void Console(std::string_view line);
 // A line on standard error: the driver's failures and the editor diagnostics.

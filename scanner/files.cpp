@@ -3,6 +3,7 @@
 // symbols stand, for the editor diagnostics and the source lines in the output.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -329,10 +330,18 @@ void ListSkip() {
 // ends, so that the source lines can still go in front of the line.
 void Put(std::string_view s) { TAus.buf.append(s); }
 
+bool HoldOut = false;
+
 void PutLn() {
   if (SourceLines) ListTo(prevPos, true);
   TAus.buf.append("\r\n");
-  if (TAus.buf.size() >= kFlushAt) FlushOut(TAus);
+  if (!HoldOut && TAus.buf.size() >= kFlushAt) FlushOut(TAus);
+  lineStart = TAus.buf.size();
+}
+
+void ReplaceOut(size_t from, std::string_view text) {
+  TAus.buf.resize(std::min(from, TAus.buf.size()));
+  TAus.buf.append(text);
   lineStart = TAus.buf.size();
 }
 
@@ -378,6 +387,7 @@ void Init(const std::string& name, int32_t pos) {
   ModEnded = false;
   atEof = false;
   scanning = false;
+  HoldOut = false;
   symStart = curPos = prevPos = SrcPos{};
   ModCol = IncCol = 0;
   const size_t slash = name.rfind('/');
@@ -480,6 +490,7 @@ void Warn(std::string_view msg) {
 }
 
 void ResetFiles() {
+  HoldOut = false;
   for (TextOut* t : {&TAus, &TLog}) {
     if (t->f) std::fclose(t->f);
     t->f = nullptr;

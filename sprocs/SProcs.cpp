@@ -26,8 +26,9 @@ char HexDigit(int d) { return static_cast<char>(d < 10 ? '0' + d : d + 55); }
 void E1() { RUKG::Extp(1); }
 void E2() { RUKG::Extp(2); }
 
-void WriteStr() {
-  Line("writestr:");
+// The next byte of the string at R1 into RL2, R1 past it; Z when it is the
+// terminating 0.
+void NextByte() {
   if (RUKG::DPP[0] != 0 || RUKG::DPP[1] != 1 || RUKG::DPP[2] != 2 || RUKG::DPP[3] != 3) {
     // The strings lie in the code, in the first 64 KB; with the data pages
     // moved to the RAM range, the byte is read through its own page.
@@ -36,6 +37,68 @@ void WriteStr() {
     Ins("extp", "R3, #1");
   }
   Ins("movb", "RL2, [R1+]");
+}
+
+// -op3: the loop tests at its end, one jump a character less.
+void WriteStrFast() {
+  Line("writestr:");
+  NextByte();
+  Ins("jmp", "Z, writestr_e");
+  Line("writestr_1:");
+  E1();
+  Ins("movbz", "S0TBUF, RL2");
+  Line("writestr_2:");
+  E1();
+  Ins("jnb", "S0TIR, writestr_2");
+  E1();
+  Ins("bclr", "S0TIR");
+  NextByte();
+  Ins("jmp", "NZ, writestr_1");
+  Line("writestr_e:");
+  Line("\tret\t\t\t; writestr");
+}
+
+// writeval's output loop: the next digit from the buffer at R2 to S0TBUF,
+// then the compare with the buffer's end (R3).
+void SendDigit() {
+  Line("writev_3:");
+  Ins("mov", "R5, [R2+]");
+  E1();
+  Ins("mov", "S0TBUF, R5");
+  Line("writev_4:");
+  E1();
+  Ins("jnb", "S0TIR, writev_4");
+  E1();
+  Ins("bclr", "S0TIR");
+  Ins("cmp", "R2, R3");
+}
+
+// -op3: the divisor loaded once, the quotient tested by a move, the digit
+// loop tested at its end.
+void WriteValFast(int32_t v) {
+  Line("writeval:");
+  Ins("mov", "R2, #" + HexWord((v + 10) & 0xFFFF));
+  Ins("mov", "R3, R2");
+  Ins("mov", "R4, #10");
+  E1();
+  Ins("mov", "MDL, R1");
+  Line("writev_1:");
+  Ins("divu", "R4");
+  E1();
+  Ins("mov", "R5, MDH");
+  Ins("add", "R5, #48");
+  Ins("mov", "[-R2], R5");
+  E1();
+  Ins("mov", "R5, MDL");
+  Ins("jmp", "NZ, writev_1");
+  SendDigit();
+  Ins("jmp", "NE, writev_3");
+  Line("\tret\t\t\t; writeval");
+}
+
+void WriteStr() {
+  Line("writestr:");
+  NextByte();
   Ins("jmp", "Z, writestr_e");
   E1();
   Ins("movbz", "S0TBUF, RL2");
@@ -87,16 +150,7 @@ void WriteVal(int32_t v) {
   Ins("mov", "R5, MDH");
   Ins("add", "R5, #48");
   Ins("mov", "[-R2], R5");
-  Line("writev_3:");
-  Ins("mov", "R5, [R2+]");
-  E1();
-  Ins("mov", "S0TBUF, R5");
-  Line("writev_4:");
-  E1();
-  Ins("jnb", "S0TIR, writev_4");
-  E1();
-  Ins("bclr", "S0TIR");
-  Ins("cmp", "R2, R3");
+  SendDigit();
   Ins("jmp", "EQ, writev_e");
   Ins("jmp", "writev_3");
   Line("writev_e:");
@@ -204,12 +258,14 @@ void Put_Strings() {
   }
 }
 
-void Put_Write() {
+void Put_Write() { Put_Write(Routines{}); }
+
+void Put_Write(const Routines& used) {
   int32_t v = VarTop & 0xFFFF;
-  WriteStr();
-  WriteLnRoutine();
-  WriteVal(v);
-  WriteHex(v);
+  if (used.str) used.fast ? WriteStrFast() : WriteStr();
+  if (used.ln) WriteLnRoutine();
+  if (used.val) used.fast ? WriteValFast(v) : WriteVal(v);
+  if (used.hex) WriteHex(v);
 }
 
 }  // namespace SProcs

@@ -31,5 +31,12 @@ void Write_String(int32_t nr);
 void Put_WriteLn();
 void Put_Strings();
 void Put_Write();
+// Only the subroutines the program calls; fast: the loops of writestr and
+// writeval tested at their ends (-op3).
+struct Routines {
+  bool str = true, ln = true, val = true, hex = true;
+  bool fast = false;
+};
+void Put_Write(const Routines& used);
 
 }  // namespace SProcs

@@ -212,7 +212,7 @@ TEST(DriverMessages, ValuesNoProgramCanWorkWithAreRefused) {
   const std::string ram = " (allowed: even n from 0 to $FFFFFE)";
   const std::string sp = " (allowed: even n from $F602 to $FE00)";
   const std::string cp = " (allowed: even n from $F600 to $FDE0)";
-  const std::string op = " (allowed: n from 0 to 2)";
+  const std::string op = " (allowed: n from 0 to 3)";
   const std::string onOff = " (allowed: n from 0 to 1)";
   const std::vector<Case> cases = {
       // Program start: strings are addressed with 16-bit words, code
@@ -264,8 +264,9 @@ TEST(DriverMessages, ValuesNoProgramCanWorkWithAreRefused) {
       {{"-cp$12345678"}, "Out of range: -cp$12345678" + cp},
       {{"-cp$F600"}, ""},
       {{"-cp$FDE0"}, ""},
-      // Optimisation levels 0 to 2 (not the low 16 bits of the value).
-      {{"-op3"}, "Out of range: -op3" + op},
+      // Optimisation levels 0 to 3 (not the low 16 bits of the value).
+      {{"-op4"}, "Out of range: -op4" + op},
+      {{"-op3"}, ""},
       {{"-op-1"}, "Out of range: -op-1" + op},
       {{"-op$10000"}, "Out of range: -op$10000" + op},
       {{"-op2"}, ""},
@@ -277,10 +278,10 @@ TEST(DriverMessages, ValuesNoProgramCanWorkWithAreRefused) {
       // that is out of range is named.
       {{"-op5", "-op1"}, ""},
       {{"-op1", "-op5"}, "Out of range: -op5" + op},
-      {{"-op3", "-ps1"}, "Out of range: -ps1" + ps},
+      {{"-op4", "-ps1"}, "Out of range: -ps1" + ps},
       // The RAM test comes first, the source file is looked for last.
       {{"-rs$E001", "M"}, " defined RAM too small!"},
-      {{"-op3", "N"}, "Out of range: -op3" + op},
+      {{"-op4", "N"}, "Out of range: -op4" + op},
   };
   for (const auto& c : cases) {
     Text args = c.args;
@@ -545,7 +546,7 @@ TEST(DriverBuild, OnlyAProgramWithoutErrorsGoesOn) {
       {"early end", "M", {{"M.mod", "MODULE M; BEGIN WriteLn(\"ran\")\n"}}, false},
       {"missing source", "N", {{"M.mod", good}, {"N.asm", "\tnop\r\n"}}, false},
       {"unknown option", "-zz1 M", {{"M.mod", good}}, false},
-      {"bad value", "-op3 M", {{"M.mod", good}}, false},
+      {"bad value", "-op4 M", {{"M.mod", good}}, false},
   };
   for (const auto& c : cases) {
     std::string dir = NewFolder();

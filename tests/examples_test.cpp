@@ -95,7 +95,7 @@ TEST_P(ExampleRun, CompilesCleanlyAndPrintsWhatTheReadmeSays) {
 INSTANTIATE_TEST_SUITE_P(
     Bundled, ExampleRun,
     ::testing::Combine(::testing::ValuesIn(Examples()),
-                       ::testing::Values("-op0", "-op1", "-op2")),
+                       ::testing::Values("-op0", "-op1", "-op2", "-op3")),
     [](const auto& info) {
       return std::get<0>(info.param).module + "_" +
              std::get<1>(info.param).substr(1);

@@ -1,5 +1,5 @@
 // Execution tests of arithmetic, relations and Boolean logic: each program
-// is compiled at -op0, -op1 and -op2, run in c167sim, and must send exactly
+// is compiled at -op0 to -op3, run in c167sim, and must send exactly
 // the bytes worked out by hand from what the source means. The same
 // statements run in the main body (module variables), in a frame procedure
 // (frame variables), in a small procedure (register variables) and in an

@@ -1,7 +1,7 @@
 // Execution tests of the statements that steer a program: IF with ELSIF and
 // ELSE, WHILE, REPEAT and FOR with constant and variable limits, nested and
-// with procedure calls in their bodies. Each program is compiled at -op0,
-// -op1 and -op2, run in c167sim, and must send exactly the bytes worked out
+// with procedure calls in their bodies. Each program is compiled at -op0 to
+// -op3, run in c167sim, and must send exactly the bytes worked out
 // by hand. The same statements run in the main body, in a frame procedure
 // and in a small procedure, whose loop variables live in memory, in a frame
 // and in registers.

@@ -3,7 +3,7 @@
 // nested in records, arrays inside records, arrays of records, 2-D arrays,
 // whole-record assignment, elements inside expressions, and copies between
 // variables of every kind (module, frame, small procedure, interrupt
-// procedure). Each program is compiled at -op0, -op1 and -op2, run in
+// procedure). Each program is compiled at -op0 to -op3, run in
 // c167sim, and must send exactly the bytes worked out by hand.
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Execution tests of faults that random modules brought to light, each as
-// small as the fault allows. Each program is compiled at -op0, -op1 and
-// -op2 (and the RAM map its case names), run in c167sim, and must send
+// small as the fault allows. Each program is compiled at -op0 to -op3
+// (and the RAM map its case names), run in c167sim, and must send
 // exactly the bytes worked out by hand from what the source means.
 #include <gtest/gtest.h>
 

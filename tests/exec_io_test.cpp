@@ -2,8 +2,8 @@
 // machine: Write and WriteLn of strings, constants, variables and
 // expressions (decimal and ":h") in every kind of procedure, Read into every
 // kind of variable, SFR aliases, a mapped RAM range and VERBATIM blocks that
-// read and write the program's variables. Each program is compiled at -op0,
-// -op1 and -op2, run in c167sim, and must send exactly the bytes worked out
+// read and write the program's variables. Each program is compiled at -op0 to
+// -op3, run in c167sim, and must send exactly the bytes worked out
 // by hand.
 #include <gtest/gtest.h>
 

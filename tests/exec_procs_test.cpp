@@ -2,7 +2,7 @@
 // value and VAR parameters of INTEGER and BOOLEAN passed from the main body,
 // from frame and from small procedures (variables, constants, expressions),
 // Boolean VAR parameters as conditions, nested procedures and recursion.
-// Each program is compiled at -op0, -op1 and -op2, run in c167sim, and must
+// Each program is compiled at -op0 to -op3, run in c167sim, and must
 // send exactly the bytes worked out by hand.
 #include <gtest/gtest.h>
 

@@ -132,7 +132,7 @@ class LibraryFile : public ::testing::TestWithParam<LibCase> {};
 TEST_P(LibraryFile, CompilesCleanlyAtEveryLevelAndRunsAsItMeans) {
   const LibCase& c = GetParam();
   const std::string src = UseModule(c.files, c.sfrs, c.body);
-  for (const char* level : {"-op0", "-op1", "-op2"}) {
+  for (const char* level : {"-op0", "-op1", "-op2", "-op3"}) {
     SCOPED_TRACE(level);
     harness::Run r = harness::CompileModule(src, {level});
     EXPECT_EQ(r.status, 0);
@@ -157,7 +157,7 @@ TEST(LibraryDelay, ExecutesItsCalibratedNumberOfPasses) {
   for (int ms : {0, 1, 3}) {
     const std::string src =
         UseModule({"delay.inc"}, "", "  DelayMs(" + std::to_string(ms) + ")\n");
-    for (const char* level : {"-op0", "-op1", "-op2"}) {
+    for (const char* level : {"-op0", "-op1", "-op2", "-op3"}) {
       SCOPED_TRACE(std::to_string(ms) + " ms " + level);
       harness::Run r = harness::CompileModule(src, {level});
       ASSERT_EQ(r.status, 0) << r.log.value_or("");

@@ -267,7 +267,7 @@ TEST(SourceLines, EveryLineOnceInOrder) {
       }
       if (line.find("END " + name + ".") != std::string::npos) break;
     }
-    for (const char* level : {"-op0", "-op1", "-op2"}) {
+    for (const char* level : {"-op0", "-op1", "-op2", "-op3"}) {
       auto r = Listed({{"M.mod", src}}, {level});
       ASSERT_TRUE(r.asm_.has_value()) << name;
       EXPECT_EQ(Comments(*r.asm_), expected) << name << " " << level;

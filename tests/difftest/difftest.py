@@ -33,7 +33,7 @@ import gen  # noqa: E402
 import lang  # noqa: E402
 
 OPTION_SETS = []
-for _op in ("-op0", "-op1", "-op2"):
+for _op in ("-op0", "-op1", "-op2", "-op3"):
     for _ram in ("", "-rs$40000 -re$4FFFE", "-rs$10000 -re$1FFFE",
                  "-cp$F800 -sp$FC00 -ss512", "-rs$C000 -re$C7FE -cp$FA00 -ss512"):
         OPTION_SETS.append((_op + " " + _ram).strip())

@@ -2,6 +2,7 @@
 """Do two rukc binaries write the same bytes?
 
     samebytes.py BASE_RUKC NEW_RUKC [--count N] [--seed S] [-j J] [--sets all|plain]
+                 [--without OPTION ...]
 
 Compiles, with each binary, the examples (examples/*.mod,
 examples/errors/*.mod), the fuzz corpus (fuzz/corpus, each input run as
@@ -12,6 +13,11 @@ in a fresh folder under $TMPDIR; stdout, stderr, the exit status and every
 file the compile leaves in the folder (.asm, .log, ...) are compared byte
 for byte. Prints the figures and the first differences; exits 1 on any
 difference.
+
+`--without OPTION` leaves out every option set that holds OPTION (given
+more than once, each): `--without=-op3` compares only the levels whose
+output must stay byte for byte as it was; -op3's output changes with every
+rewrite the optimiser learns.
 """
 
 import argparse
@@ -66,8 +72,9 @@ def decode_fuzz(data):
     return args, files
 
 
-def option_sets(which):
+def option_sets(which, without=()):
     sets = [s.split() for s in OPTION_SETS]
+    sets = [s for s in sets if not any(w in s for w in without)]
     if which == "all":
         sets += [s + ["-ed1", "-sl1"] for s in sets]
     return sets
@@ -85,7 +92,7 @@ def cases(a):
                     files[n] = f.read()
         for n in sorted(files):
             if n.endswith(".mod"):
-                for s in option_sets(a.sets):
+                for s in option_sets(a.sets, a.without):
                     yield ("example", "%s/%s %s" % (sub, n, " ".join(s)), s + [n[:-4]], files)
     for d in ("corpus", "reproducers"):
         folder = os.path.join(ROOT, "fuzz", d)
@@ -98,7 +105,7 @@ def cases(a):
     for i in range(a.count):
         text, _ = gen.generate(module_seed(a.seed, i, 0))
         files = {"G.mod": text.encode("latin-1")}
-        for s in option_sets(a.sets):
+        for s in option_sets(a.sets, a.without):
             yield ("generated", "gen seed %d #%d %s" % (a.seed, i, " ".join(s)), s + ["G"], files)
 
 
@@ -160,6 +167,8 @@ def main():
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("-j", type=int, default=2)
     ap.add_argument("--sets", choices=("all", "plain"), default="all")
+    ap.add_argument("--without", action="append", default=[], metavar="OPTION",
+                    help="leave out the option sets that hold OPTION (e.g. --without=-op3)")
     a = ap.parse_args()
     root = tempfile.mkdtemp(prefix="rukc-samebytes-", dir=os.environ.get("TMPDIR") or "/tmp")
     base, new = os.path.abspath(a.base), os.path.abspath(a.new)

@@ -23,7 +23,7 @@ std::string Shown(const std::string& text) {
 }
 
 void ExpectOutputAtEveryLevel(const Program& p) {
-  for (const char* level : {"-op0", "-op1", "-op2"}) {
+  for (const char* level : {"-op0", "-op1", "-op2", "-op3"}) {
     SCOPED_TRACE(p.name + " " + level);
     std::vector<std::string> options = p.compileOptions;
     options.push_back(level);

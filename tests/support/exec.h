@@ -1,4 +1,4 @@
-// Execution tests: a program is compiled at -op0, -op1 and -op2, run in
+// Execution tests: a program is compiled at -op0 to -op3, run in
 // c167sim, and must send exactly the bytes worked out by hand from what the
 // source means.
 #pragma once

@@ -1,0 +1,114 @@
+// An element at a constant base address: the generator builds the address
+// in a register (mov Ra, #base ... add Ra, Rb) and reaches the word through
+// [Ra]; the chip adds a 16-bit displacement itself, so [Rb+#base] does the
+// same in one instruction less and leaves Ra free.
+#include <cstdlib>
+
+#include "optim/lines.h"
+
+namespace RUKO {
+
+namespace {
+
+bool Number(const std::string& imm, long& v) {
+  if (!IsImm(imm) || imm.size() < 2) return false;
+  char* end = nullptr;
+  const bool hex = imm.back() == 'h';
+  v = std::strtol(imm.c_str() + 1, &end, hex ? 16 : 10);
+  return end == imm.c_str() + imm.size() - (hex ? 1 : 0) && v >= 0 && v <= 0xFFFF;
+}
+
+bool Plain(const CodeLine& l) { return l.kind == Ins && !l.frozen && !l.gone; }
+
+// Between the base load and the add: instructions that read no flag and
+// neither read nor write Ra.
+bool Between(const CodeLine& l, int ra) {
+  if (!Plain(l) || !(l.mn == "mov" || l.mn == "shl" || l.mn == "shr" || l.mn == "add" || l.mn == "sub"))
+    return false;
+  for (const std::string& op : l.ops)
+    if (Mentions(op, ra) || op.find("+]") != std::string::npos || op.find("[-") != std::string::npos)
+      return false;
+  return true;
+}
+
+}  // namespace
+
+bool IndexDisp(Code& code) {
+  bool any = false;
+  for (size_t a = 0; a < code.size(); ++a) {
+    CodeLine& A = code[a];
+    long base = 0;
+    if (!Plain(A) || A.mn != "mov" || A.ops.size() != 2 || !Number(A.ops[1], base)) continue;
+    const int ra = RegOf(A.ops[0]);
+    if (ra < 0) continue;
+    // The add of the index register, a few lines on.
+    size_t d = NextReal(code, a + 1);
+    for (int n = 0; n < 3 && d < code.size() && Between(code[d], ra); ++n) d = NextReal(code, d + 1);
+    if (d >= code.size() || !Plain(code[d]) || code[d].mn != "add" || code[d].ops.size() != 2 ||
+        RegOf(code[d].ops[0]) != ra)
+      continue;
+    const int rb = RegOf(code[d].ops[1]);
+    if (rb < 0 || rb == ra) continue;
+    // Constant offsets (a field) fold into the displacement.
+    long disp = base;
+    size_t e = NextReal(code, d + 1);
+    std::vector<size_t> folded;
+    for (; e < code.size() && Plain(code[e]) && (code[e].mn == "add" || code[e].mn == "sub") &&
+           code[e].ops.size() == 2 && RegOf(code[e].ops[0]) == ra;
+         e = NextReal(code, e + 1)) {
+      long c = 0;
+      if (!Number(code[e].ops[1], c)) break;
+      disp += code[e].mn == "add" ? c : -c;
+      folded.push_back(e);
+    }
+    // Moves that touch neither register may stand before the access.
+    const std::string at = "[R" + std::to_string(ra) + "]";
+    for (int n = 0; n < 2 && e < code.size() && Between(code[e], ra) && code[e].mn == "mov" &&
+                    !Mentions(code[e].ops[0], rb) && !Mentions(code[e].ops[1], rb);
+         ++n)
+      e = NextReal(code, e + 1);
+    if (e >= code.size() || !Plain(code[e]) || code[e].mn != "mov" || code[e].ops.size() != 2) continue;
+    CodeLine& E = code[e];
+    int slot = E.ops[0] == at ? 0 : E.ops[1] == at ? 1 : -1;
+    if (slot < 0 || RegOf(E.ops[1 - slot]) < 0) continue;
+    const bool loadsIntoRa = slot == 1 && RegOf(E.ops[0]) == ra;
+    if (!loadsIntoRa && !RegDead(code, e, ra)) continue;
+    if (!FlagsDead(code, e, true)) continue;
+    disp = ((disp % 65536) + 65536) % 65536;
+    std::vector<std::string> ops = E.ops;
+    ops[slot] = "[R" + std::to_string(rb) + "+#" + std::to_string(disp) + "]";
+    SetIns(E, "mov", ops);
+    A.gone = true;
+    code[d].gone = true;
+    for (size_t f : folded) code[f].gone = true;
+    any = true;
+  }
+  return any;
+}
+
+bool OffsetDisp(Code& code) {
+  bool any = false;
+  for (size_t a = 0; a < code.size(); ++a) {
+    CodeLine& A = code[a];
+    long c = 0;
+    if (!Plain(A) || (A.mn != "add" && A.mn != "sub") || A.ops.size() != 2 || !Number(A.ops[1], c)) continue;
+    const int ra = RegOf(A.ops[0]);
+    const size_t e = NextReal(code, a + 1);
+    if (ra < 0 || e >= code.size() || !Plain(code[e]) || code[e].mn != "mov" || code[e].ops.size() != 2) continue;
+    CodeLine& E = code[e];
+    const std::string at = "[R" + std::to_string(ra) + "]";
+    const int slot = E.ops[0] == at ? 0 : E.ops[1] == at ? 1 : -1;
+    if (slot < 0 || RegOf(E.ops[1 - slot]) < 0) continue;
+    const bool loadsIntoRa = slot == 1 && RegOf(E.ops[0]) == ra;
+    if ((!loadsIntoRa && !RegDead(code, e, ra)) || !FlagsDead(code, e, true)) continue;
+    const long disp = (((A.mn == "add" ? c : -c) % 65536) + 65536) % 65536;
+    std::vector<std::string> ops = E.ops;
+    ops[slot] = "[R" + std::to_string(ra) + "+#" + std::to_string(disp) + "]";
+    SetIns(E, "mov", ops);
+    A.gone = true;
+    any = true;
+  }
+  return any;
+}
+
+}  // namespace RUKO

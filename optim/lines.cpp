@@ -1,0 +1,294 @@
+// Parsing the code into lines, writing it back, and the questions the passes
+// ask about an instruction's operands, the flags and the registers.
+#include <cctype>
+
+#include "optim/lines.h"
+
+namespace RUKO {
+
+namespace {
+
+bool Alnum(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
+
+void ParseIns(CodeLine& l) {
+  std::string_view rest(l.text);
+  rest.remove_prefix(1);
+  // The comment: from the first ';' (instruction operands hold none), with
+  // the blanks in front of it.
+  size_t semi = rest.find(';');
+  std::string_view body = rest.substr(0, semi);
+  size_t end = body.size();
+  while (end > 0 && (body[end - 1] == '\t' || body[end - 1] == ' ')) --end;
+  l.tail = std::string(rest.substr(end));
+  body = body.substr(0, end);
+  size_t tab = body.find('\t');
+  l.mn = std::string(body.substr(0, tab));
+  if (tab == std::string_view::npos) return;
+  std::string_view ops = body.substr(tab + 1);
+  while (!ops.empty()) {
+    size_t c = ops.find(", ");
+    l.ops.emplace_back(ops.substr(0, c));
+    if (c == std::string_view::npos) break;
+    ops.remove_prefix(c + 2);
+  }
+}
+
+}  // namespace
+
+Code Parse(std::string_view text) {
+  Code code;
+  bool verbatim = false;
+  int override = 0;  // instructions still under a page override
+  while (!text.empty()) {
+    size_t nl = text.find("\r\n");
+    std::string_view t = text.substr(0, nl);
+    text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 2);
+    CodeLine l;
+    l.text = std::string(t);
+    if (verbatim || t == "; verbatim") {
+      l.kind = Fixed;
+      verbatim = t != "; end_verbatim";
+    } else if (t.empty() || t[0] == ';') {
+      l.kind = Note;
+    } else if (t[0] == '\t') {
+      l.kind = Ins;
+      ParseIns(l);
+      if (override > 0) {
+        l.frozen = true;
+        --override;
+      }
+      if (l.mn.rfind("ext", 0) == 0 || l.mn == "atomic") {
+        // The count is the last operand: #1 to #4.
+        l.frozen = true;
+        const std::string& n = l.ops.empty() ? std::string() : l.ops.back();
+        override = n.size() == 2 && n[0] == '#' ? n[1] - '0' : 4;
+      }
+    } else {
+      size_t e = 0;
+      while (e < t.size() && Alnum(t[e])) ++e;
+      if (e > 0 && (e == t.size() || t[e] == ':')) {
+        l.kind = Label;
+        l.label = std::string(t.substr(0, e));
+      } else {
+        l.kind = Fixed;
+      }
+    }
+    code.push_back(std::move(l));
+  }
+  return code;
+}
+
+std::string Render(const Code& code) {
+  std::string out;
+  for (const CodeLine& l : code) {
+    if (l.gone) continue;
+    if (l.changed) {
+      out += '\t';
+      out += l.mn;
+      for (size_t k = 0; k < l.ops.size(); ++k) {
+        out += k == 0 ? "\t" : ", ";
+        out += l.ops[k];
+      }
+      out += l.tail;
+    } else {
+      out += l.text;
+    }
+    out += "\r\n";
+  }
+  return out;
+}
+
+void SetIns(CodeLine& l, std::string mn, std::vector<std::string> ops) {
+  l.mn = std::move(mn);
+  l.ops = std::move(ops);
+  l.changed = true;
+}
+
+int RegOf(std::string_view op) {
+  if (op.size() < 2 || op.size() > 3 || op[0] != 'R') return -1;
+  int n = 0;
+  for (size_t k = 1; k < op.size(); ++k) {
+    if (!std::isdigit(static_cast<unsigned char>(op[k]))) return -1;
+    n = n * 10 + (op[k] - '0');
+  }
+  return n <= 15 && !(op.size() == 3 && op[1] == '0') ? n : -1;
+}
+
+bool Mentions(std::string_view op, int r) {
+  // R, RL or RH and the number, standing alone.
+  for (size_t p = 0; p < op.size(); ++p) {
+    if (op[p] != 'R' || (p > 0 && Alnum(op[p - 1]))) continue;
+    size_t d = p + 1;
+    if (d < op.size() && (op[d] == 'L' || op[d] == 'H')) ++d;
+    size_t e = d;
+    int n = 0;
+    while (e < op.size() && std::isdigit(static_cast<unsigned char>(op[e])) && e - d < 3) n = n * 10 + (op[e++] - '0');
+    if (e > d && (e == op.size() || !Alnum(op[e])) && n == r) return true;
+  }
+  return false;
+}
+
+bool IsImm(std::string_view op) { return !op.empty() && op[0] == '#'; }
+
+bool IsAbsolute(std::string_view op) {
+  if (op.size() < 2 || op.back() != 'h' || !std::isdigit(static_cast<unsigned char>(op[0]))) return false;
+  for (size_t k = 0; k + 1 < op.size(); ++k)
+    if (!std::isxdigit(static_cast<unsigned char>(op[k]))) return false;
+  return true;
+}
+
+bool IsIndirect(std::string_view op) {
+  if (op.size() < 4 || op[0] != '[' || op.back() != ']') return false;
+  size_t plus = op.find('+');
+  std::string_view base = op.substr(1, (plus == std::string_view::npos ? op.size() - 1 : plus) - 1);
+  if (RegOf(base) < 0) return false;
+  return plus == std::string_view::npos || (plus + 2 < op.size() && op[plus + 1] == '#');
+}
+
+std::string JumpTarget(const CodeLine& l) {
+  if (l.kind != Ins || l.ops.empty()) return "";
+  if (l.mn == "jmp" || l.mn == "jb" || l.mn == "jnb") return l.ops.back();
+  return "";
+}
+
+bool IsUncondJump(const CodeLine& l) {
+  return l.kind == Ins && l.mn == "jmp" && (l.ops.size() == 1 || l.ops[0] == "UC" || l.ops[0] == "cc_UC");
+}
+
+bool IsCondJump(const CodeLine& l) {
+  return l.kind == Ins && !JumpTarget(l).empty() && !IsUncondJump(l);
+}
+
+bool OwnLabel(const std::string& name) {
+  if (name.size() < 6 || name[0] != 'L') return false;
+  for (size_t k = 1; k < name.size(); ++k)
+    if (name[k] < '0' || name[k] > '9') return false;
+  return true;
+}
+
+std::vector<std::string> Names(std::string_view text) {
+  std::vector<std::string> names;
+  for (size_t p = 0; p < text.size();) {
+    if (!Alnum(text[p])) {
+      ++p;
+      continue;
+    }
+    size_t e = p;
+    while (e < text.size() && Alnum(text[e])) ++e;
+    if (std::isalpha(static_cast<unsigned char>(text[p]))) names.emplace_back(text.substr(p, e - p));
+    p = e;
+  }
+  return names;
+}
+
+std::map<std::string, size_t> LabelLines(const Code& code) {
+  std::map<std::string, size_t> at;
+  for (size_t i = 0; i < code.size(); ++i)
+    if (!code[i].gone && code[i].kind == Label) at[code[i].label] = i;
+  return at;
+}
+
+std::string LabelName(int32_t n) {
+  std::string d = std::to_string(n);
+  return "L" + std::string(d.size() < 5 ? 5 - d.size() : 0, '0') + d;
+}
+
+void Insert(Code& code, const std::map<size_t, std::string>& labels,
+            std::map<size_t, std::vector<CodeLine>>& after) {
+  if (labels.empty() && after.empty()) return;
+  Code out;
+  out.reserve(code.size() + labels.size() + 6 * after.size());
+  for (size_t i = 0; i < code.size(); ++i) {
+    auto n = labels.find(i);
+    if (n != labels.end()) {
+      CodeLine label;
+      label.kind = Label;
+      label.label = n->second;
+      label.text = n->second + ":";
+      out.push_back(std::move(label));
+    }
+    out.push_back(std::move(code[i]));
+    auto c = after.find(i);
+    if (c != after.end())
+      for (CodeLine& l : c->second) out.push_back(std::move(l));
+  }
+  code = std::move(out);
+}
+
+size_t NextReal(const Code& code, size_t i) {
+  while (i < code.size() && (code[i].gone || code[i].kind == Note)) ++i;
+  return i;
+}
+
+namespace {
+
+bool In(std::string_view mn, std::initializer_list<std::string_view> set) {
+  for (std::string_view s : set)
+    if (mn == s) return true;
+  return false;
+}
+
+// Instructions that write every flag without reading one.
+bool SetsAllFlags(std::string_view mn) {
+  return In(mn, {"add", "sub", "cmp", "and", "or", "xor", "shl", "shr", "neg", "cpl", "addb",
+                 "subb", "cmpb", "andb", "orb", "xorb", "mul", "mulu", "div", "divu"});
+}
+
+bool SerialCall(const CodeLine& l) {
+  return l.mn == "call" && l.ops.size() == 1 &&
+         In(l.ops[0], {"writestr", "writeval", "writehex", "writeln"});
+}
+
+}  // namespace
+
+// How far FlagsDead and RegDead look ahead before they give the careful
+// answer (a long stretch of code costs time, and seldom a rewrite).
+const int kLookAhead = 48;
+
+bool FlagsDead(const Code& code, size_t i, bool all) {
+  int n = 0;
+  for (size_t j = NextReal(code, i + 1); j < code.size() && ++n <= kLookAhead; j = NextReal(code, j + 1)) {
+    const CodeLine& l = code[j];
+    if (l.kind == Label) continue;  // the path goes on through it
+    if (l.kind != Ins || l.frozen) return false;
+    if (SetsAllFlags(l.mn) || SerialCall(l) || l.mn == "ret" || l.mn == "reti") return true;
+    if (l.mn == "pop" && l.ops.size() == 1 && l.ops[0] == "PSW") return true;
+    // mov writes E, Z and N and leaves C and V.
+    if (In(l.mn, {"mov", "movb", "movbz", "movbs"})) {
+      if (!all) return true;
+      continue;
+    }
+    // They read no flag (bit instructions may set some: following them on
+    // is the careful side).
+    if (In(l.mn, {"push", "nop", "bset", "bclr"})) continue;
+    return false;
+  }
+  return false;
+}
+
+bool RegDead(const Code& code, size_t i, int r) {
+  int n = 0;
+  for (size_t j = NextReal(code, i + 1); j < code.size() && ++n <= kLookAhead; j = NextReal(code, j + 1)) {
+    const CodeLine& l = code[j];
+    if (l.kind == Label) continue;  // the path goes on through it
+    if (l.kind != Ins) return false;
+    if (l.mn == "ret" || l.mn == "reti") return true;  // the bank is left
+    if (!JumpTarget(l).empty() || l.mn == "call") return false;
+    // Another register bank: the names no longer mean the same registers.
+    for (const std::string& op : l.ops)
+      if (op == "CP") return false;
+    // A whole-register write whose sources do not read r.
+    bool reads = false;
+    for (size_t k = 0; k < l.ops.size(); ++k)
+      if (Mentions(l.ops[k], r) && !(k == 0 && RegOf(l.ops[0]) == r && In(l.mn, {"mov", "movbz", "movbs", "pop"})))
+        reads = true;
+    if (reads) return false;
+    if (!l.ops.empty() && RegOf(l.ops[0]) == r && In(l.mn, {"mov", "movbz", "movbs", "pop"})) return true;
+    if (!SetsAllFlags(l.mn) && !In(l.mn, {"mov", "movb", "movbz", "movbs", "push", "nop", "bset", "bclr"}) &&
+        l.mn != "pop")
+      return false;  // something this pass does not know
+  }
+  return false;
+}
+
+}  // namespace RUKO

@@ -1,0 +1,83 @@
+// Inside RUKO: the code as a list of parsed lines, and what an instruction
+// reads and writes.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "optim/RUKO.h"
+
+namespace RUKO {
+
+enum Kind { Ins, Label, Note, Fixed };  // Note: comment or blank; Fixed: never touched
+
+struct CodeLine {
+  Kind kind = Note;
+  std::string text;        // as written (kept when the line is not changed)
+  std::string mn;          // instruction: mnemonic
+  std::vector<std::string> ops;
+  std::string tail;        // instruction: the comment behind it, with its tabs
+  std::string label;       // label: its name
+  bool frozen = false;     // under a page override: neither moved nor changed
+  bool gone = false;       // deleted
+  bool changed = false;    // mn/ops rewritten
+};
+
+using Code = std::vector<CodeLine>;
+
+Code Parse(std::string_view text);
+std::string Render(const Code& code);
+void SetIns(CodeLine& l, std::string mn, std::vector<std::string> ops);
+
+// "R5" -> 5; anything else -> -1.
+int RegOf(std::string_view op);
+// The operand names register r (as itself, as a base, as its byte halves).
+bool Mentions(std::string_view op, int r);
+bool IsImm(std::string_view op);
+bool IsAbsolute(std::string_view op);  // a hexadecimal address such as 0E0C8h
+bool IsIndirect(std::string_view op);  // [Rn] or [Rn+#d]
+// A jump's target label, or "" (not a jump to a label).
+std::string JumpTarget(const CodeLine& l);
+bool IsUncondJump(const CodeLine& l);
+bool IsCondJump(const CodeLine& l);
+// The compiler's own labels (L and five digits or more); a procedure's or a
+// vector's name stays, whoever may name it.
+bool OwnLabel(const std::string& name);
+// The names (letters, digits, _ ; starting with a letter) in a text.
+std::vector<std::string> Names(std::string_view text);
+// The line of every label that is still there.
+std::map<std::string, size_t> LabelLines(const Code& code);
+// A new label of the compiler's kind: L and the number, five digits at the least.
+std::string LabelName(int32_t n);
+// Puts the labels in front of their lines and the extra lines behind
+// theirs (line numbers of the code as it is).
+void Insert(Code& code, const std::map<size_t, std::string>& labels,
+            std::map<size_t, std::vector<CodeLine>>& after);
+// The next line at or after i that is no note nor deleted; code.size() if none.
+size_t NextReal(const Code& code, size_t i);
+
+// Passes; each returns true when it changed something.
+bool MergeWrites(Code& code);
+bool Jumps(Code& code);
+bool Track(Code& code, const ModuleFacts& facts);
+bool IndexDisp(Code& code);
+// add/sub Ra, #c right before an access through [Ra]: [Ra+#c].
+bool OffsetDisp(Code& code);
+// Stores into a frame slot that no path reads again.
+bool DeadStores(Code& code);
+bool ZeroCompares(Code& code);
+bool KnownTests(Code& code, ModuleFacts& facts);
+bool DeadMoves(Code& code);
+bool RotateLoops(Code& code, ModuleFacts& facts);
+// The condition code that holds when cc does not ("" when none is known).
+std::string InverseCondition(const std::string& cc);
+
+// Are the flags that line i writes never read afterwards? `all`: the line
+// writes every flag (not only E, Z and N, as mov does).
+bool FlagsDead(const Code& code, size_t i, bool all);
+// Is register r's value after line i never read?
+bool RegDead(const Code& code, size_t i, int r);
+
+}  // namespace RUKO

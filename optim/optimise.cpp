@@ -1,0 +1,32 @@
+// The passes over the held-back code, until none finds more to do.
+#include "optim/lines.h"
+
+namespace RUKO {
+
+std::string Optimise(std::string_view text, ModuleFacts& f) {
+  Code code = Parse(text);
+  for (const CodeLine& l : code)
+    if (l.kind == Fixed) f.asyncMemory = true;  // VERBATIM code may install a handler
+  for (int round = 0; round < 8; ++round) {
+    bool any = MergeWrites(code);
+    any = Jumps(code) || any;
+    any = Track(code, f) || any;
+    any = IndexDisp(code) || any;
+    any = OffsetDisp(code) || any;
+    any = DeadStores(code) || any;
+    any = ZeroCompares(code) || any;
+    any = KnownTests(code, f) || any;
+    any = DeadMoves(code) || any;
+    if (round == 0) any = RotateLoops(code, f) || any;
+    if (!any) break;
+  }
+  return Render(code);
+}
+
+bool NameIn(std::string_view text, std::string_view name) {
+  for (const std::string& n : Names(text))
+    if (n == name) return true;
+  return false;
+}
+
+}  // namespace RUKO

@@ -1,0 +1,270 @@
+// What each register holds, followed along straight-line code: a load of a
+// value a register already holds goes, a load of a word another register
+// holds becomes a register move, a store of the value the word already
+// holds goes. Labels, calls, bank switches, page overrides and anything
+// unknown end the knowledge.
+#include <array>
+#include <map>
+#include <vector>
+#include <cctype>
+#include <cstdlib>
+
+#include "optim/lines.h"
+
+namespace RUKO {
+
+namespace {
+
+struct Known {
+  std::array<std::string, 16> holds;  // "" unknown, "#n" a constant, else a memory word
+  bool top = true;                    // no path seen yet
+};
+
+void Forget(Known& k) {
+  k.holds.fill("");
+  k.top = false;
+}
+
+// Register r gets a new value: it and every word addressed through it are unknown.
+void Written(Known& k, int r) {
+  for (int n = 0; n < 16; ++n)
+    if (n == r || (!k.holds[n].empty() && Mentions(k.holds[n], r))) k.holds[n].clear();
+}
+
+bool IsMemory(const std::string& s) { return !s.empty() && s[0] != '#'; }
+
+// The base register and displacement of an indirect operand.
+int Base(const std::string& op) { return RegOf(op.substr(1, op.find_first_of("+]") - 1)); }
+long Disp(const std::string& op) {
+  size_t p = op.find("+#");
+  return p == std::string::npos ? 0 : std::strtol(op.c_str() + p + 2, nullptr, 10);
+}
+
+long Address(const std::string& op) { return std::strtol(op.c_str(), nullptr, 16); }
+
+// The word op is written: what may be that word is unknown.
+void Stored(Known& k, const std::string& op) {
+  for (auto& h : k.holds) {
+    if (!IsMemory(h)) continue;
+    if (IsAbsolute(op)) {
+      // A module variable; the frame (R0) lies elsewhere.
+      if ((IsAbsolute(h) && std::labs(Address(h) - Address(op)) < 2) || (IsIndirect(h) && Base(h) != 0)) h.clear();
+    } else if (IsIndirect(op) && IsIndirect(h) && Base(h) == Base(op) && h != op &&
+               h.find('h') == std::string::npos && op.find('h') == std::string::npos) {
+      // The same base register, another word.
+      if (Disp(h) - Disp(op) >= 2 || Disp(op) - Disp(h) >= 2) continue;
+      h.clear();
+    } else {
+      h.clear();
+    }
+  }
+}
+
+// A word the tracker may take a register to hold.
+bool Trackable(const std::string& op, const ModuleFacts& f) {
+  if (IsIndirect(op) && Base(op) == 0) return true;  // a frame slot
+  return !f.asyncMemory && (IsAbsolute(op) || IsIndirect(op));
+}
+
+bool Has(const std::string& mn, std::initializer_list<const char*> set) {
+  for (const char* s : set)
+    if (mn == s) return true;
+  return false;
+}
+
+// Knowledge after an instruction this pass does not rewrite.
+void Effect(Known& k, const CodeLine& l) {
+  const std::string& mn = l.mn;
+  if (Has(mn, {"cmp", "cmpb", "push", "nop", "mul", "mulu", "div", "divu", "jb", "jnb", "jmp"})) return;
+  if (Has(mn, {"ret", "reti"})) return;
+  const std::string dst = l.ops.empty() ? "" : l.ops[0];
+  if (dst == "CP" || dst == "SP" || dst.rfind("DPP", 0) == 0) {
+    Forget(k);
+    return;
+  }
+  if (Has(mn, {"mov", "movb", "movbz", "movbs", "add", "sub", "and", "or", "xor", "shl", "shr",
+               "neg", "cpl", "addb", "subb", "andb", "orb", "xorb", "pop", "addc", "subc"})) {
+    for (const std::string& op : l.ops)
+      if (op.find("+]") != std::string::npos || op.find("[-") != std::string::npos) {
+        Forget(k);  // a pointer moved by the access itself
+        return;
+      }
+    for (int r = 0; r < 16; ++r)
+      if (!dst.empty() && dst[0] != '[' && Mentions(dst, r)) Written(k, r);
+    if (!dst.empty() && (dst[0] == '[' || IsAbsolute(dst))) Stored(k, dst);
+    return;
+  }
+  if (Has(mn, {"bset", "bclr"})) {
+    for (int r = 0; r < 16; ++r)
+      if (Mentions(dst, r)) Written(k, r);
+    if (!dst.empty() && std::isdigit(static_cast<unsigned char>(dst[0]))) Forget(k);
+    return;
+  }
+  Forget(k);  // call, idle, page overrides, anything else
+}
+
+// One line's effect on k; with `rewrite`, the line is also simplified
+// where k shows that a register or a word holds its value already.
+bool Step(Code& code, size_t i, Known& k, const ModuleFacts& facts, bool rewrite) {
+  CodeLine& l = code[i];
+  if (l.mn == "mov" && l.ops.size() == 2) {
+    const std::string d = l.ops[0];
+    const std::string s = l.ops[1];
+    const int rd = RegOf(d), rs = RegOf(s);
+    if (rd >= 0 && (IsImm(s) || Trackable(s, facts))) {
+      if (rewrite && k.holds[rd] == s && FlagsDead(code, i, false)) {
+        l.gone = true;  // the register holds it already
+        return true;
+      }
+      // Another register with the value: a register move (shorter than a
+      // word operand, and no memory access).
+      int other = -1;
+      for (int r = 0; r < 16; ++r)
+        if (r != rd && k.holds[r] == s) other = r;
+      bool changed = false;
+      if (rewrite && other >= 0) {
+        SetIns(l, "mov", {d, "R" + std::to_string(other)});
+        changed = true;
+      }
+      Written(k, rd);
+      if (!Mentions(s, rd)) k.holds[rd] = s;
+      return changed;
+    }
+    if (rd >= 0 && rs >= 0) {
+      if (rewrite && rd == rs && FlagsDead(code, i, false)) {
+        l.gone = true;
+        return true;
+      }
+      std::string h = k.holds[rs];
+      Written(k, rd);
+      if (!Mentions(h, rd)) k.holds[rd] = h;
+      return false;
+    }
+    if (rs >= 0 && Trackable(d, facts)) {
+      if (rewrite && k.holds[rs] == d && FlagsDead(code, i, false)) {
+        l.gone = true;  // the word holds this value already
+        return true;
+      }
+      Stored(k, d);
+      if (!Mentions(d, rs)) k.holds[rs] = d;
+      return false;
+    }
+  }
+  Effect(k, l);
+  return false;
+}
+
+// What two paths both know; true when `into` changed.
+bool Meet(Known& into, const Known& other) {
+  if (other.top) return false;
+  if (into.top) {
+    into = other;
+    return true;
+  }
+  bool changed = false;
+  for (int r = 0; r < 16; ++r)
+    if (!into.holds[r].empty() && into.holds[r] != other.holds[r]) {
+      into.holds[r].clear();
+      changed = true;
+    }
+  return changed;
+}
+
+// The labels that only jumps of this code reach: the compiler's own ones
+// that no other line names. The others (procedures, vectors, labels VERBATIM
+// code may name) are entered with nothing known.
+std::map<std::string, bool> Closed(const Code& code) {
+  std::map<std::string, bool> closed;
+  for (const CodeLine& l : code)
+    if (!l.gone && l.kind == Label) closed[l.label] = OwnLabel(l.label);
+  for (const CodeLine& l : code) {
+    if (l.gone || l.kind == Note || l.kind == Label) continue;
+    const std::string target = JumpTarget(l);
+    std::string text = l.text;
+    for (const std::string& op : l.ops) text += " " + op;
+    for (const std::string& name : Names(text)) {
+      auto it = closed.find(name);
+      if (it != closed.end() && name != target) it->second = false;
+    }
+  }
+  return closed;
+}
+
+// For each line: the number of the closed label it is (a label line) or
+// jumps to (a jump), -1 for none, -2 for a label that is not closed.
+struct LabelRefs {
+  std::vector<int> ref;
+  size_t count = 0;
+};
+
+LabelRefs Refs(const Code& code) {
+  const auto closed = Closed(code);
+  std::map<std::string, int> id;
+  for (const auto& [name, ok] : closed)
+    if (ok) id.emplace(name, static_cast<int>(id.size()));
+  LabelRefs r;
+  r.ref.assign(code.size(), -1);
+  r.count = id.size();
+  for (size_t i = 0; i < code.size(); ++i) {
+    const CodeLine& l = code[i];
+    if (l.gone) continue;
+    const std::string name = l.kind == Label ? l.label : JumpTarget(l);
+    if (name.empty()) continue;
+    auto it = id.find(name);
+    r.ref[i] = it != id.end() ? it->second : l.kind == Label ? -2 : -1;
+  }
+  return r;
+}
+
+// One walk over the code: entry holds what is known at each label (met
+// with every jump's state on the way); grew: some entry changed.
+bool Walk(Code& code, std::vector<Known>& entry, const LabelRefs& refs, const ModuleFacts& facts,
+          bool rewrite, bool& grew) {
+  bool any = false;
+  grew = false;
+  Known k;
+  Forget(k);
+  for (size_t i = 0; i < code.size(); ++i) {
+    CodeLine& l = code[i];
+    if (l.gone || l.kind == Note) continue;
+    const int ref = refs.ref[i];
+    if (l.kind == Label) {
+      if (ref < 0) {
+        Forget(k);
+        continue;
+      }
+      grew = Meet(entry[ref], k) || grew;
+      k = entry[ref];
+      continue;
+    }
+    if (l.kind != Ins || l.frozen) {
+      Forget(k);
+      continue;
+    }
+    if (k.top) continue;  // no path reaches it
+    if (!JumpTarget(l).empty()) {
+      if (ref >= 0) grew = Meet(entry[ref], k) || grew;
+      if (IsUncondJump(l)) k.top = true;
+      continue;
+    }
+    if (l.mn == "ret" || l.mn == "reti") {
+      k.top = true;
+      continue;
+    }
+    any = Step(code, i, k, facts, rewrite) || any;
+  }
+  return any;
+}
+
+}  // namespace
+
+bool Track(Code& code, const ModuleFacts& facts) {
+  const LabelRefs refs = Refs(code);
+  std::vector<Known> entry(refs.count);  // top: no path seen yet
+  bool grew = true;
+  for (int pass = 0; pass < 20 && grew; ++pass) Walk(code, entry, refs, facts, false, grew);
+  if (grew) return false;  // no fixed point in time: nothing is rewritten
+  return Walk(code, entry, refs, facts, true, grew);
+}
+
+}  // namespace RUKO

@@ -1,0 +1,270 @@
+// The rewrites of -op3, each with programs that would go wrong if the
+// rewrite were unsound: output statements that share one bank switch,
+// register contents followed across labels and stores, VAR parameters that
+// alias the words a register seems to hold, elements reached through a
+// displacement, compares with 0 that the flags of the computation make
+// unnecessary (and those they do not), jump chains, module variables that
+// an interrupt procedure changes, and the parts of the program -op3 leaves
+// out. Each program is compiled at -op0 to -op3 (some also with mapped
+// RAM), run in c167sim, and must send exactly the bytes worked out by
+// hand from what the source means.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/exec.h"
+#include "support/harness.h"
+
+namespace {
+
+using support::ExpectAll;
+using support::InMainFrameAndSmall;
+using support::Program;
+
+// The same program with mapped RAM: in page 4, and in page 3 (DPP3 then
+// points elsewhere and every SFR access comes with a page override), with
+// the register banks moved.
+std::vector<Program> WithLayouts(const Program& p) {
+  std::vector<Program> all = {p};
+  for (const std::vector<std::string>& opts :
+       {std::vector<std::string>{"-rs$40000", "-re$4FFFE"},
+        std::vector<std::string>{"-rs$C000", "-re$C7FE", "-cp$FA00", "-ss512"}}) {
+    Program q = p;
+    q.name += " " + opts[0];
+    q.compileOptions = opts;
+    all.push_back(q);
+  }
+  return all;
+}
+
+// Write, WriteLn and WriteLn alone one after the other: a frame procedure's
+// parameters and locals, a register procedure's registers and the module
+// variables are read from the write bank. F(10): a = 10, b = 11, then 12;
+// S(7): y = 14, y + 1 = 15. Then the numbers with one and five digits and
+// a digit 0 in the middle, and an empty string.
+TEST(ExecOp3, ConsecutiveOutputStatements) {
+  const std::string src = R"(MODULE M;
+VAR g: INTEGER;
+PROCEDURE F(a: INTEGER);
+  VAR b: INTEGER;
+BEGIN
+  b := a + 1;
+  Write(a, " ");
+  Write(b);
+  WriteLn;
+  WriteLn(a, "-", b:h);
+  b := b + 1;
+  Write(b)
+END F;
+PROCEDURE* S(x: INTEGER);
+  VAR y: INTEGER;
+BEGIN
+  y := x * 2;
+  Write(x, ":");
+  WriteLn(y);
+  Write(y + 1)
+END S;
+BEGIN
+  g := 10;
+  F(g);
+  WriteLn;
+  S(7);
+  WriteLn;
+  Write(g);
+  WriteLn;
+  Write(0, " ", 65535, " ", 100, "", "x")
+END M.
+)";
+  ExpectAll(WithLayouts(
+      {"writes", src, "10 11\r\n10-000B\r\n12\r\n7:14\r\n15\r\n10\r\n0 65535 100x"}));
+}
+
+// A value changed on one path only: after the IF both paths meet, and x
+// must be read again (5 5 15 15); i counts to 4.
+TEST(ExecOp3, RegisterContentsWhereTwoPathsMeet) {
+  ExpectAll(InMainFrameAndSmall("meet", "", "x, i: INTEGER;", "", R"(
+    x := 5; i := 0;
+    WHILE i < 4 DO
+      IF i = 2 THEN x := x + 10 END;
+      Write(x, " ");
+      i := i + 1
+    END;
+    WriteLn(x, " ", i)
+)",
+                                "5 5 15 15 15 4\r\n"));
+}
+
+// A VAR parameter names the module variable that the procedure also
+// writes by name, and a local passed as VAR parameter changes in the
+// callee. P(g, 3): g = 3, then g = 4 (a is g: 4), h = 4, g = 9.
+// P(h, 1): h = 1, g = 2 (a is h: 1), h = 1, h = 6. The register procedure
+// P2(g, 3) keeps a's address in its register: g = 3, g = 4, h = a = 4.
+// Q: t = 1 + 1 + 1.
+TEST(ExecOp3, StoresThroughAliases) {
+  const std::string src = R"(MODULE M;
+VAR g, h: INTEGER;
+PROCEDURE P(VAR a: INTEGER; b: INTEGER);
+BEGIN
+  a := b; g := b + 1; Write(a, " ");
+  h := a; a := h + 5; Write(g, " ", h)
+END P;
+PROCEDURE* P2(VAR a: INTEGER; b: INTEGER);
+BEGIN a := b; g := b + 1; h := a END P2;
+PROCEDURE Inc(VAR v: INTEGER);
+BEGIN v := v + 1 END Inc;
+PROCEDURE Q;
+  VAR t: INTEGER;
+BEGIN t := 1; Inc(t); Inc(t); Write(t) END Q;
+BEGIN
+  g := 0; h := 0;
+  P(g, 3); WriteLn; WriteLn(g, " ", h);
+  P(h, 1); WriteLn; WriteLn(g, " ", h);
+  P2(g, 3); WriteLn(g, " ", h);
+  Q
+END M.
+)";
+  ExpectAll(WithLayouts({"aliases", src, "4 9 4\r\n9 4\r\n1 2 6\r\n2 6\r\n4 4\r\n3"}));
+}
+
+// Elements and fields at constant base addresses, read and written, with
+// index expressions: s = sum of (3i - i + 10 - i) = 15 + 50 = 65; a[5].y =
+// 15, b[1] = 9; b[2] := b[3] + b[1] = 7 + 9. The same in a frame procedure
+// (its arrays lie in the frame).
+TEST(ExecOp3, ElementsAtConstantBases) {
+  const std::string body = R"(
+  FOR i := 1 TO 5 DO a[i].x := i; a[i].y := i * 3; b[i] := 10 - i END;
+  s := 0;
+  FOR i := 1 TO 5 DO s := s + a[i].y - a[i].x + b[i] END;
+  WriteLn(s, " ", a[5].y, " ", b[1]);
+  i := 2; b[i] := b[i + 1] + b[i - 1]; WriteLn(b[2])
+)";
+  const std::string vars = "a: ARRAY 5 OF R; b: ARRAY 5 OF INTEGER; i, s: INTEGER;\n";
+  const std::string types = "TYPE R = RECORD x, y: INTEGER END;\n";
+  const std::string inMain = "MODULE M;\n" + types + "VAR " + vars + "BEGIN" + body + "END M.\n";
+  const std::string inFrame = "MODULE M;\n" + types + "PROCEDURE P;\nVAR " + vars + "BEGIN" + body +
+                              "END P;\nBEGIN P END M.\n";
+  const std::string out = "65 15 9\r\n16\r\n";
+  std::vector<Program> all = WithLayouts({"elements main", inMain, out});
+  for (const Program& p : WithLayouts({"elements frame", inFrame, out})) all.push_back(p);
+  ExpectAll(all);
+}
+
+// A frame procedure's loop variables and sums, stored into their slots on
+// every pass: the stores no path reads go, the last one before the output
+// and the loop's exit stays. P(4): a = 1, 4, 9, 16, s = 10, i = 5 after
+// the FOR; the WHILE adds 30 and stops at 4. P(2): s = 3, i = 3; then 1 + 4.
+TEST(ExecOp3, FrameSlotsStoredInLoops) {
+  const std::string src = R"(MODULE M;
+PROCEDURE P(n: INTEGER);
+  VAR i, s: INTEGER; a: ARRAY 4 OF INTEGER;
+BEGIN
+  s := 0;
+  FOR i := 1 TO n DO a[i] := i * i; s := s + i END;
+  Write(i, " ", s, " ");
+  i := 0;
+  WHILE i < n DO i := i + 1; s := s + a[i] END;
+  WriteLn(i, " ", s)
+END P;
+BEGIN P(4); P(2) END M.
+)";
+  ExpectAll(WithLayouts({"frame slots", src, "5 10 4 40\r\n3 3 2 8\r\n"}));
+}
+
+// Compares with 0 after the value was computed: ANDB, XORB and a
+// difference tested for = and #, and a difference tested for > 0, which
+// reads the carry of the compare, not that of the subtraction. Bit 2 of
+// 0 .. 9: 4 to 7 (4); even or 3: 6 (600); x XORB 5 = 0 at 5 (1000);
+// x - 5 > 0 (unsigned) for every x but 5: 9.
+TEST(ExecOp3, ComparesWithZero) {
+  ExpectAll(InMainFrameAndSmall("zero", "", "x, y, n, m: INTEGER;", "", R"(
+    n := 0; m := 0;
+    FOR x := 0 TO 9 DO
+      IF x ANDB 4 # 0 THEN n := n + 1 END;
+      IF (x ANDB 1 = 0) OR (x - 3 = 0) THEN n := n + 100 END;
+      y := x XORB 5;
+      IF y = 0 THEN n := n + 1000 END;
+      IF x - 5 > 0 THEN m := m + 1 END
+    END;
+    WriteLn(n, " ", m)
+)",
+                                "1604 9\r\n"));
+}
+
+// Branches without statements, ELSIF chains, & in ELSIF and WHILE: jumps to
+// jumps and to the next line. i = 1: nothing; 2: a = 1; 3 to 5: b = 12;
+// 6, 7: c = 2; 8: the empty branch; 9: c = 3; 10: the empty branch. Then a
+// goes 1, 3, 5.
+TEST(ExecOp3, JumpChains) {
+  ExpectAll(InMainFrameAndSmall("jumps", "", "i, a, b, c: INTEGER;", "", R"(
+    a := 0; b := 0; c := 0; i := 0;
+    REPEAT
+      i := i + 1;
+      IF i < 3 THEN
+        IF i = 1 THEN ELSE a := a + 1 END
+      ELSIF i < 6 THEN
+        b := b + i
+      ELSIF (i > 7) & (i # 9) THEN
+      ELSE
+        c := c + 1
+      END
+    UNTIL i = 10;
+    WHILE (a < 5) & (b > 0) DO a := a + 2 END;
+    WriteLn(a, " ", b, " ", c)
+)",
+                                "5 12 3\r\n"));
+}
+
+// A module variable that the timer interrupt changes while the main body
+// waits for it in a loop without Sleep: no register may stand in for it.
+// Three waits, so k ends at 4.
+TEST(ExecOp3, VariableChangedByAnInterrupt) {
+  const std::string src = R"(MODULE M;
+SFR T0; T0REL; T01CON; T0IC; PSW;
+VAR flag, seen, psw, k: INTEGER;
+PROCEDURE ISR [32];
+BEGIN flag := flag + 1 END ISR;
+BEGIN
+  flag := 0; seen := 0;
+  T01CON := 0; T0 := $FF00; T0REL := $FF00; T0IC := $0044; T01CON := $0040;
+  psw := PSW; PSW := psw ORB $0800;
+  FOR k := 1 TO 3 DO
+    seen := flag;
+    WHILE flag = seen DO END
+  END;
+  T01CON := 0; T0IC := 0;
+  WriteLn(k)
+END M.
+)";
+  ExpectAll(WithLayouts({"interrupt", src, "4\r\n"}));
+}
+
+// What -op3 leaves out: the serial subroutines the program does not call,
+// and the vector table from 0040h on when nothing can enable an interrupt
+// (no interrupt procedure, SFR, VERBATIM code). With an SFR the table stays.
+TEST(ExecOp3, LeavesOutWhatTheProgramCannotReach) {
+  struct Case {
+    std::string name, source;
+    std::vector<std::string> present, absent;
+  };
+  const std::vector<Case> cases = {
+      {"only WriteLn", "MODULE M;\nBEGIN WriteLn END M.\n", {"writeln:"},
+       {"writestr:", "writeval:", "writehex:", "\torg\t0040h"}},
+      {"hex only", "MODULE M;\nVAR x: INTEGER;\nBEGIN x := 255; Write(x:h) END M.\n", {"writehex:"},
+       {"writestr:", "writeval:", "writeln:", "\torg\t0040h"}},
+      {"an SFR", "MODULE M;\nSFR P2;\nBEGIN P2 := 1; Write(\"a\") END M.\n",
+       {"writestr:", "\torg\t0040h", "reti\t\t; T0INT"}, {"writeval:"}},
+      {"VERBATIM", "MODULE M;\nBEGIN\nVERBATIM\n\tnop\nEND_VERBATIM\nWrite(1) END M.\n",
+       {"writeval:", "\torg\t0040h"}, {"writehex:"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    harness::Run r = harness::CompileModule(c.source, {"-op3"});
+    ASSERT_TRUE(r.asm_.has_value()) << r.console;
+    for (const std::string& s : c.present) EXPECT_NE(r.asm_->find(s), std::string::npos) << s;
+    for (const std::string& s : c.absent) EXPECT_EQ(r.asm_->find(s), std::string::npos) << s;
+  }
+  ExpectAll({{"only WriteLn", cases[0].source, "\r\n"}, {"hex only", cases[1].source, "00FF"}});
+}
+
+}  // namespace
