@@ -4,7 +4,7 @@
 
 #include "codegen/emit.h"
 #include "codegen/frame.h"
-#include "optim/RUKO.h"
+#include "codegen/optim/optim.h"
 
 namespace RUKG {
 
@@ -48,17 +48,17 @@ CodeFacts OptimiseCode() {
   if (!RUKS::HoldOut) return f;
   RUKS::HoldOut = false;
   if (RUKS::error) return f;  // no program: the text stays as the errors left it
-  RUKO::ModuleFacts facts;
+  RUKG::ModuleFacts facts;
   facts.asyncMemory = false;
   facts.nextLabel = NextLab;
   for (size_t n = 1; n < Vektoren.size(); ++n)
     if (Vektoren[n].used) facts.asyncMemory = true;
   const std::string code = RUKS::TAus.buf.substr(codeStart);
-  const std::string out = RUKO::Optimise(code, facts);
+  const std::string out = RUKG::Optimise(code, facts);
   NextLab = facts.nextLabel;
   RUKS::ReplaceOut(codeStart, out);
-  f.used = {RUKO::NameIn(out, "writestr"), RUKO::NameIn(out, "writeln"), RUKO::NameIn(out, "writeval"),
-            RUKO::NameIn(out, "writehex"), true};
+  f.used = {RUKG::NameIn(out, "writestr"), RUKG::NameIn(out, "writeln"), RUKG::NameIn(out, "writeval"),
+            RUKG::NameIn(out, "writehex"), true};
   // Only an interrupt procedure, SFR writes, VERBATIM code or the board's
   // start-up file can set IEN and an interrupt's enable bit.
   f.interrupts = facts.asyncMemory || SfrDeclared || !ConfFile.empty();

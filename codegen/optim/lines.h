@@ -1,5 +1,5 @@
-// Inside RUKO: the code as a list of parsed lines, and what an instruction
-// reads and writes.
+// Inside RUKG, the -op3 optimiser: the code as a list of parsed lines, and
+// what an instruction reads and writes.
 #pragma once
 
 #include <map>
@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "optim/RUKO.h"
+#include "codegen/optim/optim.h"
 
-namespace RUKO {
+namespace RUKG {
 
 enum Kind { Ins, Label, Note, Fixed };  // Note: comment or blank; Fixed: never touched
 
@@ -80,4 +80,4 @@ bool FlagsDead(const Code& code, size_t i, bool all);
 // Is register r's value after line i never read?
 bool RegDead(const Code& code, size_t i, int r);
 
-}  // namespace RUKO
+}  // namespace RUKG

@@ -5,9 +5,9 @@
 #include <cctype>
 #include <map>
 
-#include "optim/lines.h"
+#include "codegen/optim/lines.h"
 
-namespace RUKO {
+namespace RUKG {
 
 namespace {
 
@@ -133,4 +133,4 @@ bool DeadMoves(Code& code) {
   return any;
 }
 
-}  // namespace RUKO
+}  // namespace RUKG

@@ -3,9 +3,9 @@
 // behind it tests only Z and no path reads C or V before they are set again.
 #include <map>
 
-#include "optim/lines.h"
+#include "codegen/optim/lines.h"
 
-namespace RUKO {
+namespace RUKG {
 
 namespace {
 
@@ -50,4 +50,4 @@ bool ZeroCompares(Code& code) {
   return any;
 }
 
-}  // namespace RUKO
+}  // namespace RUKG

@@ -4,9 +4,9 @@
 #include <cctype>
 #include <map>
 
-#include "optim/lines.h"
+#include "codegen/optim/lines.h"
 
-namespace RUKO {
+namespace RUKG {
 
 namespace {
 
@@ -157,4 +157,4 @@ bool Jumps(Code& code) {
   return any;
 }
 
-}  // namespace RUKO
+}  // namespace RUKG

@@ -2,9 +2,9 @@
 // ask about an instruction's operands, the flags and the registers.
 #include <cctype>
 
-#include "optim/lines.h"
+#include "codegen/optim/lines.h"
 
-namespace RUKO {
+namespace RUKG {
 
 namespace {
 
@@ -291,4 +291,4 @@ bool RegDead(const Code& code, size_t i, int r) {
   return false;
 }
 
-}  // namespace RUKO
+}  // namespace RUKG

@@ -4,9 +4,9 @@
 // the end sees the registers the body has just set.
 #include <map>
 
-#include "optim/lines.h"
+#include "codegen/optim/lines.h"
 
-namespace RUKO {
+namespace RUKG {
 
 namespace {
 
@@ -76,4 +76,4 @@ bool RotateLoops(Code& code, ModuleFacts& facts) {
   return any;
 }
 
-}  // namespace RUKO
+}  // namespace RUKG

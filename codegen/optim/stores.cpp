@@ -8,9 +8,9 @@
 #include <map>
 #include <vector>
 
-#include "optim/lines.h"
+#include "codegen/optim/lines.h"
 
-namespace RUKO {
+namespace RUKG {
 
 namespace {
 
@@ -153,4 +153,4 @@ bool DeadStores(Code& code) {
   return any;
 }
 
-}  // namespace RUKO
+}  // namespace RUKG

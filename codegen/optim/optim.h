@@ -1,4 +1,4 @@
-// RUKO: the optimiser of -op3. The generator holds the code of the
+// The optimiser of -op3 (part of RUKG). The generator holds the code of the
 // procedures and the main body back (RUKS::HoldOut) and hands it here as
 // text at the module's end; the passes rewrite the lines and give the text
 // back. Every rewrite keeps what the program computes: labels, calls, page
@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace RUKO {
+namespace RUKG {
 
 // What the module holds that limits the rewrites.
 struct ModuleFacts {
@@ -29,4 +29,4 @@ std::string Optimise(std::string_view code, ModuleFacts& facts);
 // The text names `name` (as a whole word).
 bool NameIn(std::string_view text, std::string_view name);
 
-}  // namespace RUKO
+}  // namespace RUKG

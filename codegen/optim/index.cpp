@@ -4,9 +4,9 @@
 // same in one instruction less and leaves Ra free.
 #include <cstdlib>
 
-#include "optim/lines.h"
+#include "codegen/optim/lines.h"
 
-namespace RUKO {
+namespace RUKG {
 
 namespace {
 
@@ -111,4 +111,4 @@ bool OffsetDisp(Code& code) {
   return any;
 }
 
-}  // namespace RUKO
+}  // namespace RUKG

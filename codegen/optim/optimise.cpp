@@ -1,7 +1,7 @@
 // The passes over the held-back code, until none finds more to do.
-#include "optim/lines.h"
+#include "codegen/optim/lines.h"
 
-namespace RUKO {
+namespace RUKG {
 
 std::string Optimise(std::string_view text, ModuleFacts& f) {
   Code code = Parse(text);
@@ -29,4 +29,4 @@ bool NameIn(std::string_view text, std::string_view name) {
   return false;
 }
 
-}  // namespace RUKO
+}  // namespace RUKG

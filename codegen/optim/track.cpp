@@ -9,9 +9,9 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "optim/lines.h"
+#include "codegen/optim/lines.h"
 
-namespace RUKO {
+namespace RUKG {
 
 namespace {
 
@@ -267,4 +267,4 @@ bool Track(Code& code, const ModuleFacts& facts) {
   return Walk(code, entry, refs, facts, true, grew);
 }
 
-}  // namespace RUKO
+}  // namespace RUKG
