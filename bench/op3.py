@@ -13,6 +13,7 @@ ratios -op2 / -op3 and their geometric means.
     bench/op3.py                      the table (-op2 against -op3)
     bench/op3.py --check              every program at -op0 .. -op3, output only
     bench/op3.py --levels 0,3         other levels to compare (first is the base)
+    bench/op3.py --hand               -op3 against the kernels written by hand
     bench/op3.py --opts=-rs\\$40000    extra compiler options for every program
 
 BUILD names the build folder (default: build). Exit status 1 when a program
@@ -81,20 +82,26 @@ PROGRAMS = [
            "11: 59049 = $E6A9", "12: 46075 = $B3FB")),
 ]
 
+# Kernels also written by hand (bench/hand/<module>.asm).
+HAND = ["Sieve", "Crc", "Sort"]
+
 STAT = re.compile(r"^(instructions|states|code bytes):\s*(\d+)", re.M)
 
 
 def run(build, work, module, folder, data, expected, level, opts):
-    """Compiles and runs one program; returns (stats dict, problem or None)."""
-    src = os.path.join(TOP, folder, module + ".mod")
-    d = os.path.join(work, "%s-op%d" % (module, level))
+    """Compiles and runs one program (level "hand": runs bench/hand/<module>.asm);
+    returns (stats dict, problem or None)."""
+    d = os.path.join(work, "%s-op%s" % (module, level))
     os.makedirs(d)
-    shutil.copy(src, d)
-    rukc = os.path.join(build, "rukc")
-    c = subprocess.run([rukc, "-op%d" % level] + opts + [module], cwd=d,
-                       capture_output=True, text=True)
-    if c.returncode != 0:
-        return None, "compile failed (status %d)\n%s" % (c.returncode, c.stdout + c.stderr)
+    if level == "hand":
+        shutil.copy(os.path.join(HERE, "hand", module + ".asm"), d)
+    else:
+        shutil.copy(os.path.join(TOP, folder, module + ".mod"), d)
+        rukc = os.path.join(build, "rukc")
+        c = subprocess.run([rukc, "-op%d" % level] + opts + [module], cwd=d,
+                           capture_output=True, text=True)
+        if c.returncode != 0:
+            return None, "compile failed (status %d)\n%s" % (c.returncode, c.stdout + c.stderr)
     inp = os.path.join(d, "in.txt")
     with open(inp, "wb") as f:
         f.write(data.encode("latin-1"))
@@ -119,10 +126,14 @@ def main():
     ap.add_argument("--check", action="store_true",
                     help="run every program at -op0 .. -op3 and only check the output")
     ap.add_argument("--levels", default="2,3", help="levels to compare (default 2,3)")
+    ap.add_argument("--hand", action="store_true",
+                    help="compare -op3 with the kernels written by hand (bench/hand)")
     ap.add_argument("--opts", default="", help="extra compiler options, blank-separated")
     a = ap.parse_args()
     build = os.path.abspath(os.environ.get("BUILD", os.path.join(TOP, "build")))
     levels = [0, 1, 2, 3] if a.check else [int(x) for x in a.levels.split(",")]
+    if a.hand:
+        levels = [3, "hand"]
     opts = a.opts.split()
     work = tempfile.mkdtemp(prefix="op3bench.", dir=os.environ.get("TMPDIR", "/tmp"))
     failed = 0
@@ -130,11 +141,13 @@ def main():
     try:
         for module, folder, data, expected in PROGRAMS:
             row = {}
-            for level in levels:
+            if a.hand and module not in HAND:
+                continue
+            for level in levels + (["hand"] if a.check and module in HAND else []):
                 stats, problem = run(build, work, module, folder, data, expected, level, opts)
                 if problem:
                     failed += 1
-                    print("FAIL %s -op%d: %s" % (module, level, problem))
+                    print("FAIL %s -op%s: %s" % (module, level, problem))
                 row[level] = stats or {}
             rows.append((module, row))
     finally:
@@ -146,8 +159,9 @@ def main():
     base, new = levels[0], levels[-1]
     keys = [("states", "states"), ("instructions", "instr"), ("code bytes", "code")]
     head = ["program"]
+    name = {3: "-op3", "hand": "hand"}
     for _, short in keys:
-        head += ["%s -op%d" % (short, base), "-op%d" % new, "x"]
+        head += ["%s %s" % (short, name.get(base, "-op%s" % base)), name.get(new, "-op%s" % new), "x"]
     print("| " + " | ".join(head) + " |")
     print("|---" + "|---:" * (len(head) - 1) + "|")
     ratios = {k: [] for k, _ in keys}
@@ -167,8 +181,8 @@ def main():
     print("| " + " | ".join(cells) + " |")
     code = geomean(ratios["code bytes"])
     if code:
-        print("\ncode bytes at -op%d: %.1f%% fewer than at -op%d (geometric mean)"
-              % (new, 100 * (1 - 1 / code), base))
+        print("\ncode bytes at %s: %.1f%% fewer than at %s (geometric mean)"
+              % (name.get(new, "-op%s" % new), 100 * (1 - 1 / code), name.get(base, "-op%s" % base)))
     return 1 if failed else 0
 
 
