@@ -51,6 +51,7 @@ CodeFacts OptimiseCode() {
   RUKG::ModuleFacts facts;
   facts.asyncMemory = false;
   facts.nextLabel = NextLab;
+  facts.endLoop = ProgStart == 0;
   for (size_t n = 1; n < Vektoren.size(); ++n)
     if (Vektoren[n].used) facts.asyncMemory = true;
   const std::string code = RUKS::TAus.buf.substr(codeStart);

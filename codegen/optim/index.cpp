@@ -2,21 +2,11 @@
 // in a register (mov Ra, #base ... add Ra, Rb) and reaches the word through
 // [Ra]; the chip adds a 16-bit displacement itself, so [Rb+#base] does the
 // same in one instruction less and leaves Ra free.
-#include <cstdlib>
-
 #include "codegen/optim/lines.h"
 
 namespace RUKG {
 
 namespace {
-
-bool Number(const std::string& imm, long& v) {
-  if (!IsImm(imm) || imm.size() < 2) return false;
-  char* end = nullptr;
-  const bool hex = imm.back() == 'h';
-  v = std::strtol(imm.c_str() + 1, &end, hex ? 16 : 10);
-  return end == imm.c_str() + imm.size() - (hex ? 1 : 0) && v >= 0 && v <= 0xFFFF;
-}
 
 bool Plain(const CodeLine& l) { return l.kind == Ins && !l.frozen && !l.gone; }
 
@@ -38,7 +28,7 @@ bool IndexDisp(Code& code) {
   for (size_t a = 0; a < code.size(); ++a) {
     CodeLine& A = code[a];
     long base = 0;
-    if (!Plain(A) || A.mn != "mov" || A.ops.size() != 2 || !Number(A.ops[1], base)) continue;
+    if (!Plain(A) || A.mn != "mov" || A.ops.size() != 2 || !ImmNumber(A.ops[1], base)) continue;
     const int ra = RegOf(A.ops[0]);
     if (ra < 0) continue;
     // The add of the index register, a few lines on.
@@ -57,7 +47,7 @@ bool IndexDisp(Code& code) {
            code[e].ops.size() == 2 && RegOf(code[e].ops[0]) == ra;
          e = NextReal(code, e + 1)) {
       long c = 0;
-      if (!Number(code[e].ops[1], c)) break;
+      if (!ImmNumber(code[e].ops[1], c)) break;
       disp += code[e].mn == "add" ? c : -c;
       folded.push_back(e);
     }
@@ -91,7 +81,7 @@ bool OffsetDisp(Code& code) {
   for (size_t a = 0; a < code.size(); ++a) {
     CodeLine& A = code[a];
     long c = 0;
-    if (!Plain(A) || (A.mn != "add" && A.mn != "sub") || A.ops.size() != 2 || !Number(A.ops[1], c)) continue;
+    if (!Plain(A) || (A.mn != "add" && A.mn != "sub") || A.ops.size() != 2 || !ImmNumber(A.ops[1], c)) continue;
     const int ra = RegOf(A.ops[0]);
     const size_t e = NextReal(code, a + 1);
     if (ra < 0 || e >= code.size() || !Plain(code[e]) || code[e].mn != "mov" || code[e].ops.size() != 2) continue;

@@ -1,6 +1,7 @@
 // Parsing the code into lines, writing it back, and the questions the passes
 // ask about an instruction's operands, the flags and the registers.
 #include <cctype>
+#include <cstdlib>
 
 #include "codegen/optim/lines.h"
 
@@ -130,6 +131,23 @@ bool Mentions(std::string_view op, int r) {
 
 bool IsImm(std::string_view op) { return !op.empty() && op[0] == '#'; }
 
+bool ModuleWord(const std::string& op) {
+  return IsAbsolute(op) && std::strtol(op.c_str(), nullptr, 16) < 0xF600;
+}
+
+long FrameSlot(const std::string& op) {
+  if (op.rfind("[R0+#", 0) != 0 || op.back() != ']' || !IsIndirect(op)) return -1;
+  return std::strtol(op.c_str() + 5, nullptr, 10);
+}
+
+bool ImmNumber(const std::string& imm, long& v) {
+  if (!IsImm(imm) || imm.size() < 2) return false;
+  char* end = nullptr;
+  const bool hex = imm.back() == 'h';
+  v = std::strtol(imm.c_str() + 1, &end, hex ? 16 : 10);
+  return end == imm.c_str() + imm.size() - (hex ? 1 : 0) && v >= 0 && v <= 0xFFFF;
+}
+
 bool IsAbsolute(std::string_view op) {
   if (op.size() < 2 || op.back() != 'h' || !std::isdigit(static_cast<unsigned char>(op[0]))) return false;
   for (size_t k = 0; k + 1 < op.size(); ++k)
@@ -244,6 +262,8 @@ bool SerialCall(const CodeLine& l) {
 // How far FlagsDead and RegDead look ahead before they give the careful
 // answer (a long stretch of code costs time, and seldom a rewrite).
 const int kLookAhead = 48;
+// How many lines RegDeadOnPaths follows over all paths.
+const size_t kPathSteps = 160;
 
 bool FlagsDead(const Code& code, size_t i, bool all) {
   int n = 0;
@@ -266,6 +286,48 @@ bool FlagsDead(const Code& code, size_t i, bool all) {
   return false;
 }
 
+namespace {
+
+enum RegUse { RegRead, RegKilled, RegUntouched };
+
+// What line l does with register r; RegRead also for anything this file
+// does not know.
+RegUse UseOf(const CodeLine& l, int r) {
+  if (l.kind != Ins || l.mn == "call") return RegRead;
+  // Another register bank: the names no longer mean the same registers.
+  for (const std::string& op : l.ops)
+    if (op == "CP") return RegRead;
+  // A whole-register write whose sources do not read r.
+  const bool whole = In(l.mn, {"mov", "movbz", "movbs", "pop"});
+  for (size_t k = 0; k < l.ops.size(); ++k)
+    if (Mentions(l.ops[k], r) && !(k == 0 && RegOf(l.ops[0]) == r && whole)) return RegRead;
+  if (!l.ops.empty() && RegOf(l.ops[0]) == r && whole) return RegKilled;
+  if (!SetsAllFlags(l.mn) && !In(l.mn, {"mov", "movb", "movbz", "movbs", "push", "nop", "bset", "bclr"}) &&
+      l.mn != "pop")
+    return RegRead;  // something this file does not know
+  return RegUntouched;
+}
+
+// The line that ends the next bank an output statement opens at line j
+// (add CP, #32): sub CP, #32, with only plain lines and calls of the serial
+// routines between, none reading CP (that is how a register procedure's
+// variables are read from the next bank). 0: something else.
+size_t OutputBankEnd(const Code& code, size_t j) {
+  if (code[j].ops[1] != "#32") return 0;
+  for (size_t k = NextReal(code, j + 1); k < code.size(); k = NextReal(code, k + 1)) {
+    const CodeLine& l = code[k];
+    if (l.kind != Ins || l.frozen || !JumpTarget(l).empty()) return 0;
+    if (l.mn == "call" && !SerialCall(l)) return 0;
+    if (l.mn == "sub" && l.ops.size() == 2 && l.ops[0] == "CP") return l.ops[1] == "#32" ? k : 0;
+    for (const std::string& op : l.ops)
+      if (op == "CP" || op == "SP") return 0;
+    if (l.mn == "ret" || l.mn == "reti" || l.mn.rfind("jmp", 0) == 0) return 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
 bool RegDead(const Code& code, size_t i, int r) {
   int n = 0;
   for (size_t j = NextReal(code, i + 1); j < code.size() && ++n <= kLookAhead; j = NextReal(code, j + 1)) {
@@ -273,22 +335,128 @@ bool RegDead(const Code& code, size_t i, int r) {
     if (l.kind == Label) continue;  // the path goes on through it
     if (l.kind != Ins) return false;
     if (l.mn == "ret" || l.mn == "reti") return true;  // the bank is left
-    if (!JumpTarget(l).empty() || l.mn == "call") return false;
-    // Another register bank: the names no longer mean the same registers.
-    for (const std::string& op : l.ops)
-      if (op == "CP") return false;
-    // A whole-register write whose sources do not read r.
-    bool reads = false;
-    for (size_t k = 0; k < l.ops.size(); ++k)
-      if (Mentions(l.ops[k], r) && !(k == 0 && RegOf(l.ops[0]) == r && In(l.mn, {"mov", "movbz", "movbs", "pop"})))
-        reads = true;
-    if (reads) return false;
-    if (!l.ops.empty() && RegOf(l.ops[0]) == r && In(l.mn, {"mov", "movbz", "movbs", "pop"})) return true;
-    if (!SetsAllFlags(l.mn) && !In(l.mn, {"mov", "movb", "movbz", "movbs", "push", "nop", "bset", "bclr"}) &&
-        l.mn != "pop")
-      return false;  // something this pass does not know
+    if (!JumpTarget(l).empty()) return false;
+    const RegUse u = UseOf(l, r);
+    if (u != RegUntouched) return u == RegKilled;
   }
   return false;
+}
+
+namespace {
+
+// A walk over every path from a line, each line once; Next hands out the
+// lines one by one and follows the jumps itself.
+struct PathWalk {
+  std::vector<size_t> todo;
+  std::vector<size_t> seen;  // few: the walk is short
+  size_t steps = 0;
+  bool lost = false;  // off the end, too far, or a jump to an unknown place
+};
+
+enum Step { StepLine, StepEnd, StepLost };
+
+// The next line to look at, from j on: labels are passed, jumps queue their
+// target (an unconditional one ends the path); StepEnd: the path is done.
+Step Advance(const Code& code, const std::map<std::string, size_t>& at, PathWalk& w, size_t& j) {
+  for (;; ++j) {
+    j = NextReal(code, j);
+    if (j >= code.size()) return Facts.endLoop ? StepEnd : StepLost;  // the endless loop reads nothing
+    if (++w.steps > kPathSteps) return StepLost;
+    bool again = false;
+    for (size_t s : w.seen) again = again || s == j;
+    if (again) return StepEnd;
+    w.seen.push_back(j);
+    const CodeLine& l = code[j];
+    if (l.kind == Label) continue;
+    if (l.kind != Ins) return StepLost;
+    if (l.mn == "ret" || l.mn == "reti") return StepEnd;  // the bank is left
+    const std::string target = JumpTarget(l);
+    if (target.empty()) return StepLine;
+    auto t = at.find(target);
+    if (t == at.end()) return StepLost;
+    w.todo.push_back(t->second);
+    if (IsUncondJump(l)) return StepEnd;
+    return StepLine;  // the line itself may read the flags
+  }
+}
+
+// A conditional jump that reads the zero flag alone.
+bool ZeroTest(const CodeLine& l) {
+  return l.mn == "jmp" && l.ops.size() == 2 && In(l.ops[0], {"EQ", "NE", "Z", "NZ", "cc_EQ", "cc_NE", "cc_Z", "cc_NZ"});
+}
+
+}  // namespace
+
+bool RegDeadOnPaths(const Code& code, size_t i, int r, const std::map<std::string, size_t>& at) {
+  PathWalk w;
+  w.todo.push_back(i + 1);
+  while (!w.todo.empty()) {
+    size_t j = w.todo.back();
+    w.todo.pop_back();
+    for (;; ++j) {
+      const Step s = Advance(code, at, w, j);
+      if (s == StepLost) return false;
+      if (s == StepEnd) break;
+      const CodeLine& l = code[j];
+      if (!JumpTarget(l).empty()) continue;
+      if (l.ops.size() == 2 && l.ops[0] == "CP" && l.ops[1] == "#32") {
+        // An output statement in the next bank leaves this bank's registers
+        // alone: go on behind it. Leaving this bank ends the path: no code
+        // reads a bank it has left.
+        if (l.mn == "sub") break;
+        const size_t back = l.mn == "add" ? OutputBankEnd(code, j) : 0;
+        if (back == 0) return false;
+        j = back;
+        continue;
+      }
+      const RegUse u = SerialCall(l) ? (r == 1 ? RegRead : RegUntouched) : UseOf(l, r);
+      if (u == RegRead) return false;
+      if (u == RegKilled) break;
+    }
+  }
+  return true;
+}
+
+namespace {
+
+// Does a path from line i read a flag before all are written anew? zero:
+// jumps on the zero flag alone do not count; movEnds: a move (it writes E,
+// Z and N) ends the path.
+bool FlagsReadOnPaths(const Code& code, size_t i, const std::map<std::string, size_t>& at, bool zero,
+                      bool movEnds) {
+  PathWalk w;
+  w.todo.push_back(i + 1);
+  while (!w.todo.empty()) {
+    size_t j = w.todo.back();
+    w.todo.pop_back();
+    for (;; ++j) {
+      const Step s = Advance(code, at, w, j);
+      if (s == StepLost) return true;
+      if (s == StepEnd) break;
+      const CodeLine& l = code[j];
+      if (l.frozen) return true;
+      if (SetsAllFlags(l.mn) || SerialCall(l)) break;
+      if (l.mn == "pop" && l.ops.size() == 1 && l.ops[0] == "PSW") break;
+      if (In(l.mn, {"mov", "movb", "movbz", "movbs"})) {
+        if (movEnds) break;
+        continue;
+      }
+      if (l.mn == "jb" || l.mn == "jnb" || IsUncondJump(l) || (zero && ZeroTest(l))) continue;
+      if (In(l.mn, {"push", "nop", "bset", "bclr"})) continue;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool FlagsZeroOnly(const Code& code, size_t i, const std::map<std::string, size_t>& at) {
+  return !FlagsReadOnPaths(code, i, at, true, false);
+}
+
+bool FlagsUnread(const Code& code, size_t i, const std::map<std::string, size_t>& at) {
+  return !FlagsReadOnPaths(code, i, at, false, true);
 }
 
 }  // namespace RUKG

@@ -36,6 +36,13 @@ int RegOf(std::string_view op);
 // The operand names register r (as itself, as a base, as its byte halves).
 bool Mentions(std::string_view op, int r);
 bool IsImm(std::string_view op);
+// A module variable's word: a hexadecimal address below the on-chip RAM
+// of the register banks, the system stack and the SFRs.
+bool ModuleWord(const std::string& op);
+// A frame slot [R0+#d]: d; anything else: -1.
+long FrameSlot(const std::string& op);
+// The value of an immediate #n or #0nnnnh from 0 to 0FFFFh.
+bool ImmNumber(const std::string& imm, long& v);
 bool IsAbsolute(std::string_view op);  // a hexadecimal address such as 0E0C8h
 bool IsIndirect(std::string_view op);  // [Rn] or [Rn+#d]
 // A jump's target label, or "" (not a jump to a label).
@@ -58,6 +65,9 @@ void Insert(Code& code, const std::map<size_t, std::string>& labels,
 // The next line at or after i that is no note nor deleted; code.size() if none.
 size_t NextReal(const Code& code, size_t i);
 
+// The module's facts of the current optimisation (set by Optimise).
+extern ModuleFacts Facts;
+
 // Passes; each returns true when it changed something.
 bool MergeWrites(Code& code);
 bool Jumps(Code& code);
@@ -71,6 +81,12 @@ bool ZeroCompares(Code& code);
 bool KnownTests(Code& code, ModuleFacts& facts);
 bool DeadMoves(Code& code);
 bool RotateLoops(Code& code, ModuleFacts& facts);
+// Multiplication by a constant with two or three 1 bits: shifts and adds.
+bool MulConst(Code& code);
+// mov Rt, Rs / arithmetic on Rt / mov Rs, Rt: the arithmetic on Rs.
+bool Coalesce(Code& code);
+// Variables a loop keeps in memory: in a free register for the loop's length.
+bool Promote(Code& code, ModuleFacts& facts);
 // The condition code that holds when cc does not ("" when none is known).
 std::string InverseCondition(const std::string& cc);
 
@@ -79,5 +95,12 @@ std::string InverseCondition(const std::string& cc);
 bool FlagsDead(const Code& code, size_t i, bool all);
 // Is register r's value after line i never read?
 bool RegDead(const Code& code, size_t i, int r);
+// The same over every path from line i, through jumps (at: LabelLines).
+bool RegDeadOnPaths(const Code& code, size_t i, int r, const std::map<std::string, size_t>& at);
+// Does every path from line i read at most the zero flag (jmp EQ/NE/Z/NZ)
+// before all flags are written anew?
+bool FlagsZeroOnly(const Code& code, size_t i, const std::map<std::string, size_t>& at);
+// Are E, Z and N after line i never read (a move there would change them)?
+bool FlagsUnread(const Code& code, size_t i, const std::map<std::string, size_t>& at);
 
 }  // namespace RUKG

@@ -20,6 +20,9 @@ struct ModuleFacts {
   // with five digits at the least); the optimiser takes its new labels from
   // here and counts on.
   int32_t nextLabel = 1;
+  // The code is followed by the endless loop that ends the main body: a
+  // path that runs off its end reads no register and no flag.
+  bool endLoop = false;
 };
 
 // The optimised text of code lines (each ending in CR LF). VERBATIM lines

@@ -3,12 +3,16 @@
 
 namespace RUKG {
 
+ModuleFacts Facts;
+
 std::string Optimise(std::string_view text, ModuleFacts& f) {
+  Facts = f;
   Code code = Parse(text);
   for (const CodeLine& l : code)
     if (l.kind == Fixed) f.asyncMemory = true;  // VERBATIM code may install a handler
   for (int round = 0; round < 8; ++round) {
     bool any = MergeWrites(code);
+    any = MulConst(code) || any;
     any = Jumps(code) || any;
     any = Track(code, f) || any;
     any = IndexDisp(code) || any;
@@ -17,7 +21,9 @@ std::string Optimise(std::string_view text, ModuleFacts& f) {
     any = ZeroCompares(code) || any;
     any = KnownTests(code, f) || any;
     any = DeadMoves(code) || any;
+    any = Coalesce(code) || any;
     if (round == 0) any = RotateLoops(code, f) || any;
+    if (round == 1) any = Promote(code, f) || any;
     if (!any) break;
   }
   return Render(code);

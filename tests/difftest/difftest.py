@@ -14,6 +14,8 @@ failed.
 
     difftest.py --replay FILE.mod [--input FILE] [--opts "-op1 ..."]
 runs one module (every option set, or the given one) and shows the result;
+--sets TEXT keeps only the option sets that contain TEXT (--sets=-op3: the
+five sets of -op3, a campaign four times as fast for the optimiser);
     difftest.py --minimise FILE.mod [--opts "-op1 ..."]
 shrinks a failing module.
 """
@@ -319,7 +321,14 @@ def main():
     ap.add_argument("--input")
     ap.add_argument("--opts")
     ap.add_argument("--asm", help="with --replay: write the program of the (last) option set here")
+    ap.add_argument("--sets", default="",
+                    help="only the option sets whose text contains this, e.g. -op3")
     a = ap.parse_args()
+    if a.sets:
+        global OPTION_SETS
+        OPTION_SETS = [s for s in OPTION_SETS if a.sets in s]
+        if not OPTION_SETS:
+            raise SystemExit("no option set contains %r" % a.sets)
     if a.replay:
         return replay(a)
     if a.minimise_file:

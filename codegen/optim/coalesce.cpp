@@ -1,0 +1,87 @@
+// A value taken into a scratch register, changed there and put back:
+//   mov Rt, Rs / sub Rt, #1 / mov Rs, Rt
+// is changed in its own register:
+//   sub Rs, #1 / mov Rt, Rs      (or nothing more, when Rt is not read again)
+// The lines between may not name Rs and must be plain straight-line
+// arithmetic; Rt's old value was dead already (the first move overwrote it).
+#include <map>
+#include <string>
+#include <vector>
+
+#include "codegen/optim/lines.h"
+
+namespace RUKG {
+
+namespace {
+
+bool Arithmetic(const std::string& mn) {
+  static const char* const ok[] = {"mov", "add", "sub", "and", "or", "xor", "shl", "shr", "neg", "cpl", "cmp"};
+  for (const char* k : ok)
+    if (mn == k) return true;
+  return false;
+}
+
+// Register r's number in op replaced by s's (op names r as a whole word
+// register, perhaps as a base: "R4", "[R4]", "[R4+#2]").
+std::string Renamed(const std::string& op, int r, int s) {
+  const std::string from = "R" + std::to_string(r), to = "R" + std::to_string(s);
+  if (op == from) return to;
+  if (op.rfind("[" + from, 0) == 0 && (op[from.size() + 1] == ']' || op[from.size() + 1] == '+'))
+    return "[" + to + op.substr(from.size() + 1);
+  return op;
+}
+
+// Names op r only as a whole word register (not as RLn or RHn)?
+bool WholeOnly(const std::string& op, int r) {
+  return !Mentions(op, r) || Renamed(op, r, r == 15 ? 14 : 15) != op;
+}
+
+}  // namespace
+
+bool Coalesce(Code& code) {
+  const std::map<std::string, size_t> at = LabelLines(code);
+  bool any = false;
+  for (size_t i = 0; i < code.size(); ++i) {
+    CodeLine& I = code[i];
+    if (I.gone || I.kind != Ins || I.frozen || I.mn != "mov" || I.ops.size() != 2) continue;
+    const int rt = RegOf(I.ops[0]), rs = RegOf(I.ops[1]);
+    if (rt <= 0 || rs <= 0 || rt == rs) continue;
+    // The lines that change Rt, up to the move back.
+    std::vector<size_t> between;
+    size_t k = NextReal(code, i + 1);
+    bool fits = true;
+    for (; k < code.size(); k = NextReal(code, k + 1)) {
+      const CodeLine& l = code[k];
+      if (l.kind != Ins || l.frozen || !Arithmetic(l.mn)) {
+        fits = false;
+        break;
+      }
+      if (l.mn == "mov" && l.ops.size() == 2 && RegOf(l.ops[0]) == rs && RegOf(l.ops[1]) == rt) break;
+      for (const std::string& op : l.ops)
+        if (Mentions(op, rs) || !WholeOnly(op, rt) || op.find("+]") != std::string::npos ||
+            op.find("[-") != std::string::npos)
+          fits = false;
+      if (!fits) break;
+      between.push_back(k);
+    }
+    if (!fits || k >= code.size() || between.empty()) continue;
+    CodeLine& K = code[k];
+    for (size_t b : between) {
+      std::vector<std::string> ops = code[b].ops;
+      for (std::string& op : ops) op = Renamed(op, rt, rs);
+      SetIns(code[b], code[b].mn, ops);
+    }
+    I.gone = true;
+    // The last line between computed the value the move back would test.
+    const CodeLine& last = code[between.back()];
+    const bool sameFlags = last.mn != "mov" && last.mn != "cmp" && RegOf(last.ops[0]) == rs;
+    if (RegDeadOnPaths(code, k, rt, at) && (sameFlags || FlagsUnread(code, k, at)))
+      K.gone = true;
+    else
+      SetIns(K, "mov", {I.ops[0], I.ops[1]});
+    any = true;
+  }
+  return any;
+}
+
+}  // namespace RUKG

@@ -1,0 +1,289 @@
+// A variable a loop reads and writes through memory on every pass (a frame
+// slot, or a module variable where nothing else can change memory) moves
+// into a register the procedure does not use for the length of the loop:
+// the register is loaded in front of the loop's head and, when the loop
+// writes the variable, stored back where the loop is left. Inside the loop
+// the variable's operand names the register instead; the other passes then
+// drop the moves between it and the generator's scratch registers.
+//
+// Only loops the passes can see whole qualify: one entry (falling into the
+// head), one way out (behind the jump back), and nothing inside that could
+// reach the variable by another name or leave the register bank: no call,
+// return, bank or stack change, page override or VERBATIM line, and for a
+// module variable no access through a pointer (an index outside an array
+// reaches the words beside it). The register must be one the procedure
+// names nowhere and that no code reads from another bank.
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "codegen/optim/lines.h"
+
+namespace RUKG {
+
+namespace {
+
+bool In(const std::string& mn, std::initializer_list<const char*> set) {
+  for (const char* s : set)
+    if (mn == s) return true;
+  return false;
+}
+
+bool ByteOp(const std::string& mn) {
+  return In(mn, {"movb", "movbz", "movbs", "addb", "subb", "andb", "orb", "xorb", "cmpb", "negb", "cplb",
+                 "addcb", "subcb", "shlb", "shrb"});
+}
+
+// Instructions a promoted loop may hold.
+bool LoopIns(const std::string& mn) {
+  return In(mn, {"mov", "add", "sub", "and", "or", "xor", "shl", "shr", "cmp", "neg", "cpl", "mul", "mulu",
+                 "div", "divu", "jmp", "jb", "jnb", "bset", "bclr", "nop", "movb", "movbz", "movbs", "addb",
+                 "subb", "andb", "orb", "xorb", "cmpb", "addc", "subc"});
+}
+
+// An indirect operand through another register than R0 (or moving one).
+bool Pointer(const std::string& op) {
+  return op.find('[') != std::string::npos && (op.rfind("[R0+#", 0) != 0 || op.find("+]") != std::string::npos);
+}
+
+// A procedure: the lines from a label other code can name to the next one.
+struct Proc {
+  size_t from = 0, to = 0;
+  bool ok = true;        // no VERBATIM line, no call in its own bank, no register read through CP
+  bool privFrame = true;  // R0 never copied or changed in its own bank
+  std::set<int> used;    // registers it names
+};
+
+Proc Scan(const Code& code, size_t from, size_t to) {
+  Proc p;
+  p.from = from;
+  p.to = to;
+  p.used.insert(0);
+  int depth = 0;
+  for (size_t i = from; i < to; ++i) {
+    const CodeLine& l = code[i];
+    if (l.gone || l.kind == Note || l.kind == Label) continue;
+    if (l.kind != Ins) {
+      p.ok = false;
+      continue;
+    }
+    if (l.ops.size() == 2 && l.ops[0] == "CP") depth += l.mn == "add" ? 1 : l.mn == "sub" ? -1 : 0;
+    if (l.mn == "call" && depth <= 0) p.ok = false;
+    for (size_t k = 0; k < l.ops.size(); ++k) {
+      const std::string& op = l.ops[k];
+      if (k > 0 && op == "CP") p.ok = false;  // registers of a bank read as memory
+      for (int r = 1; r < 16; ++r)
+        if (Mentions(op, r)) p.used.insert(r);
+      if (depth == 0 && Mentions(op, 0) && !IsIndirect(op)) p.privFrame = false;
+    }
+  }
+  return p;
+}
+
+struct Loop {
+  size_t head = 0, back = 0;  // the head's label line, the conditional jump back
+  std::string exit;           // the label behind the loop the body's exits jump to ("" none)
+};
+
+// The lines that name each label (jumps, and anything else naming it).
+using Refs = std::map<std::string, std::vector<size_t>>;
+
+Refs LabelRefs(const Code& code) {
+  Refs refs;
+  for (size_t i = 0; i < code.size(); ++i) {
+    const CodeLine& l = code[i];
+    if (l.gone || l.kind == Note || l.kind == Label) continue;
+    if (l.kind == Fixed) {
+      for (const std::string& n : Names(l.text)) refs[n].push_back(i);
+      continue;
+    }
+    for (const std::string& op : l.ops)
+      for (const std::string& n : Names(op)) refs[n].push_back(i);
+  }
+  return refs;
+}
+
+// The loop whose head label stands at line h, if the pass can take it.
+bool FindLoop(const Code& code, const std::map<std::string, size_t>& at, const Refs& refs, size_t h,
+              Loop& loop) {
+  const std::string& name = code[h].label;
+  auto r = refs.find(name);
+  if (!OwnLabel(name) || r == refs.end()) return false;
+  const size_t back = r->second.back();  // the last line naming the head
+  for (size_t i : r->second)
+    if (i <= h || JumpTarget(code[i]) != name) return false;  // entered or named from elsewhere
+  if (!IsCondJump(code[back]) || code[back].mn != "jmp") return false;
+  // The labels behind the jump back: where the loop is left.
+  std::set<std::string> behind;
+  for (size_t k = NextReal(code, back + 1); k < code.size() && code[k].kind == Label; k = NextReal(code, k + 1))
+    behind.insert(code[k].label);
+  std::string exit;
+  for (size_t i = h; i <= back; ++i) {
+    const CodeLine& l = code[i];
+    if (l.gone || l.kind == Note) continue;
+    if (l.kind == Label) {
+      // Nothing outside may jump into the loop or name its labels.
+      auto in = refs.find(l.label);
+      if (in != refs.end())
+        for (size_t j : in->second)
+          if (j < h || j > back) return false;
+      continue;
+    }
+    if (l.kind != Ins || l.frozen || !LoopIns(l.mn)) return false;
+    for (const std::string& op : l.ops)
+      if (op == "CP" || op == "SP" || op == "PSW") return false;
+    const std::string target = JumpTarget(l);
+    if (target.empty()) continue;
+    auto t = at.find(target);
+    if (t != at.end() && t->second >= h && t->second <= back) continue;
+    if (!behind.count(target) || (!exit.empty() && exit != target)) return false;
+    exit = target;
+  }
+  loop.head = h;
+  loop.back = back;
+  loop.exit = exit;
+  return true;
+}
+
+// The words of the loop worth a register, the most used first.
+std::vector<std::string> Candidates(const Code& code, const Loop& loop, const Proc& p) {
+  std::map<std::string, int> count;
+  bool pointers = false;
+  for (size_t i = loop.head; i <= loop.back; ++i) {
+    const CodeLine& l = code[i];
+    if (l.gone || l.kind != Ins) continue;
+    for (const std::string& op : l.ops) {
+      if (Pointer(op)) pointers = true;
+      if (ModuleWord(op) || FrameSlot(op) >= 0) ++count[op];
+    }
+  }
+  std::vector<std::pair<int, std::string>> ranked;
+  for (const auto& [word, n] : count) {
+    if (n < 2) continue;
+    const bool frame = FrameSlot(word) >= 0;
+    if (frame ? !p.privFrame : Facts.asyncMemory || pointers) continue;
+    // Every mention is the whole word, in a word instruction; no other
+    // operand reaches one of its bytes.
+    bool clean = true;
+    for (size_t i = loop.head; i <= loop.back && clean; ++i) {
+      const CodeLine& l = code[i];
+      if (l.gone || l.kind != Ins) continue;
+      for (const std::string& op : l.ops) {
+        if (op == word) {
+          clean = clean && !ByteOp(l.mn) && l.mn.rfind("j", 0) != 0 && l.mn != "bset" && l.mn != "bclr";
+        } else if (op.find(word) != std::string::npos) {
+          clean = false;
+        } else if (frame && FrameSlot(op) >= 0) {
+          clean = clean && std::labs(FrameSlot(op) - FrameSlot(word)) >= 2;
+        } else if (!frame && IsAbsolute(op)) {
+          clean = clean && std::labs(std::strtol(op.c_str(), nullptr, 16) - std::strtol(word.c_str(), nullptr, 16)) >= 2;
+        }
+      }
+    }
+    if (clean) ranked.push_back({-n, word});
+  }
+  std::sort(ranked.begin(), ranked.end());
+  std::vector<std::string> words;
+  for (const auto& r : ranked) words.push_back(r.second);
+  return words;
+}
+
+bool Writes(const CodeLine& l, const std::string& word) {
+  return !l.ops.empty() && l.ops[0] == word && l.mn != "cmp";
+}
+
+CodeLine Move(const std::string& to, const std::string& from) {
+  CodeLine l;
+  l.kind = Ins;
+  SetIns(l, "mov", {to, from});
+  return l;
+}
+
+}  // namespace
+
+bool Promote(Code& code, ModuleFacts& facts) {
+  const std::map<std::string, size_t> at = LabelLines(code);
+  const Refs refs = LabelRefs(code);
+  // Procedures.
+  std::vector<Proc> procs;
+  size_t start = 0;
+  for (size_t i = 0; i <= code.size(); ++i) {
+    if (i == code.size() || (!code[i].gone && code[i].kind == Label && !OwnLabel(code[i].label))) {
+      if (i > start) procs.push_back(Scan(code, start, i));
+      start = i;
+    }
+  }
+  std::map<size_t, std::vector<CodeLine>> stores, loads;  // line -> lines behind it
+  bool any = false;
+  for (Proc& p : procs) {
+    if (!p.ok) continue;
+    std::vector<Loop> loops;
+    for (size_t h = p.from; h < p.to; ++h) {
+      Loop loop;
+      if (!code[h].gone && code[h].kind == Label && h > p.from && FindLoop(code, at, refs, h, loop))
+        loops.push_back(loop);
+    }
+    // The outer loops first: their registers then serve the inner ones too.
+    std::stable_sort(loops.begin(), loops.end(),
+                     [](const Loop& a, const Loop& b) { return a.back - a.head > b.back - b.head; });
+    for (const Loop& loop : loops) {
+      // The loads in front of the head and the stores behind the loop change
+      // Z, N and E: no path may read them there.
+      if (!FlagsUnread(code, loop.head - 1, at) || !FlagsUnread(code, loop.back, at)) continue;
+      std::vector<std::string> words = Candidates(code, loop, p);
+      std::string exitLabel;  // the stores' label, once a jump needs it
+      for (const std::string& word : words) {
+        int reg = -1;
+        for (int r = 15; r > 0 && reg < 0; --r)
+          if (!p.used.count(r)) reg = r;
+        if (reg < 0) break;
+        p.used.insert(reg);
+        any = true;
+        const std::string rp = "R" + std::to_string(reg);
+        bool written = false;
+        for (size_t i = loop.head; i <= loop.back; ++i) {
+          CodeLine& l = code[i];
+          if (l.gone || l.kind != Ins) continue;
+          written = written || Writes(l, word);
+          std::vector<std::string> ops = l.ops;
+          bool hit = false;
+          for (std::string& op : ops)
+            if (op == word) {
+              op = rp;
+              hit = true;
+            }
+          if (hit) SetIns(l, l.mn, ops);
+        }
+        loads[loop.head - 1].push_back(Move(rp, word));
+        if (!written) continue;
+        if (!loop.exit.empty() && exitLabel.empty()) {
+          exitLabel = LabelName(facts.nextLabel++);
+          CodeLine label;
+          label.kind = Label;
+          label.label = exitLabel;
+          label.text = exitLabel + ":";
+          stores[loop.back].push_back(label);
+          for (size_t i = loop.head; i <= loop.back; ++i)
+            if (!code[i].gone && code[i].kind == Ins && JumpTarget(code[i]) == loop.exit) {
+              std::vector<std::string> ops = code[i].ops;
+              ops.back() = exitLabel;
+              SetIns(code[i], code[i].mn, ops);
+            }
+        }
+        stores[loop.back].push_back(Move(word, rp));
+      }
+    }
+  }
+  // Behind one line, a loop's stores come before the next loop's loads.
+  for (auto& [line, ls] : loads) {
+    std::vector<CodeLine>& s = stores[line];
+    s.insert(s.end(), ls.begin(), ls.end());
+  }
+  if (!stores.empty()) Insert(code, {}, stores);
+  return any;
+}
+
+}  // namespace RUKG
