@@ -211,6 +211,84 @@ TEST(ExecOp3, MultiplicationByConstants) {
                                 "3000 5000 6000 7000 11000 37000 30464 34464 58392\r\n2 1 1500 6000\r\n"));
 }
 
+// Loop variables a loop keeps in registers: nested loops, an exit through
+// & in the inner one, values read after the loops. The Collatz steps of 1
+// to 10 (capped at 100): 0, 1, 7, 2, 5, 8, 16, 3, 19, 6, together 67; each
+// ends at t = 1 (n = 10); after the FOR i is 11, j and t are 10's: 6 and 1.
+TEST(ExecOp3, LoopVariablesInRegisters) {
+  ExpectAll(InMainFrameAndSmall("loop registers", "", "i, j, t, s, n: INTEGER;", "", R"(
+    s := 0; n := 0;
+    FOR i := 1 TO 10 DO
+      t := i;
+      j := 0;
+      WHILE (t > 1) & (j < 100) DO
+        IF t MOD 2 = 0 THEN t := t DIV 2 ELSE t := 3 * t + 1 END;
+        j := j + 1
+      END;
+      s := s + j;
+      n := n + t
+    END;
+    WriteLn(s, " ", n, " ", i, " ", j, " ", t)
+)",
+                                "67 10 11 6 1\r\n"));
+}
+
+// An index past the array reaches the variables behind it (g, then i,
+// then s): no register may hold a variable that an element access can
+// reach. First loop: g = 1, a[2] := 10; g = 2, then a[3] := 20 writes g.
+// Second loop, s and 1 each pass: a[1] = 2 (3), a[2] = 10 (14), a[3] = g
+// = 20 (35), a[4] = i = 4 (40), a[5] = s itself = 40 (81).
+TEST(ExecOp3, IndexPastTheArrayReachesTheNextVariable) {
+  const std::string src = R"(MODULE M;
+VAR a: ARRAY 2 OF INTEGER; g, i, s: INTEGER;
+BEGIN
+  a[1] := 2; a[2] := 3;
+  g := 0;
+  FOR i := 1 TO 2 DO g := g + 1; a[i + 1] := g * 10 END;
+  s := 0;
+  FOR i := 1 TO 5 DO s := s + a[i]; s := s + 1 END;
+  WriteLn(g, " ", s)
+END M.
+)";
+  ExpectAll(WithLayouts({"alias", src, "20 81\r\n"}));
+}
+
+// A small procedure's parameter that only an output statement reads: the
+// procedure never names its register (the output reads it from the next
+// bank through CP), so no loop may take that register for g. g adds i + 1
+// for i = 1 to 4: 14.
+TEST(ExecOp3, RegisterReadOnlyFromTheNextBank) {
+  const std::string src = R"(MODULE M;
+VAR g: INTEGER;
+PROCEDURE* S(x: INTEGER);
+  VAR i: INTEGER;
+BEGIN
+  g := 0;
+  FOR i := 1 TO 4 DO g := g + i; g := g + 1 END;
+  WriteLn(x, " ", g)
+END S;
+BEGIN S(42) END M.
+)";
+  ExpectAll(WithLayouts({"bank", src, "42 14\r\n"}));
+}
+
+// An SFR and variables changed in place (xor CAPREL, Rn; add and sub of a
+// word). CAPREL: 5 XOR 1, 2, 3 = 4, 6, 5; g = 10, 13, 16; h = 90, 77, 61;
+// k = 8 OR 12 OR 0 = 12.
+TEST(ExecOp3, WordsChangedInPlace) {
+  ExpectAll(InMainFrameAndSmall("in place", "SFR CAPREL;\n", "i, g, h, k: INTEGER;", "", R"(
+    CAPREL := 5; g := 7; h := 100; k := 0;
+    FOR i := 1 TO 3 DO
+      CAPREL := CAPREL XORB i;
+      g := g + 3;
+      h := h - g;
+      k := k ORB (g ANDB 12)
+    END;
+    WriteLn(CAPREL, " ", g, " ", h, " ", k)
+)",
+                                "5 16 61 12\r\n"));
+}
+
 // Branches without statements, ELSIF chains, & in ELSIF and WHILE: jumps to
 // jumps and to the next line. i = 1: nothing; 2: a = 1; 3 to 5: b = 12;
 // 6, 7: c = 2; 8: the empty branch; 9: c = 3; 10: the empty branch. Then a

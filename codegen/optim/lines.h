@@ -85,6 +85,8 @@ bool RotateLoops(Code& code, ModuleFacts& facts);
 bool MulConst(Code& code);
 // mov Rt, Rs / arithmetic on Rt / mov Rs, Rt: the arithmetic on Rs.
 bool Coalesce(Code& code);
+// mov Rt, mem / op Rt, y / mov mem, Rt: op mem, y (through Rt for a constant).
+bool MemoryOps(Code& code);
 // Variables a loop keeps in memory: in a free register for the loop's length.
 bool Promote(Code& code, ModuleFacts& facts);
 // The condition code that holds when cc does not ("" when none is known).

@@ -22,6 +22,7 @@ std::string Optimise(std::string_view text, ModuleFacts& f) {
     any = KnownTests(code, f) || any;
     any = DeadMoves(code) || any;
     any = Coalesce(code) || any;
+    any = MemoryOps(code) || any;
     if (round == 0) any = RotateLoops(code, f) || any;
     if (round == 1) any = Promote(code, f) || any;
     if (!any) break;
