@@ -2,6 +2,8 @@
 // in a register (mov Ra, #base ... add Ra, Rb) and reaches the word through
 // [Ra]; the chip adds a 16-bit displacement itself, so [Rb+#base] does the
 // same in one instruction less and leaves Ra free.
+#include <map>
+
 #include "codegen/optim/lines.h"
 
 namespace RUKG {
@@ -24,6 +26,7 @@ bool Between(const CodeLine& l, int ra) {
 }  // namespace
 
 bool IndexDisp(Code& code) {
+  const std::map<std::string, size_t> lines = LabelLines(code);
   bool any = false;
   for (size_t a = 0; a < code.size(); ++a) {
     CodeLine& A = code[a];
@@ -51,22 +54,34 @@ bool IndexDisp(Code& code) {
       disp += code[e].mn == "add" ? c : -c;
       folded.push_back(e);
     }
-    // Moves that touch neither register may stand before the access.
+    // Moves that touch neither register may stand before the access; so
+    // may the move of the value to store into the index register (mov Rb,
+    // x / mov [Ra], Rb): the two registers then swap their parts.
     const std::string at = "[R" + std::to_string(ra) + "]";
-    for (int n = 0; n < 2 && e < code.size() && Between(code[e], ra) && code[e].mn == "mov" &&
-                    !Mentions(code[e].ops[0], rb) && !Mentions(code[e].ops[1], rb);
-         ++n)
+    const std::string regB = "R" + std::to_string(rb);
+    size_t value = code.size();  // the line of mov Rb, x
+    for (int n = 0; n < 2 && e < code.size() && Between(code[e], ra) && code[e].mn == "mov"; ++n) {
+      const bool intoB = code[e].ops[0] == regB && !Mentions(code[e].ops[1], rb) && value == code.size();
+      if (!intoB && (Mentions(code[e].ops[0], rb) || Mentions(code[e].ops[1], rb))) break;
+      if (intoB) value = e;
       e = NextReal(code, e + 1);
+    }
     if (e >= code.size() || !Plain(code[e]) || code[e].mn != "mov" || code[e].ops.size() != 2) continue;
     CodeLine& E = code[e];
     int slot = E.ops[0] == at ? 0 : E.ops[1] == at ? 1 : -1;
     if (slot < 0 || RegOf(E.ops[1 - slot]) < 0) continue;
+    const bool swap = value < code.size();
+    if (swap && (slot != 0 || E.ops[1] != regB || !RegDeadOnPaths(code, e, rb, lines))) continue;
     const bool loadsIntoRa = slot == 1 && RegOf(E.ops[0]) == ra;
-    if (!loadsIntoRa && !RegDead(code, e, ra)) continue;
+    if (!loadsIntoRa && !RegDeadOnPaths(code, e, ra, lines)) continue;
     if (!FlagsDead(code, e, true)) continue;
     disp = ((disp % 65536) + 65536) % 65536;
     std::vector<std::string> ops = E.ops;
     ops[slot] = "[R" + std::to_string(rb) + "+#" + std::to_string(disp) + "]";
+    if (swap) {
+      ops[1] = A.ops[0];
+      SetIns(code[value], "mov", {A.ops[0], code[value].ops[1]});
+    }
     SetIns(E, "mov", ops);
     A.gone = true;
     code[d].gone = true;
@@ -77,6 +92,7 @@ bool IndexDisp(Code& code) {
 }
 
 bool OffsetDisp(Code& code) {
+  const std::map<std::string, size_t> lines = LabelLines(code);
   bool any = false;
   for (size_t a = 0; a < code.size(); ++a) {
     CodeLine& A = code[a];
@@ -90,7 +106,7 @@ bool OffsetDisp(Code& code) {
     const int slot = E.ops[0] == at ? 0 : E.ops[1] == at ? 1 : -1;
     if (slot < 0 || RegOf(E.ops[1 - slot]) < 0) continue;
     const bool loadsIntoRa = slot == 1 && RegOf(E.ops[0]) == ra;
-    if ((!loadsIntoRa && !RegDead(code, e, ra)) || !FlagsDead(code, e, true)) continue;
+    if ((!loadsIntoRa && !RegDeadOnPaths(code, e, ra, lines)) || !FlagsDead(code, e, true)) continue;
     const long disp = (((A.mn == "add" ? c : -c) % 65536) + 65536) % 65536;
     std::vector<std::string> ops = E.ops;
     ops[slot] = "[R" + std::to_string(ra) + "+#" + std::to_string(disp) + "]";

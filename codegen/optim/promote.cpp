@@ -162,8 +162,10 @@ std::vector<std::string> Candidates(const Code& code, const Loop& loop, const Pr
   }
   std::vector<std::pair<int, std::string>> ranked;
   for (const auto& [word, n] : count) {
-    if (n < 2) continue;
     const bool frame = FrameSlot(word) >= 0;
+    // A frame slot costs two states more than a register each time; a
+    // module variable only when the register saves a move.
+    if (n < (frame ? 1 : 2)) continue;
     if (frame ? !p.privFrame : Facts.asyncMemory || pointers) continue;
     // Every mention is the whole word, in a word instruction; no other
     // operand reaches one of its bytes.
