@@ -253,6 +253,23 @@ END M.
   ExpectAll(WithLayouts({"alias", src, "20 81\r\n"}));
 }
 
+// Variables beside an array that a loop indexes with a bounded index: k
+// runs from 0 to 3, so a[k] reaches the word before the array (g) but not
+// the one behind it (h). k = 0: a[0] is g, g := 0, then g = 1, h = 1;
+// k = 1: a[1] = 10, g = 2, h = 3; k = 2: g = 3, h = 6; k = 3: a[3] = 30,
+// g = 4, h = 10.
+TEST(ExecOp3, IndexRangeOfALoop) {
+  const std::string src = R"(MODULE M;
+VAR g: INTEGER; a: ARRAY 3 OF INTEGER; h, k: INTEGER;
+BEGIN
+  g := 100; h := 0; k := 0;
+  WHILE k <= 3 DO a[k] := k * 10; g := g + 1; h := h + g; k := k + 1 END;
+  WriteLn(g, " ", h, " ", a[1], " ", a[3])
+END M.
+)";
+  ExpectAll(WithLayouts({"range", src, "4 10 10 30\r\n"}));
+}
+
 // A small procedure's parameter that only an output statement reads: the
 // procedure never names its register (the output reads it from the next
 // bank through CP), so no loop may take that register for g. g adds i + 1

@@ -87,6 +87,13 @@ bool MulConst(Code& code);
 bool Coalesce(Code& code);
 // mov Rt, mem / op Rt, y / mov mem, Rt: op mem, y (through Rt for a constant).
 bool MemoryOps(Code& code);
+// The bytes (from lo to hi) an access through a pointer may reach.
+struct Span {
+  long lo = 0, hi = 0xFFFF;
+};
+// One span for each operand through a pointer (other than a frame slot)
+// in the loop from the head label at line head to its jump back.
+std::vector<Span> PointerSpans(const Code& code, size_t head, size_t back);
 // Variables a loop keeps in memory: in a free register for the loop's length.
 bool Promote(Code& code, ModuleFacts& facts);
 // The condition code that holds when cc does not ("" when none is known).

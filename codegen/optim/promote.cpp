@@ -44,10 +44,6 @@ bool LoopIns(const std::string& mn) {
                  "subb", "andb", "orb", "xorb", "cmpb", "addc", "subc"});
 }
 
-// An indirect operand through another register than R0 (or moving one).
-bool Pointer(const std::string& op) {
-  return op.find('[') != std::string::npos && (op.rfind("[R0+#", 0) != 0 || op.find("+]") != std::string::npos);
-}
 
 // A procedure: the lines from a label other code can name to the next one.
 struct Proc {
@@ -151,22 +147,26 @@ bool FindLoop(const Code& code, const std::map<std::string, size_t>& at, const R
 // The words of the loop worth a register, the most used first.
 std::vector<std::string> Candidates(const Code& code, const Loop& loop, const Proc& p) {
   std::map<std::string, int> count;
-  bool pointers = false;
   for (size_t i = loop.head; i <= loop.back; ++i) {
     const CodeLine& l = code[i];
     if (l.gone || l.kind != Ins) continue;
-    for (const std::string& op : l.ops) {
-      if (Pointer(op)) pointers = true;
+    for (const std::string& op : l.ops)
       if (ModuleWord(op) || FrameSlot(op) >= 0) ++count[op];
-    }
   }
+  const std::vector<Span> spans = PointerSpans(code, loop.head, loop.back);
   std::vector<std::pair<int, std::string>> ranked;
   for (const auto& [word, n] : count) {
     const bool frame = FrameSlot(word) >= 0;
     // A frame slot costs two states more than a register each time; a
     // module variable only when the register saves a move.
     if (n < (frame ? 1 : 2)) continue;
-    if (frame ? !p.privFrame : Facts.asyncMemory || pointers) continue;
+    if (frame ? !p.privFrame : Facts.asyncMemory) continue;
+    if (!frame) {
+      const long at = std::strtol(word.c_str(), nullptr, 16);
+      bool reached = false;
+      for (const Span& s : spans) reached = reached || (s.lo <= at + 1 && at <= s.hi);
+      if (reached) continue;
+    }
     // Every mention is the whole word, in a word instruction; no other
     // operand reaches one of its bytes.
     bool clean = true;
@@ -195,6 +195,18 @@ std::vector<std::string> Candidates(const Code& code, const Loop& loop, const Pr
 
 bool Writes(const CodeLine& l, const std::string& word) {
   return !l.ops.empty() && l.ops[0] == word && l.mn != "cmp";
+}
+
+// Does line i hold the only write of register r in the loop?
+bool OnlyWriter(const Code& code, const Loop& loop, size_t i, int r) {
+  for (size_t j = loop.head; j <= loop.back; ++j) {
+    const CodeLine& l = code[j];
+    if (j == i || l.gone || l.kind != Ins || l.ops.empty()) continue;
+    for (const std::string& op : l.ops)
+      if (Mentions(op, r) && (op.find("+]") != std::string::npos || op.find("[-") != std::string::npos)) return false;
+    if (l.mn != "cmp" && l.ops[0][0] != '[' && Mentions(l.ops[0], r)) return false;
+  }
+  return true;
 }
 
 CodeLine Move(const std::string& to, const std::string& from) {
@@ -235,6 +247,25 @@ bool Promote(Code& code, ModuleFacts& facts) {
       // The loads in front of the head and the stores behind the loop change
       // Z, N and E: no path may read them there.
       if (!FlagsUnread(code, loop.head - 1, at) || !FlagsUnread(code, loop.back, at)) continue;
+      // Constants the body's first lines load into a register that nothing
+      // else in the loop writes: loaded once, in front of the head.
+      std::set<int> seen;
+      for (size_t i = NextReal(code, loop.head + 1); i < loop.back; i = NextReal(code, i + 1)) {
+        CodeLine& l = code[i];
+        if (l.kind != Ins || !JumpTarget(l).empty()) break;
+        long v = 0;
+        const int rc = l.ops.size() == 2 ? RegOf(l.ops[0]) : -1;
+        if (l.mn == "mov" && rc > 0 && ImmNumber(l.ops[1], v) && !seen.count(rc) && OnlyWriter(code, loop, i, rc) &&
+            FlagsUnread(code, i, at)) {
+          loads[loop.head - 1].push_back(Move(l.ops[0], l.ops[1]));
+          l.gone = true;
+          any = true;
+          continue;
+        }
+        for (const std::string& op : l.ops)
+          for (int r = 0; r < 16; ++r)
+            if (Mentions(op, r)) seen.insert(r);
+      }
       std::vector<std::string> words = Candidates(code, loop, p);
       std::string exitLabel;  // the stores' label, once a jump needs it
       for (const std::string& word : words) {

@@ -136,7 +136,7 @@ bool DeadMoves(Code& code) {
       continue;
     }
     if (s.kind != Ins || s.frozen || s.mn != "mov" || s.ops.size() != 2 || s.ops[1] != l.ops[0] ||
-        Mentions(s.ops[0], r) || RegOf(s.ops[0]) >= 0 || !RegDead(code, j, r))
+        Mentions(s.ops[0], r) || !RegDeadOnPaths(code, j, r, at))
       continue;
     s.ops[1] = l.ops[1];
     s.changed = true;
