@@ -96,6 +96,9 @@ struct Span {
 std::vector<Span> PointerSpans(const Code& code, size_t head, size_t back);
 // Variables a loop keeps in memory: in a free register for the loop's length.
 bool Promote(Code& code, ModuleFacts& facts);
+// Constants a loop loads into a register on every pass: loaded once, in
+// front of the loop.
+bool HoistConstants(Code& code);
 // The condition code that holds when cc does not ("" when none is known).
 std::string InverseCondition(const std::string& cc);
 

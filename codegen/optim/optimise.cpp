@@ -23,6 +23,7 @@ std::string Optimise(std::string_view text, ModuleFacts& f) {
     any = DeadMoves(code) || any;
     any = Coalesce(code) || any;
     any = MemoryOps(code) || any;
+    any = HoistConstants(code) || any;
     if (round == 0) any = RotateLoops(code, f) || any;
     if (round == 1) any = Promote(code, f) || any;
     if (!any) break;

@@ -216,12 +216,8 @@ CodeLine Move(const std::string& to, const std::string& from) {
   return l;
 }
 
-}  // namespace
-
-bool Promote(Code& code, ModuleFacts& facts) {
-  const std::map<std::string, size_t> at = LabelLines(code);
-  const Refs refs = LabelRefs(code);
-  // Procedures.
+// The procedures: from each label other code can name to the next.
+std::vector<Proc> Procs(const Code& code) {
   std::vector<Proc> procs;
   size_t start = 0;
   for (size_t i = 0; i <= code.size(); ++i) {
@@ -230,23 +226,33 @@ bool Promote(Code& code, ModuleFacts& facts) {
       start = i;
     }
   }
-  std::map<size_t, std::vector<CodeLine>> stores, loads;  // line -> lines behind it
+  return procs;
+}
+
+// The loops of procedure p the passes can take, the outer ones first.
+std::vector<Loop> Loops(const Code& code, const std::map<std::string, size_t>& at, const Refs& refs, const Proc& p) {
+  std::vector<Loop> loops;
+  for (size_t h = p.from + 1; h < p.to; ++h) {
+    Loop loop;
+    if (!code[h].gone && code[h].kind == Label && FindLoop(code, at, refs, h, loop)) loops.push_back(loop);
+  }
+  std::stable_sort(loops.begin(), loops.end(),
+                   [](const Loop& a, const Loop& b) { return a.back - a.head > b.back - b.head; });
+  return loops;
+}
+
+}  // namespace
+
+bool HoistConstants(Code& code) {
+  const std::map<std::string, size_t> at = LabelLines(code);
+  const Refs refs = LabelRefs(code);
+  std::map<size_t, std::vector<CodeLine>> loads;  // line -> lines behind it
   bool any = false;
-  for (Proc& p : procs) {
-    if (!p.ok) continue;
-    std::vector<Loop> loops;
-    for (size_t h = p.from; h < p.to; ++h) {
-      Loop loop;
-      if (!code[h].gone && code[h].kind == Label && h > p.from && FindLoop(code, at, refs, h, loop))
-        loops.push_back(loop);
-    }
-    // The outer loops first: their registers then serve the inner ones too.
-    std::stable_sort(loops.begin(), loops.end(),
-                     [](const Loop& a, const Loop& b) { return a.back - a.head > b.back - b.head; });
-    for (const Loop& loop : loops) {
-      // The loads in front of the head and the stores behind the loop change
-      // Z, N and E: no path may read them there.
-      if (!FlagsUnread(code, loop.head - 1, at) || !FlagsUnread(code, loop.back, at)) continue;
+  // No code reads the register from another bank in the middle of a loop,
+  // so any procedure will do.
+  for (const Proc& p : Procs(code)) {
+    for (const Loop& loop : Loops(code, at, refs, p)) {
+      if (!FlagsUnread(code, loop.head - 1, at)) continue;
       // Constants the body's first lines load into a register that nothing
       // else in the loop writes: loaded once, in front of the head.
       std::set<int> seen;
@@ -266,6 +272,24 @@ bool Promote(Code& code, ModuleFacts& facts) {
           for (int r = 0; r < 16; ++r)
             if (Mentions(op, r)) seen.insert(r);
       }
+    }
+  }
+  if (!loads.empty()) Insert(code, {}, loads);
+  return any;
+}
+
+bool Promote(Code& code, ModuleFacts& facts) {
+  const std::map<std::string, size_t> at = LabelLines(code);
+  const Refs refs = LabelRefs(code);
+  std::map<size_t, std::vector<CodeLine>> stores, loads;  // line -> lines behind it
+  bool any = false;
+  for (Proc& p : Procs(code)) {
+    if (!p.ok) continue;
+    // The outer loops first: their registers then serve the inner ones too.
+    for (const Loop& loop : Loops(code, at, refs, p)) {
+      // The loads in front of the head and the stores behind the loop change
+      // Z, N and E: no path may read them there.
+      if (!FlagsUnread(code, loop.head - 1, at) || !FlagsUnread(code, loop.back, at)) continue;
       std::vector<std::string> words = Candidates(code, loop, p);
       std::string exitLabel;  // the stores' label, once a jump needs it
       for (const std::string& word : words) {
