@@ -310,18 +310,33 @@ RegUse UseOf(const CodeLine& l, int r) {
 
 // The line that ends the next bank an output statement opens at line j
 // (add CP, #32): sub CP, #32, with only plain lines and calls of the serial
-// routines between, none reading CP (that is how a register procedure's
-// variables are read from the next bank). 0: something else.
-size_t OutputBankEnd(const Code& code, size_t j) {
+// routines between. Such a statement reads a variable of this bank as
+// memory (mov Rx, CP, then [Rx+#65504 + 2n] reads Rn); 0 when it may read
+// register r so, or when anything else stands between.
+size_t OutputBankEnd(const Code& code, size_t j, int r) {
   if (code[j].ops[1] != "#32") return 0;
+  int cp = -1;  // the register that holds CP, for the next line
   for (size_t k = NextReal(code, j + 1); k < code.size(); k = NextReal(code, k + 1)) {
     const CodeLine& l = code[k];
     if (l.kind != Ins || l.frozen || !JumpTarget(l).empty()) return 0;
     if (l.mn == "call" && !SerialCall(l)) return 0;
-    if (l.mn == "sub" && l.ops.size() == 2 && l.ops[0] == "CP") return l.ops[1] == "#32" ? k : 0;
-    for (const std::string& op : l.ops)
-      if (op == "CP" || op == "SP") return 0;
+    if (l.mn == "sub" && l.ops.size() == 2 && l.ops[0] == "CP") return l.ops[1] == "#32" && cp < 0 ? k : 0;
     if (l.mn == "ret" || l.mn == "reti" || l.mn.rfind("jmp", 0) == 0) return 0;
+    if (cp >= 0) {
+      // mov Rx, [Rx+#d]: the one read through the address.
+      const std::string want = "[R" + std::to_string(cp) + "+#" + std::to_string(65504 + 2 * r) + "]";
+      if (l.mn != "mov" || l.ops.size() != 2 || RegOf(l.ops[0]) != cp || l.ops[1][0] != '[' ||
+          RegOf(l.ops[1].substr(1, l.ops[1].find('+') - 1)) != cp || l.ops[1] == want)
+        return 0;
+      cp = -1;
+      continue;
+    }
+    for (size_t n = 0; n < l.ops.size(); ++n) {
+      const std::string& op = l.ops[n];
+      if (op == "SP" || (op == "CP" && (n != 1 || l.mn != "mov"))) return 0;
+      if (op == "CP") cp = RegOf(l.ops[0]);
+    }
+    if (l.ops.size() == 2 && l.ops[1] == "CP" && cp < 0) return 0;
   }
   return 0;
 }
@@ -404,7 +419,7 @@ bool RegDeadOnPaths(const Code& code, size_t i, int r, const std::map<std::strin
         // alone: go on behind it. Leaving this bank ends the path: no code
         // reads a bank it has left.
         if (l.mn == "sub") break;
-        const size_t back = l.mn == "add" ? OutputBankEnd(code, j) : 0;
+        const size_t back = l.mn == "add" ? OutputBankEnd(code, j, r) : 0;
         if (back == 0) return false;
         j = back;
         continue;

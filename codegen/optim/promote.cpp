@@ -59,6 +59,7 @@ Proc Scan(const Code& code, size_t from, size_t to) {
   p.to = to;
   p.used.insert(0);
   int depth = 0;
+  int cp = -1;  // the register that holds CP, for the line after mov Rx, CP
   for (size_t i = from; i < to; ++i) {
     const CodeLine& l = code[i];
     if (l.gone || l.kind == Note || l.kind == Label) continue;
@@ -68,14 +69,33 @@ Proc Scan(const Code& code, size_t from, size_t to) {
     }
     if (l.ops.size() == 2 && l.ops[0] == "CP") depth += l.mn == "add" ? 1 : l.mn == "sub" ? -1 : 0;
     if (l.mn == "call" && depth <= 0) p.ok = false;
+    // An output statement reads a variable of a bank below its own as
+    // memory: mov Rx, CP, then [Rx+#d]; that register counts as named.
+    if (cp >= 0) {
+      for (size_t k = 1; k < l.ops.size(); ++k) {
+        const std::string& op = l.ops[k];
+        if (!Mentions(op, cp)) continue;
+        const size_t plus = op.find("+#");
+        const long d = plus == std::string::npos ? -1 : std::strtol(op.c_str() + plus + 2, nullptr, 10);
+        const long r = (d - 65536 + 32 * depth) / 2;
+        if (op[0] != '[' || RegOf(op.substr(1, plus - 1)) != cp || d < 0 || d % 2 != 0 || r > 15) p.ok = false;
+        else if (r >= 0) p.used.insert(static_cast<int>(r));  // this procedure's own bank
+      }
+      if (RegOf(l.ops[0]) != cp || l.mn != "mov") p.ok = false;
+      cp = -1;  // the address is used once and overwritten
+    }
     for (size_t k = 0; k < l.ops.size(); ++k) {
       const std::string& op = l.ops[k];
-      if (k > 0 && op == "CP") p.ok = false;  // registers of a bank read as memory
+      if (k > 0 && op == "CP") {
+        cp = l.mn == "mov" && k == 1 ? RegOf(l.ops[0]) : -1;
+        if (cp < 0) p.ok = false;  // registers of a bank read as memory some other way
+      }
       for (int r = 1; r < 16; ++r)
         if (Mentions(op, r)) p.used.insert(r);
       if (depth == 0 && Mentions(op, 0) && !IsIndirect(op)) p.privFrame = false;
     }
   }
+  if (cp >= 0) p.ok = false;
   return p;
 }
 
