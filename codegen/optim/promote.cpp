@@ -164,8 +164,44 @@ bool FindLoop(const Code& code, const std::map<std::string, size_t>& at, const R
   return true;
 }
 
-// The words of the loop worth a register, the most used first.
-std::vector<std::string> Candidates(const Code& code, const Loop& loop, const Proc& p) {
+// A word the loop only stores, with mov word, Rx, on every pass after its
+// last label, and Rx unchanged from there to the jump back: the store can
+// wait until the loop is left (the loop has no other way out). Its line,
+// or code.size().
+size_t SinkableStore(const Code& code, const Loop& loop, const std::string& word,
+                     const std::map<std::string, size_t>& at) {
+  if (!loop.exit.empty()) return code.size();
+  size_t c = code.size();
+  int mentions = 0;
+  for (size_t i = loop.head; i <= loop.back; ++i) {
+    const CodeLine& l = code[i];
+    if (l.gone || l.kind != Ins) continue;
+    for (const std::string& op : l.ops)
+      if (op.find(word) != std::string::npos) {
+        c = i;
+        ++mentions;
+      }
+  }
+  if (mentions != 1) return code.size();
+  const CodeLine& store = code[c];
+  const int rx = store.ops.size() == 2 && store.ops[0] == word ? RegOf(store.ops[1]) : -1;
+  if (store.mn != "mov" || rx < 0 || store.frozen || !FlagsUnread(code, c, at)) return code.size();
+  for (size_t i = c + 1; i < loop.back; ++i) {
+    const CodeLine& l = code[i];
+    if (l.gone || l.kind == Note) continue;
+    if (l.kind != Ins) return code.size();
+    for (const std::string& op : l.ops)
+      if (Mentions(op, rx) && (op.find("+]") != std::string::npos || op.find("[-") != std::string::npos))
+        return code.size();
+    if (l.mn != "cmp" && !l.ops.empty() && l.ops[0][0] != '[' && Mentions(l.ops[0], rx)) return code.size();
+  }
+  return c;
+}
+
+// The words of the loop worth a register (or a store behind it), the most
+// used first.
+std::vector<std::string> Candidates(const Code& code, const Loop& loop, const Proc& p,
+                                    const std::map<std::string, size_t>& at) {
   std::map<std::string, int> count;
   for (size_t i = loop.head; i <= loop.back; ++i) {
     const CodeLine& l = code[i];
@@ -179,7 +215,7 @@ std::vector<std::string> Candidates(const Code& code, const Loop& loop, const Pr
     const bool frame = FrameSlot(word) >= 0;
     // A frame slot costs two states more than a register each time; a
     // module variable only when the register saves a move.
-    if (n < (frame ? 1 : 2)) continue;
+    if (n < (frame ? 1 : 2) && SinkableStore(code, loop, word, at) >= code.size()) continue;
     if (frame ? !p.privFrame : Facts.asyncMemory) continue;
     if (!frame) {
       const long at = std::strtol(word.c_str(), nullptr, 16);
@@ -310,9 +346,17 @@ bool Promote(Code& code, ModuleFacts& facts) {
       // The loads in front of the head and the stores behind the loop change
       // Z, N and E: no path may read them there.
       if (!FlagsUnread(code, loop.head - 1, at) || !FlagsUnread(code, loop.back, at)) continue;
-      std::vector<std::string> words = Candidates(code, loop, p);
+      std::vector<std::string> words = Candidates(code, loop, p, at);
       std::string exitLabel;  // the stores' label, once a jump needs it
       for (const std::string& word : words) {
+        const size_t c = SinkableStore(code, loop, word, at);
+        if (c < code.size()) {
+          // No register needed: the value is still in the stored one.
+          stores[loop.back].push_back(Move(word, code[c].ops[1]));
+          code[c].gone = true;
+          any = true;
+          continue;
+        }
         int reg = -1;
         for (int r = 15; r > 0 && reg < 0; --r)
           if (!p.used.count(r)) reg = r;

@@ -59,11 +59,19 @@ Ranges AtHead(const Code& code, size_t h, size_t last) {
       back = i;
       ++jumps;
     }
-  const size_t entry = Before(code, h);
+  // The way in: the loop's entry test, then perhaps moves into registers
+  // (values loaded in front of the loop) that leave the tested one alone.
+  size_t entry = Before(code, h);
+  std::array<bool, 16> written{};
+  while (entry < code.size() && code[entry].kind == Ins && code[entry].mn == "mov" && code[entry].ops.size() == 2 &&
+         RegOf(code[entry].ops[0]) >= 0) {
+    written[RegOf(code[entry].ops[0])] = true;
+    entry = Before(code, entry);
+  }
   int r1 = -1, r2 = -1;
   Range a, b;
   if (jumps != 1 || entry >= code.size() || code[entry].kind != Ins || !Bound(code, entry, false, r1, a) ||
-      !Bound(code, back, true, r2, b) || r1 != r2)
+      written[r1] || !Bound(code, back, true, r2, b) || r1 != r2)
     return r;
   r[r1] = {std::min(a.lo, b.lo), std::max(a.hi, b.hi)};
   return r;
