@@ -272,13 +272,20 @@ CodeLine Move(const std::string& to, const std::string& from) {
   return l;
 }
 
-// The procedures: from each label other code can name to the next.
-std::vector<Proc> Procs(const Code& code) {
+// The procedures: from each label other code can name to the next; with
+// scan, also what they hold (otherwise only where they stand).
+std::vector<Proc> Procs(const Code& code, bool scan) {
   std::vector<Proc> procs;
   size_t start = 0;
   for (size_t i = 0; i <= code.size(); ++i) {
     if (i == code.size() || (!code[i].gone && code[i].kind == Label && !OwnLabel(code[i].label))) {
-      if (i > start) procs.push_back(Scan(code, start, i));
+      if (i > start) {
+        Proc p;
+        if (scan) p = Scan(code, start, i);
+        p.from = start;
+        p.to = i;
+        procs.push_back(p);
+      }
       start = i;
     }
   }
@@ -306,7 +313,7 @@ bool HoistConstants(Code& code) {
   bool any = false;
   // No code reads the register from another bank in the middle of a loop,
   // so any procedure will do.
-  for (const Proc& p : Procs(code)) {
+  for (const Proc& p : Procs(code, false)) {
     for (const Loop& loop : Loops(code, at, refs, p)) {
       if (!FlagsUnread(code, loop.head - 1, at)) continue;
       // Constants the body's first lines load into a register that nothing
@@ -339,7 +346,7 @@ bool Promote(Code& code, ModuleFacts& facts) {
   const Refs refs = LabelRefs(code);
   std::map<size_t, std::vector<CodeLine>> stores, loads;  // line -> lines behind it
   bool any = false;
-  for (Proc& p : Procs(code)) {
+  for (Proc& p : Procs(code, true)) {
     if (!p.ok) continue;
     // The outer loops first: their registers then serve the inner ones too.
     for (const Loop& loop : Loops(code, at, refs, p)) {
