@@ -365,6 +365,8 @@ struct PathWalk {
   std::vector<size_t> todo;
   std::vector<size_t> seen;  // few: the walk is short
   size_t steps = 0;
+  size_t line = 0;    // the line handed out last
+  bool fresh = true;  // the next line starts the next queued path
   bool lost = false;  // off the end, too far, or a jump to an unknown place
 };
 
@@ -395,6 +397,36 @@ Step Advance(const Code& code, const std::map<std::string, size_t>& at, PathWalk
   }
 }
 
+// Hands out the lines of every path from the start (w.todo) one by one, a
+// jump's target as well as the next line; false when all paths are done,
+// or when one went astray (w.lost).
+bool NextLine(const Code& code, const std::map<std::string, size_t>& at, PathWalk& w, size_t& j) {
+  for (;;) {
+    if (w.fresh) {
+      if (w.todo.empty()) return false;
+      w.line = w.todo.back();
+      w.todo.pop_back();
+      w.fresh = false;
+    } else {
+      ++w.line;
+    }
+    const Step s = Advance(code, at, w, w.line);
+    if (s == StepLost) {
+      w.lost = true;
+      return false;
+    }
+    if (s == StepEnd) {
+      w.fresh = true;
+      continue;
+    }
+    j = w.line;
+    return true;
+  }
+}
+
+// The path of the line handed out last ends there.
+void EndPath(PathWalk& w) { w.fresh = true; }
+
 // A conditional jump that reads the zero flag alone.
 bool ZeroTest(const CodeLine& l) {
   return l.mn == "jmp" && l.ops.size() == 2 && In(l.ops[0], {"EQ", "NE", "Z", "NZ", "cc_EQ", "cc_NE", "cc_Z", "cc_NZ"});
@@ -405,31 +437,25 @@ bool ZeroTest(const CodeLine& l) {
 bool RegDeadOnPaths(const Code& code, size_t i, int r, const std::map<std::string, size_t>& at) {
   PathWalk w;
   w.todo.push_back(i + 1);
-  while (!w.todo.empty()) {
-    size_t j = w.todo.back();
-    w.todo.pop_back();
-    for (;; ++j) {
-      const Step s = Advance(code, at, w, j);
-      if (s == StepLost) return false;
-      if (s == StepEnd) break;
-      const CodeLine& l = code[j];
-      if (!JumpTarget(l).empty()) continue;
-      if (l.ops.size() == 2 && l.ops[0] == "CP" && l.ops[1] == "#32") {
-        // An output statement in the next bank leaves this bank's registers
-        // alone: go on behind it. Leaving this bank ends the path: no code
-        // reads a bank it has left.
-        if (l.mn == "sub") break;
-        const size_t back = l.mn == "add" ? OutputBankEnd(code, j, r) : 0;
-        if (back == 0) return false;
-        j = back;
-        continue;
-      }
-      const RegUse u = SerialCall(l) ? (r == 1 ? RegRead : RegUntouched) : UseOf(l, r);
-      if (u == RegRead) return false;
-      if (u == RegKilled) break;
+  size_t j = 0;
+  while (NextLine(code, at, w, j)) {
+    const CodeLine& l = code[j];
+    if (!JumpTarget(l).empty()) continue;
+    if (l.ops.size() == 2 && l.ops[0] == "CP" && l.ops[1] == "#32") {
+      // An output statement in the next bank leaves this bank's registers
+      // alone: go on behind it. Leaving this bank ends the path: no code
+      // reads a bank it has left.
+      const size_t back = l.mn == "add" ? OutputBankEnd(code, j, r) : 0;
+      if (l.mn == "sub") EndPath(w);
+      else if (back == 0) return false;
+      else w.line = back;
+      continue;
     }
+    const RegUse u = SerialCall(l) ? (r == 1 ? RegRead : RegUntouched) : UseOf(l, r);
+    if (u == RegRead) return false;
+    if (u == RegKilled) EndPath(w);
   }
-  return true;
+  return !w.lost;
 }
 
 namespace {
@@ -441,27 +467,20 @@ bool FlagsReadOnPaths(const Code& code, size_t i, const std::map<std::string, si
                       bool movEnds) {
   PathWalk w;
   w.todo.push_back(i + 1);
-  while (!w.todo.empty()) {
-    size_t j = w.todo.back();
-    w.todo.pop_back();
-    for (;; ++j) {
-      const Step s = Advance(code, at, w, j);
-      if (s == StepLost) return true;
-      if (s == StepEnd) break;
-      const CodeLine& l = code[j];
-      if (l.frozen) return true;
-      if (SetsAllFlags(l.mn) || SerialCall(l)) break;
-      if (l.mn == "pop" && l.ops.size() == 1 && l.ops[0] == "PSW") break;
-      if (In(l.mn, {"mov", "movb", "movbz", "movbs"})) {
-        if (movEnds) break;
-        continue;
-      }
-      if (l.mn == "jb" || l.mn == "jnb" || IsUncondJump(l) || (zero && ZeroTest(l))) continue;
-      if (In(l.mn, {"push", "nop", "bset", "bclr"})) continue;
-      return true;
+  size_t j = 0;
+  while (NextLine(code, at, w, j)) {
+    const CodeLine& l = code[j];
+    if (l.frozen) return true;
+    const bool move = In(l.mn, {"mov", "movb", "movbz", "movbs"});
+    if (SetsAllFlags(l.mn) || SerialCall(l) || (l.mn == "pop" && l.ops.size() == 1 && l.ops[0] == "PSW") ||
+        (move && movEnds)) {
+      EndPath(w);
+      continue;
     }
+    if (move || l.mn == "jb" || l.mn == "jnb" || IsUncondJump(l) || (zero && ZeroTest(l))) continue;
+    if (!In(l.mn, {"push", "nop", "bset", "bclr"})) return true;
   }
-  return false;
+  return w.lost;
 }
 
 }  // namespace
