@@ -321,6 +321,31 @@ TEST(ExecOp3, StoresBehindTheLoop) {
                                 "6 15\r\n8 30\r\n7 6\r\n"));
 }
 
+// A constant loaded in a loop moves in front of it only when the pass
+// reads nothing of the register before the load: t is added before it
+// becomes 5 (in a small procedure t lives in a register). s = 1 + 5 + 5.
+TEST(ExecOp3, ConstantsInFrontOfTheLoop) {
+  ExpectAll(InMainFrameAndSmall("hoist", "", "i, s, t: INTEGER;", "", R"(
+    s := 0; t := 1;
+    FOR i := 1 TO 3 DO s := s + t; t := 5 END;
+    WriteLn(s, " ", t)
+)",
+                                "11 5\r\n"));
+}
+
+// A value copied into a scratch register, changed there and copied back is
+// changed in its own register, unless the change reads the old value too
+// (in a small procedure s and t live in registers): 5 * 2 + 5 = 15,
+// (3 + 4) * 2 + 3 = 17.
+TEST(ExecOp3, CopiesChangedInTheirOwnRegister) {
+  ExpectAll(InMainFrameAndSmall("coalesce", "", "s, t: INTEGER;", "", R"(
+    s := 5; s := s * 2 + s;
+    t := 3; t := (t + 4) * 2 + t;
+    WriteLn(s, " ", t)
+)",
+                                "15 17\r\n"));
+}
+
 // An SFR and variables changed in place (xor CAPREL, Rn; add and sub of a
 // word). CAPREL: 5 XOR 1, 2, 3 = 4, 6, 5; g = 10, 13, 16; h = 90, 77, 61;
 // k = 8 OR 12 OR 0 = 12.
