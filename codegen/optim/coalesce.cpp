@@ -94,7 +94,7 @@ bool MemoryOps(Code& code) {
     CodeLine& A = code[i];
     if (A.gone || A.kind != Ins || A.frozen || A.mn != "mov" || A.ops.size() != 2) continue;
     const int rt = RegOf(A.ops[0]);
-    const std::string& x = A.ops[1];
+    const std::string x = A.ops[1];  // a copy: A is rewritten below
     // A word with an address or an SFR's name (the chip's mem operand).
     if (rt < 0 || RegOf(x) >= 0 || IsImm(x) || x.find('[') != std::string::npos || x == "CP" || x == "SP" ||
         x == "PSW" || x == "MDL" || x == "MDH")
