@@ -71,7 +71,9 @@ extern ModuleFacts Facts;
 // Passes; each returns true when it changed something.
 bool MergeWrites(Code& code);
 bool Jumps(Code& code);
-bool Track(Code& code, const ModuleFacts& facts);
+// copies: reads of a register copy become reads of its partner (once the
+// loops have their registers: earlier, it hides the copies Promote reads).
+bool Track(Code& code, const ModuleFacts& facts, bool copies);
 bool IndexDisp(Code& code);
 // add/sub Ra, #c right before an access through [Ra]: [Ra+#c].
 bool OffsetDisp(Code& code);

@@ -14,7 +14,7 @@ std::string Optimise(std::string_view text, ModuleFacts& f) {
     bool any = MergeWrites(code);
     any = MulConst(code) || any;
     any = Jumps(code) || any;
-    any = Track(code, f) || any;
+    any = Track(code, f, round >= 2) || any;
     any = IndexDisp(code) || any;
     any = OffsetDisp(code) || any;
     any = DeadStores(code) || any;

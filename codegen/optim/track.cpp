@@ -1,8 +1,12 @@
 // What each register holds, followed along straight-line code: a load of a
 // value a register already holds goes, a load of a word another register
 // holds becomes a register move, a store of the value the word already
-// holds goes. Labels, calls, bank switches, page overrides and anything
+// holds goes. Registers known to be copies of each other are followed too:
+// a read of one becomes a read of the highest-numbered of them (a loop's own
+// register, where a copy exists only to be compared or indexed), so that the
+// copies die. Labels, calls, bank switches, page overrides and anything
 // unknown end the knowledge.
+#include <algorithm>
 #include <array>
 #include <map>
 #include <vector>
@@ -17,11 +21,13 @@ namespace {
 
 struct Known {
   std::array<std::string, 16> holds;  // "" unknown, "#n" a constant, else a memory word
+  std::array<int, 16> same;           // registers with one number hold one value; -1 alone
   bool top = true;                    // no path seen yet
 };
 
 void Forget(Known& k) {
   k.holds.fill("");
+  k.same.fill(-1);
   k.top = false;
 }
 
@@ -29,6 +35,65 @@ void Forget(Known& k) {
 void Written(Known& k, int r) {
   for (int n = 0; n < 16; ++n)
     if (n == r || (!k.holds[n].empty() && Mentions(k.holds[n], r))) k.holds[n].clear();
+  k.same[r] = -1;
+}
+
+// mov Rd, Rs: Rd holds what Rs holds.
+void Copied(Known& k, int rd, int rs) {
+  if (k.same[rs] < 0) {
+    int fresh = 0;
+    while (std::find(k.same.begin(), k.same.end(), fresh) != k.same.end()) ++fresh;
+    k.same[rs] = fresh;
+  }
+  k.same[rd] = k.same[rs];
+}
+
+// The register a read of r can name instead: the highest-numbered one
+// known to hold the same value (r itself when none).
+int Partner(const Known& k, int r) {
+  int best = r;
+  if (k.same[r] >= 0)
+    for (int n = r + 1; n < 16; ++n)
+      if (k.same[n] == k.same[r]) best = n;
+  return best;
+}
+
+// Reads of registers that hold a copy become reads of the partner, in the
+// forms every register can take: a move's source or pointer, a compare's
+// register, the second register of arithmetic.
+bool ReadPartners(CodeLine& l, const Known& k) {
+  std::vector<std::string> ops = l.ops;
+  auto swap = [&](std::string& op) {
+    const int r = RegOf(op);
+    if (r >= 0 && Partner(k, r) != r) op = "R" + std::to_string(Partner(k, r));
+  };
+  auto swapBase = [&](std::string& op) {
+    if (!IsIndirect(op)) return;
+    const size_t end = op.find_first_of("+]");
+    std::string base = op.substr(1, end - 1);
+    swap(base);
+    op = "[" + base + op.substr(end);
+  };
+  if (ops.size() != 2) return false;
+  const int rd = RegOf(ops[0]);
+  if (l.mn == "mov" || l.mn == "movb" || l.mn == "movbz" || l.mn == "movbs") {
+    if (IsIndirect(ops[0]) && (RegOf(ops[1]) >= 0 || ops[1].rfind("RL", 0) == 0 || ops[1].rfind("RH", 0) == 0)) {
+      swapBase(ops[0]);
+      if (l.mn == "mov") swap(ops[1]);
+    } else if (rd >= 0 || ops[0].rfind("RL", 0) == 0 || ops[0].rfind("RH", 0) == 0) {
+      swapBase(ops[1]);
+      if (l.mn == "mov" && rd >= 0) swap(ops[1]);
+    }
+  } else if (l.mn == "cmp") {
+    if (rd >= 0) swap(ops[0]);
+    swap(ops[1]);
+  } else if (rd >= 0 && (l.mn == "add" || l.mn == "sub" || l.mn == "and" || l.mn == "or" || l.mn == "xor" ||
+                         l.mn == "addc" || l.mn == "subc")) {
+    swap(ops[1]);
+  }
+  if (ops == l.ops) return false;
+  SetIns(l, l.mn, ops);
+  return true;
 }
 
 bool IsMemory(const std::string& s) { return !s.empty() && s[0] != '#'; }
@@ -138,6 +203,7 @@ bool Step(Code& code, size_t i, Known& k, const ModuleFacts& facts, bool rewrite
       std::string h = k.holds[rs];
       Written(k, rd);
       if (!Mentions(h, rd)) k.holds[rd] = h;
+      if (rd != rs) Copied(k, rd, rs);
       return false;
     }
     if (rs >= 0 && Trackable(d, facts)) {
@@ -167,6 +233,21 @@ bool Meet(Known& into, const Known& other) {
       into.holds[r].clear();
       changed = true;
     }
+  // Two registers stay copies where they are copies on both paths; a class
+  // is numbered by its lowest register, a register alone has -1, so that
+  // the same classes always come out the same.
+  std::array<int, 16> same;
+  same.fill(-1);
+  for (int r = 0; r < 16; ++r)
+    for (int n = 0; n < 16 && into.same[r] >= 0 && other.same[r] >= 0; ++n)
+      if (n != r && into.same[n] == into.same[r] && other.same[n] == other.same[r]) {
+        same[r] = std::min(n, r);
+        break;
+      }
+  if (same != into.same) {
+    into.same = same;
+    changed = true;
+  }
   return changed;
 }
 
@@ -219,7 +300,7 @@ LabelRefs Refs(const Code& code) {
 // One walk over the code: entry holds what is known at each label (met
 // with every jump's state on the way); grew: some entry changed.
 bool Walk(Code& code, std::vector<Known>& entry, const LabelRefs& refs, const ModuleFacts& facts,
-          bool rewrite, bool& grew) {
+          bool rewrite, bool copies, bool& grew) {
   bool any = false;
   grew = false;
   Known k;
@@ -251,6 +332,7 @@ bool Walk(Code& code, std::vector<Known>& entry, const LabelRefs& refs, const Mo
       k.top = true;
       continue;
     }
+    if (rewrite && copies) any = ReadPartners(l, k) || any;
     any = Step(code, i, k, facts, rewrite) || any;
   }
   return any;
@@ -258,13 +340,13 @@ bool Walk(Code& code, std::vector<Known>& entry, const LabelRefs& refs, const Mo
 
 }  // namespace
 
-bool Track(Code& code, const ModuleFacts& facts) {
+bool Track(Code& code, const ModuleFacts& facts, bool copies) {
   const LabelRefs refs = Refs(code);
   std::vector<Known> entry(refs.count);  // top: no path seen yet
   bool grew = true;
-  for (int pass = 0; pass < 20 && grew; ++pass) Walk(code, entry, refs, facts, false, grew);
+  for (int pass = 0; pass < 20 && grew; ++pass) Walk(code, entry, refs, facts, false, copies, grew);
   if (grew) return false;  // no fixed point in time: nothing is rewritten
-  return Walk(code, entry, refs, facts, true, grew);
+  return Walk(code, entry, refs, facts, true, copies, grew);
 }
 
 }  // namespace RUKG
