@@ -371,6 +371,43 @@ TEST(ExecOp3, CopiesReadThroughTheirPartner) {
                                 "42 45 6 11 60 21\r\n"));
 }
 
+// Element offsets stepped along with their index: by a constant, by a
+// variable, downwards, in records of two words, and once only on some
+// passes (in the main body and in a frame procedure). a[i] = 3i; k = 2, 5, .. 20: s = 6 + 15 + .. + 60 = 231, k = 23;
+// k = 1, 5, .. 17: u = 3 + 15 + 27 + 39 + 51 = 135, k = 21; r[k].y = 4k,
+// k ends at 0; t = 12 + 16 + 20 = 48.
+TEST(ExecOp3, ElementOffsetsSteppedWithTheIndex) {
+  std::vector<Program> all = InMainFrameAndSmall(
+      "stride", "", "a: ARRAY 20 OF INTEGER; r: ARRAY 5 OF RECORD x, y: INTEGER END; i, j, k, s, t, u: INTEGER;", "", R"(
+    FOR i := 1 TO 20 DO a[i] := i * 3 END;
+    s := 0; k := 2;
+    WHILE k <= 20 DO s := s + a[k]; k := k + 3 END;
+    Write(s, " ", k, " ");
+    u := 0; j := 4; k := 1;
+    WHILE k <= 20 DO u := u + a[k]; k := k + j END;
+    Write(u, " ", k, " ");
+    k := 5;
+    WHILE k > 0 DO r[k].x := k; r[k].y := a[k] + r[k].x; k := k - 1 END;
+    t := 0;
+    FOR i := 1 TO 5 DO IF i > 2 THEN t := t + r[i].y END END;
+    WriteLn(k, " ", t, " ", r[1].y, " ", a[20])
+)",
+      "231 23 135 21 0 48 4 60\r\n");
+  all.pop_back();  // a register procedure holds no arrays
+  // A step by a variable the loop changes too (with few registers in use,
+  // so that one is free for the offset): k = 1, 2, 4, 7, 11, 16:
+  // u = 3 + 6 + 12 + 21 + 33 + 48 = 123, k = 22.
+  std::vector<Program> grows = InMainFrameAndSmall("growing stride", "", "a: ARRAY 20 OF INTEGER; i, j, k, u: INTEGER;", "", R"(
+    FOR i := 1 TO 20 DO a[i] := i * 3 END;
+    u := 0; j := 1; k := 1;
+    WHILE k <= 20 DO u := u + a[k]; k := k + j; j := j + 1 END;
+    WriteLn(u, " ", k)
+)",
+                                                   "123 22\r\n");
+  all.insert(all.end(), grows.begin(), grows.end() - 1);
+  ExpectAll(all);
+}
+
 // An SFR and variables changed in place (xor CAPREL, Rn; add and sub of a
 // word). CAPREL: 5 XOR 1, 2, 3 = 4, 6, 5; g = 10, 13, 16; h = 90, 77, 61;
 // k = 8 OR 12 OR 0 = 12.

@@ -238,13 +238,18 @@ size_t NextReal(const Code& code, size_t i) {
   return i;
 }
 
-namespace {
-
 bool In(std::string_view mn, std::initializer_list<std::string_view> set) {
   for (std::string_view s : set)
     if (mn == s) return true;
   return false;
 }
+
+bool ByteOp(std::string_view mn) {
+  return In(mn, {"movb", "movbz", "movbs", "addb", "subb", "andb", "orb", "xorb", "cmpb", "negb", "cplb",
+                 "addcb", "subcb", "shlb", "shrb"});
+}
+
+namespace {
 
 // Instructions that write every flag without reading one.
 bool SetsAllFlags(std::string_view mn) {
@@ -491,6 +496,10 @@ bool FlagsZeroOnly(const Code& code, size_t i, const std::map<std::string, size_
 
 bool FlagsUnread(const Code& code, size_t i, const std::map<std::string, size_t>& at) {
   return !FlagsReadOnPaths(code, i, at, false, true);
+}
+
+bool AllFlagsUnread(const Code& code, size_t i, const std::map<std::string, size_t>& at) {
+  return !FlagsReadOnPaths(code, i, at, false, false);
 }
 
 }  // namespace RUKG

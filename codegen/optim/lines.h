@@ -2,6 +2,7 @@
 // what an instruction reads and writes.
 #pragma once
 
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <string_view>
@@ -31,6 +32,10 @@ Code Parse(std::string_view text);
 std::string Render(const Code& code);
 void SetIns(CodeLine& l, std::string mn, std::vector<std::string> ops);
 
+// Is mn one of the set?
+bool In(std::string_view mn, std::initializer_list<std::string_view> set);
+// A byte instruction (its memory operand is one byte).
+bool ByteOp(std::string_view mn);
 // "R5" -> 5; anything else -> -1.
 int RegOf(std::string_view op);
 // The operand names register r (as itself, as a base, as its byte halves).
@@ -98,6 +103,9 @@ struct Span {
 std::vector<Span> PointerSpans(const Code& code, size_t head, size_t back);
 // Variables a loop keeps in memory: in a free register for the loop's length.
 bool Promote(Code& code, ModuleFacts& facts);
+// Element offsets computed from a loop's index on every pass: stepped
+// along with the index in a register of their own.
+bool StrideOffsets(Code& code);
 // Constants a loop loads into a register on every pass: loaded once, in
 // front of the loop.
 bool HoistConstants(Code& code);
@@ -116,5 +124,7 @@ bool RegDeadOnPaths(const Code& code, size_t i, int r, const std::map<std::strin
 bool FlagsZeroOnly(const Code& code, size_t i, const std::map<std::string, size_t>& at);
 // Are E, Z and N after line i never read (a move there would change them)?
 bool FlagsUnread(const Code& code, size_t i, const std::map<std::string, size_t>& at);
+// Is no flag after line i read (an arithmetic line there would change them)?
+bool AllFlagsUnread(const Code& code, size_t i, const std::map<std::string, size_t>& at);
 
 }  // namespace RUKG

@@ -26,6 +26,7 @@ std::string Optimise(std::string_view text, ModuleFacts& f) {
     any = HoistConstants(code) || any;
     if (round == 0) any = RotateLoops(code, f) || any;
     if (round == 1) any = Promote(code, f) || any;
+    if (round == 2 || round == 3) any = StrideOffsets(code) || any;
     if (!any) break;
   }
   return Render(code);

@@ -118,8 +118,6 @@ Span Reach(const std::string& op, bool word, const Ranges& r) {
   return Span{lo, hi};
 }
 
-bool ByteIns(const std::string& mn) { return mn.size() > 3 && (mn.back() == 'b' || mn == "movbz" || mn == "movbs") && mn != "sub"; }
-
 }  // namespace
 
 std::vector<Span> PointerSpans(const Code& code, size_t head, size_t back) {
@@ -133,7 +131,7 @@ std::vector<Span> PointerSpans(const Code& code, size_t head, size_t back) {
       continue;
     }
     for (const std::string& op : l.ops)
-      if (op[0] == '[' && op.rfind("[R0+#", 0) != 0) spans.push_back(Reach(op, !ByteIns(l.mn), r));
+      if (op[0] == '[' && op.rfind("[R0+#", 0) != 0) spans.push_back(Reach(op, !ByteOp(l.mn), r));
     Effect(l, r);
   }
   return spans;

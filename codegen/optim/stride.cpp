@@ -1,0 +1,150 @@
+// Element addresses stepped along with their index. An element access
+// computes its offset from the index on every pass (mov Rt, Ri / shl Rt, #s
+// / [Rt+#base]); where the loop changes Ri in one place only, by a
+// constant or by a register the loop does not change, the offset lives in
+// a register of its own instead: computed once in front of the head, and
+// stepped right before Ri is (the step's flags then still come from Ri's).
+// The offset is Ri << s modulo 65536 at every line of the loop, so the
+// access reads the same word as before whatever values Ri takes.
+#include <string>
+#include <vector>
+
+#include "codegen/optim/loops.h"
+
+namespace RUKG {
+
+namespace {
+
+// The base of [Rn] or [Rn+#d]; -1 for anything else.
+int BaseOf(const std::string& op) {
+  if (!IsIndirect(op)) return -1;
+  return RegOf(op.substr(1, op.find_first_of("+]") - 1));
+}
+
+// The shift count of shl Rt, #s (1 to 3); 0 when line l is not one.
+int ShiftOf(const CodeLine& l, int rt) {
+  long s = 0;
+  if (l.kind != Ins || l.mn != "shl" || l.ops.size() != 2 || RegOf(l.ops[0]) != rt || !ImmNumber(l.ops[1], s))
+    return 0;
+  return s >= 1 && s <= 3 ? static_cast<int>(s) : 0;
+}
+
+// An offset computed from the index at lines mov, shl and used once, as
+// the pointer of a move at line use.
+struct Offset {
+  size_t mov = 0, shl = 0, use = 0;
+  int shift = 0;
+};
+
+// The offsets of index register ri in the loop: mov Rt, Ri / shl Rt, #s /
+// a move through [Rt] or [Rt+#d] that does not name Rt otherwise, with Rt
+// read nowhere behind it and the flags of the shift read nowhere either.
+std::vector<Offset> Offsets(const Code& code, const Loop& loop, int ri, const std::map<std::string, size_t>& at) {
+  std::vector<Offset> found;
+  for (size_t m = loop.head; m < loop.back; ++m) {
+    const CodeLine& l = code[m];
+    if (l.gone || l.kind != Ins || l.mn != "mov" || l.ops.size() != 2 || RegOf(l.ops[1]) != ri) continue;
+    const int rt = RegOf(l.ops[0]);
+    if (rt <= 0 || rt == ri) continue;
+    Offset o;
+    o.mov = m;
+    o.shl = NextReal(code, m + 1);
+    if (o.shl >= loop.back || (o.shift = ShiftOf(code[o.shl], rt)) == 0) continue;
+    o.use = NextReal(code, o.shl + 1);
+    if (o.use >= loop.back) continue;
+    const CodeLine& u = code[o.use];
+    if (u.kind != Ins || !In(u.mn, {"mov", "movb", "movbz", "movbs"}) || u.ops.size() != 2) continue;
+    int through = 0, named = 0;
+    for (const std::string& op : u.ops) {
+      if (BaseOf(op) == rt) ++through;
+      if (Mentions(op, rt)) ++named;
+    }
+    if (through != 1 || named != 1) continue;
+    if (!RegDeadOnPaths(code, o.use, rt, at) || !AllFlagsUnread(code, o.shl, at)) continue;
+    found.push_back(o);
+  }
+  return found;
+}
+
+// The first lines of the body, to the first label or jump: they run on
+// every pass.
+bool Straight(const Code& code, const Loop& loop, size_t line) {
+  for (size_t i = NextReal(code, loop.head + 1); i < line; i = NextReal(code, i + 1))
+    if (code[i].kind != Ins || !JumpTarget(code[i]).empty()) return false;
+  return true;
+}
+
+}  // namespace
+
+bool StrideOffsets(Code& code) {
+  const std::map<std::string, size_t> at = LabelLines(code);
+  const Refs refs = LabelRefs(code);
+  std::map<size_t, std::vector<CodeLine>> after;  // line -> lines behind it
+  std::vector<std::pair<size_t, size_t>> done;    // the loops changed: their lines stay as they are
+  bool any = false;
+  for (Proc& p : Procs(code, true)) {
+    if (!p.ok) continue;
+    std::vector<Loop> loops = Loops(code, at, refs, p);
+    // The inner loops first: they run most often.
+    for (auto it = loops.rbegin(); it != loops.rend(); ++it) {
+      const Loop& loop = *it;
+      bool apart = true;
+      for (const auto& [from, to] : done) apart = apart && (loop.back < from || loop.head > to);
+      if (!apart || !AllFlagsUnread(code, loop.head - 1, at)) continue;
+      for (size_t k = loop.head; k < loop.back; ++k) {
+        CodeLine& step = code[k];
+        // The one change of the index: add or sub Ri, #c or Rv.
+        if (step.gone || step.kind != Ins || !In(step.mn, {"add", "sub"}) || step.ops.size() != 2) continue;
+        const int ri = RegOf(step.ops[0]);
+        const int rv = RegOf(step.ops[1]);
+        long c = 0;
+        if (ri <= 0 || rv == ri || rv == 0 || (rv < 0 && !ImmNumber(step.ops[1], c)) || !OnlyWriter(code, loop, k, ri)) continue;
+        if (rv >= 0 && !OnlyWriter(code, loop, code.size(), rv)) continue;
+        std::vector<Offset> offsets = Offsets(code, loop, ri, at);
+        // One shift for all; worth it when an offset is computed on every pass.
+        bool every = false;
+        for (const Offset& o : offsets) every = every || (o.shift == offsets[0].shift && Straight(code, loop, o.mov));
+        if (!every) continue;
+        const int shift = offsets[0].shift;
+        std::vector<int> fresh;
+        for (int r = 15; r > 0 && fresh.size() < (rv >= 0 ? 2u : 1u); --r)
+          if (!p.used.count(r)) fresh.push_back(r);
+        if (fresh.size() < (rv >= 0 ? 2u : 1u)) continue;
+        for (int r : fresh) p.used.insert(r);
+        const std::string rp = "R" + std::to_string(fresh[0]);
+        const std::string sh = "#" + std::to_string(shift);
+        std::vector<CodeLine>& front = after[loop.head - 1];
+        front.push_back(Move(rp, "R" + std::to_string(ri)));
+        front.push_back(Move(rp, sh));
+        SetIns(front.back(), "shl", {rp, sh});
+        CodeLine by = Move(rp, "#" + std::to_string((c << shift) & 0xFFFF));
+        if (rv >= 0) {
+          const std::string rq = "R" + std::to_string(fresh[1]);
+          front.push_back(Move(rq, "R" + std::to_string(rv)));
+          front.push_back(Move(rq, sh));
+          SetIns(front.back(), "shl", {rq, sh});
+          by = Move(rp, rq);
+        }
+        SetIns(by, step.mn, by.ops);
+        after[k - 1].push_back(by);
+        for (const Offset& o : offsets) {
+          if (o.shift != shift) continue;
+          code[o.mov].gone = true;
+          code[o.shl].gone = true;
+          CodeLine& u = code[o.use];
+          std::vector<std::string> ops = u.ops;
+          for (std::string& op : ops)
+            if (BaseOf(op) >= 0) op = "[" + rp + op.substr(op.find_first_of("+]"));
+          SetIns(u, u.mn, ops);
+        }
+        done.push_back({loop.head, loop.back});
+        any = true;
+        break;
+      }
+    }
+  }
+  if (!after.empty()) Insert(code, {}, after);
+  return any;
+}
+
+}  // namespace RUKG
