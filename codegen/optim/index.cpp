@@ -54,15 +54,19 @@ bool IndexDisp(Code& code) {
       disp += code[e].mn == "add" ? c : -c;
       folded.push_back(e);
     }
-    // Moves that touch neither register may stand before the access; so
-    // may the move of the value to store into the index register (mov Rb,
-    // x / mov [Ra], Rb): the two registers then swap their parts.
+    // The computation of the value to store may stand before the access,
+    // where it touches neither register; so may the move of the value into
+    // the index register (mov Rb, x / mov [Ra], Rb): the two registers then
+    // swap their parts.
     const std::string at = "[R" + std::to_string(ra) + "]";
     const std::string regB = "R" + std::to_string(rb);
     size_t value = code.size();  // the line of mov Rb, x
-    for (int n = 0; n < 2 && e < code.size() && Between(code[e], ra) && code[e].mn == "mov"; ++n) {
-      const bool intoB = code[e].ops[0] == regB && !Mentions(code[e].ops[1], rb) && value == code.size();
-      if (!intoB && (Mentions(code[e].ops[0], rb) || Mentions(code[e].ops[1], rb))) break;
+    for (int n = 0; n < 8 && e < code.size() && Between(code[e], ra); ++n) {
+      const CodeLine& l = code[e];
+      const bool intoB = l.mn == "mov" && l.ops[0] == regB && !Mentions(l.ops[1], rb) && value == code.size();
+      bool namesB = false;
+      for (const std::string& op : l.ops) namesB = namesB || Mentions(op, rb);
+      if (!intoB && namesB) break;
       if (intoB) value = e;
       e = NextReal(code, e + 1);
     }

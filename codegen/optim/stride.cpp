@@ -37,7 +37,8 @@ struct Offset {
 };
 
 // The offsets of index register ri in the loop: mov Rt, Ri / shl Rt, #s /
-// a move through [Rt] or [Rt+#d] that does not name Rt otherwise, with Rt
+// (lines that do not name Rt) / a move through [Rt] or [Rt+#d] that does
+// not name Rt otherwise, with Rt
 // read nowhere behind it and the flags of the shift read nowhere either.
 std::vector<Offset> Offsets(const Code& code, const Loop& loop, int ri, const std::map<std::string, size_t>& at) {
   std::vector<Offset> found;
@@ -50,7 +51,17 @@ std::vector<Offset> Offsets(const Code& code, const Loop& loop, int ri, const st
     o.mov = m;
     o.shl = NextReal(code, m + 1);
     if (o.shl >= loop.back || (o.shift = ShiftOf(code[o.shl], rt)) == 0) continue;
+    // The computation of a value to store may come first, where it does
+    // not name Rt nor change Ri.
     o.use = NextReal(code, o.shl + 1);
+    for (int n = 0; n < 8 && o.use < loop.back; ++n, o.use = NextReal(code, o.use + 1)) {
+      const CodeLine& v = code[o.use];
+      bool named = false;
+      for (const std::string& op : v.ops) named = named || Mentions(op, rt);
+      if (named || v.kind != Ins || !JumpTarget(v).empty() || v.ops.empty() || Mentions(v.ops[0], ri) ||
+          !In(v.mn, {"mov", "add", "sub", "and", "or", "xor", "shl", "shr", "neg", "cpl"}))
+        break;
+    }
     if (o.use >= loop.back) continue;
     const CodeLine& u = code[o.use];
     if (u.kind != Ins || !In(u.mn, {"mov", "movb", "movbz", "movbs"}) || u.ops.size() != 2) continue;
