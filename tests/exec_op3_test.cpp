@@ -408,6 +408,29 @@ TEST(ExecOp3, ElementOffsetsSteppedWithTheIndex) {
   ExpectAll(all);
 }
 
+// An index minus or plus a constant folds into the displacement (only
+// where neither register is read again): a[i] = i * i; s = 1 + 4 + .. + 81
+// = 285; j stops at 5 (a[4] = 16 is not above 20); r[2].y = 20, a[6] = 36;
+// the index j - 1 = 4 kept in k: a[4] + k = 20.
+TEST(ExecOp3, IndexOffsetsInTheDisplacement) {
+  std::vector<Program> all = InMainFrameAndSmall(
+      "index offsets", "", "a: ARRAY 10 OF INTEGER; r: ARRAY 4 OF RECORD x, y: INTEGER END; i, j, k, s, t: INTEGER;",
+      "", R"(
+    FOR i := 1 TO 10 DO a[i] := i * i END;
+    s := 0;
+    FOR i := 2 TO 10 DO s := s + a[i - 1] END;
+    j := 9;
+    WHILE (j > 1) & (a[j - 1] > 20) DO j := j - 1 END;
+    FOR i := 1 TO 4 DO r[i].x := i; r[i].y := 10 * i END;
+    t := r[3 - 1].y + a[j + 1];
+    k := j - 1;
+    WriteLn(s, " ", j, " ", t, " ", a[k] + k)
+)",
+      "285 5 56 20\r\n");
+  all.pop_back();  // a register procedure holds no arrays
+  ExpectAll(all);
+}
+
 // An SFR and variables changed in place (xor CAPREL, Rn; add and sub of a
 // word). CAPREL: 5 XOR 1, 2, 3 = 4, 6, 5; g = 10, 13, 16; h = 90, 77, 61;
 // k = 8 OR 12 OR 0 = 12.

@@ -27,7 +27,7 @@ std::string Optimise(std::string_view text, ModuleFacts& f) {
     if (round == 0) any = RotateLoops(code, f) || any;
     if (round == 1) any = Promote(code, f) || any;
     if (round == 2 || round == 3) any = StrideOffsets(code) || any;
-    if (!any) break;
+    if (!any && round >= 3) break;  // the passes of the first rounds run in any case
   }
   return Render(code);
 }

@@ -1,0 +1,55 @@
+// Rewrites of -op3 whose guards the generator's code seldom reaches, shown
+// on lines handed to the optimiser directly. The code ends in the main
+// body's endless loop, so that a register nothing reads behind the lines is
+// free.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "codegen/optim/optim.h"
+
+namespace {
+
+std::string Lines(std::initializer_list<const char*> ls) {
+  std::string s;
+  for (const char* l : ls) s += std::string(l) + "\r\n";
+  return s;
+}
+
+std::string Optimised(const std::string& text) {
+  RUKG::ModuleFacts facts;
+  facts.asyncMemory = false;
+  facts.endLoop = true;
+  return RUKG::Optimise(text, facts);
+}
+
+// a[j - 1] through a copy of j: the 1 folds into the displacement (2 bytes
+// less) where the copy dies with the index; where it is read again, the
+// subtraction stays.
+TEST(Optimiser, IndexMinusOneInTheDisplacement) {
+  EXPECT_EQ(Optimised(Lines({"\tsub\tR4, #1", "\tmov\tR6, R4", "\tshl\tR6, #1", "\tmov\tR5, [R6+#57342]",
+                             "\tmov\t0E000h, R5"})),
+            Lines({"\tmov\tR6, R4", "\tshl\tR6, #1", "\tmov\tR5, [R6+#57340]", "\tmov\t0E000h, R5"}));
+  const std::string live = Lines({"\tsub\tR4, #1", "\tmov\tR6, R4", "\tshl\tR6, #1", "\tmov\tR5, [R6+#57342]",
+                                  "\tadd\tR5, R4", "\tmov\t0E000h, R5"});
+  EXPECT_EQ(Optimised(live), live);
+  // A record of two words (shift 2), the index plus 3: 12 bytes further.
+  EXPECT_EQ(Optimised(Lines({"\tadd\tR4, #3", "\tmov\tR6, R4", "\tshl\tR6, #2", "\tmov\t[R6+#100], R5"})),
+            Lines({"\tmov\tR6, R4", "\tshl\tR6, #2", "\tmov\t[R6+#112], R5"}));
+}
+
+// An element's offset stepped along with its index in a free register
+// (R15): computed once in front of the loop, stepped right before the
+// index; not where the offset register is read again behind the access.
+TEST(Optimiser, OffsetSteppedWithTheIndex) {
+  EXPECT_EQ(Optimised(Lines({"\tmov\tR2, #1", "L00001:", "\tmov\tR4, R2", "\tshl\tR4, #1", "\tmov\t[R4+#100], R5",
+                             "\tadd\tR2, #1", "\tcmp\tR2, #10", "\tjmp\tULE, L00001", "\tmov\t0E000h, R5"})),
+            Lines({"\tmov\tR2, #1", "\tmov\tR15, R2", "\tshl\tR15, #1", "L00001:", "\tmov\t[R15+#100], R5",
+                   "\tadd\tR15, #2", "\tadd\tR2, #1", "\tcmp\tR2, #10", "\tjmp\tULE, L00001", "\tmov\t0E000h, R5"}));
+  const std::string reread = Lines({"\tmov\tR2, #1", "L00001:", "\tmov\tR4, R2", "\tshl\tR4, #1",
+                                    "\tmov\t[R4+#100], R5", "\tadd\tR5, R4", "\tadd\tR2, #1", "\tcmp\tR2, #10",
+                                    "\tjmp\tULE, L00001", "\tmov\t0E000h, R5"});
+  EXPECT_EQ(Optimised(reread), reread);
+}
+
+}  // namespace
