@@ -31,6 +31,11 @@ void Op1(int16_t op, G_Item& x) {
       RUKS::Mark(" no negative integers!");
       return;
     case RUKS::not_:
+      if (x.mode == CondJump) {
+        // A finished & or OR is a condition, not a BOOLEAN: nothing to negate.
+        RUKS::Mark("bad type!");
+        return;
+      }
       Deref(x);
       Own(x);
       Ins("xor", R(x.reg), "#1");

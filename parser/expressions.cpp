@@ -9,6 +9,9 @@ namespace {
 // The factor just parsed was a parenthesised expression: a Boolean
 // variable in it was compared before the ")".
 bool parenFactor = false;
+// The expression just parsed ended in a relation: a condition in the
+// flags, not a value that "~" could negate.
+bool relationMade = false;
 
 void term(G_Item& x);
 
@@ -118,6 +121,10 @@ void factor(G_Item& x) {
       expression(x);
       Shallower();
       Expect(RUKS::rparen, ")?");
+      if (relationMade && nots > 0) {
+        RUKS::Mark("bad type!");
+        nots = 0;
+      }
       parenFactor = nots == 0;
       for (long i = 0; i < nots; ++i) RUKG::Op1(RUKS::not_, x);
       return;
@@ -138,13 +145,16 @@ void factor(G_Item& x) {
 // expression = SimpleExpression [ relation SimpleExpression ]
 void expression(G_Item& x) {
   SimpleExpression(x);
+  bool relation = false;
   if (IsRelation(sym)) {
     const int16_t op = sym;
     Get();
     G_Item y;
     SimpleExpression(y);
     RUKG::Relation(op, x, y);
+    relation = true;
   }
+  relationMade = relation;
 }
 
 // selector = { "[" expression "]" | "." ident }

@@ -286,6 +286,26 @@ TEST(Conditions, ComparisonsInsideForBodyGiveTheirRegistersBack) {
                   "L00002:\t\t\t\t\t; end for"}));
 }
 
+// "~" negates a BOOLEAN; a relation, & and OR are conditions: negating one
+// is reported (and no line names a register that does not exist).
+TEST(Conditions, NegatedConditionIsBadType) {
+  for (const char* stmt : {"IF ~(x = 1) THEN END", "IF ~(b OR (x = 1)) THEN END", "IF ~(b & (c)) THEN END",
+                           "IF ~~(x < 2) THEN END"}) {
+    harness::Run r = harness::CompileModule(Main(stmt));
+    EXPECT_EQ(r.status, 1) << stmt;
+    EXPECT_EQ(LogOf(r), (Text{LogLine(1, "bad type!")})) << stmt;
+    if (r.asm_) {
+      EXPECT_EQ(r.asm_->find("R16"), std::string::npos) << stmt;
+    }
+  }
+  // A condition in parentheses that is not negated, and a negated BOOLEAN
+  // in parentheses, stay as they were.
+  for (const char* stmt : {"IF (x = 1) OR (b) THEN END", "IF ~(b) THEN END", "IF ~((b)) & (x < 2) THEN END"}) {
+    harness::Run r = harness::CompileModule(Main(stmt));
+    EXPECT_EQ(r.status, 0) << stmt;
+  }
+}
+
 // Comparing anything but two INTEGERs reports "bad type!" and writes no
 // "cmp"; the jump still tests the relation given.
 TEST(Conditions, NonIntegerComparisonIsBadType) {

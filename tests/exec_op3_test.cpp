@@ -431,6 +431,23 @@ TEST(ExecOp3, IndexOffsetsInTheDisplacement) {
   ExpectAll(all);
 }
 
+// NOT of a BOOLEAN tested at once, alone and as the left operand of &:
+// b[3] and b[6] are TRUE; n = 1 + 2 + 4 + 5 = 12; m counts 2, 4 and 5.
+TEST(ExecOp3, NegatedConditions) {
+  std::vector<Program> all = InMainFrameAndSmall("negations", "", "b: ARRAY 6 OF BOOLEAN; i, n, m: INTEGER;", "", R"(
+    FOR i := 1 TO 6 DO IF i MOD 3 = 0 THEN b[i] := TRUE ELSE b[i] := FALSE END END;
+    n := 0; m := 0;
+    FOR i := 1 TO 6 DO
+      IF ~b[i] THEN n := n + i END;
+      IF ~b[i] & (i # 1) THEN m := m + 1 END
+    END;
+    WriteLn(n, " ", m)
+)",
+                                                 "12 3\r\n");
+  all.pop_back();  // a register procedure holds no arrays
+  ExpectAll(all);
+}
+
 // An SFR and variables changed in place (xor CAPREL, Rn; add and sub of a
 // word). CAPREL: 5 XOR 1, 2, 3 = 4, 6, 5; g = 10, 13, 16; h = 90, 77, 61;
 // k = 8 OR 12 OR 0 = 12.

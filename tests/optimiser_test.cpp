@@ -52,4 +52,21 @@ TEST(Optimiser, OffsetSteppedWithTheIndex) {
   EXPECT_EQ(Optimised(reread), reread);
 }
 
+// NOT of a BOOLEAN tested at once: xor R2, #1 / cmp R2, #1 is R2 = 0; the
+// compare of a move's value with 0 then goes too (the move set Z, and the
+// add sets every flag before any is read again). Not where R2 is read
+// again, nor where the jump reads more flags than Z.
+TEST(Optimiser, NegationTestedAtOnce) {
+  EXPECT_EQ(Optimised(Lines({"\tmov\tR2, 0E000h", "\txor\tR2, #1", "\tcmp\tR2, #1", "\tjmp\tNE, L00001",
+                             "\tmov\t0E002h, R3", "L00001:", "\tmov\t0E004h, R3", "\tadd\tR3, #1"})),
+            Lines({"\tmov\tR2, 0E000h", "\tjmp\tNE, L00001", "\tmov\t0E002h, R3", "L00001:",
+                   "\tmov\t0E004h, R3", "\tadd\tR3, #1"}));
+  const std::string reread = Lines({"\tmov\tR2, 0E000h", "\txor\tR2, #1", "\tcmp\tR2, #1", "\tjmp\tNE, L00001",
+                                    "\tmov\t0E002h, R3", "L00001:", "\tmov\t0E004h, R2", "\tadd\tR3, #1"});
+  EXPECT_EQ(Optimised(reread), reread);
+  const std::string carry = Lines({"\tmov\tR2, 0E000h", "\txor\tR2, #1", "\tcmp\tR2, #1", "\tjmp\tULE, L00001",
+                                   "\tmov\t0E002h, R3", "L00001:", "\tmov\t0E004h, R3", "\tadd\tR3, #1"});
+  EXPECT_EQ(Optimised(carry), carry);
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 // cmp Rn, #0 right after an instruction that computed Rn: that instruction
 // has set Z (and N) by the value already. The compare goes when the jump
 // behind it tests only Z and no path reads C or V before they are set again.
+// Also: xor Rn, #a / cmp Rn, #b tests Rn against a XOR b (a NOT of a
+// BOOLEAN tested at once), where Rn is read nowhere behind.
 #include <map>
 
 #include "codegen/optim/lines.h"
@@ -29,6 +31,16 @@ bool ZeroCompares(Code& code) {
     if (l.kind != Ins) {
       prev = code.size();
       continue;
+    }
+    long a = 0, b = 0;
+    if (l.mn == "cmp" && l.ops.size() == 2 && !l.frozen && prev < code.size() && code[prev].mn == "xor" &&
+        !code[prev].frozen && code[prev].ops.size() == 2 && code[prev].ops[0] == l.ops[0] && RegOf(l.ops[0]) >= 0 &&
+        ImmNumber(code[prev].ops[1], a) && ImmNumber(l.ops[1], b) && FlagsZeroOnly(code, i, at) &&
+        RegDeadOnPaths(code, i, RegOf(l.ops[0]), at)) {
+      // Equal after the xor exactly where equal to a XOR b before it.
+      code[prev].gone = true;
+      SetIns(l, "cmp", {l.ops[0], "#" + std::to_string(a ^ b)});
+      any = true;
     }
     const bool zeroCmp = l.mn == "cmp" && l.ops.size() == 2 && l.ops[1] == "#0" && RegOf(l.ops[0]) >= 0 &&
                          !l.frozen;
