@@ -448,6 +448,27 @@ TEST(ExecOp3, NegatedConditions) {
   ExpectAll(all);
 }
 
+// Elements whose address is the sum of several parts (an array of arrays
+// indexed by an element of records, an array inside a record): the base
+// goes into the displacement. g[i][j] = 10i + j; k = 4 - i: g[1][3] +
+// g[2][2] + g[3][1] = 66, plus v[2] = 100i: 600.
+TEST(ExecOp3, ElementsOfSeveralParts) {
+  std::vector<Program> all = InMainFrameAndSmall(
+      "several parts", "",
+      "g: ARRAY 3 OF ARRAY 4 OF INTEGER; r: ARRAY 3 OF RECORD k: INTEGER; v: ARRAY 2 OF INTEGER END; "
+      "i, j, s: INTEGER;",
+      "", R"(
+    FOR i := 1 TO 3 DO FOR j := 1 TO 4 DO g[i][j] := i * 10 + j END END;
+    FOR i := 1 TO 3 DO r[i].k := 4 - i; r[i].v[1] := i; r[i].v[2] := i * 100 END;
+    s := 0;
+    FOR i := 1 TO 3 DO s := s + g[i][r[i].k] + r[i].v[2] END;
+    WriteLn(s, " ", g[3][4], " ", r[2].v[1])
+)",
+      "666 34 2\r\n");
+  all.pop_back();  // a register procedure holds no arrays
+  ExpectAll(all);
+}
+
 // An SFR and variables changed in place (xor CAPREL, Rn; add and sub of a
 // word). CAPREL: 5 XOR 1, 2, 3 = 4, 6, 5; g = 10, 13, 16; h = 90, 77, 61;
 // k = 8 OR 12 OR 0 = 12.

@@ -69,4 +69,16 @@ TEST(Optimiser, NegationTestedAtOnce) {
   EXPECT_EQ(Optimised(carry), carry);
 }
 
+// An element of an array of arrays: base + row offset + column offset.
+// The base goes into the displacement and the first add becomes a move;
+// not where the sum is read again behind the access.
+TEST(Optimiser, BaseOfSeveralPartsInTheDisplacement) {
+  EXPECT_EQ(Optimised(Lines({"\tmov\tR3, #1000", "\tadd\tR3, R4", "\tadd\tR3, R5", "\tmov\tR6, [R3+#2]",
+                             "\tmov\t0E000h, R6"})),
+            Lines({"\tmov\tR3, R4", "\tadd\tR3, R5", "\tmov\tR6, [R3+#1002]", "\tmov\t0E000h, R6"}));
+  const std::string reread = Lines({"\tmov\tR3, #1000", "\tadd\tR3, R4", "\tadd\tR3, R5", "\tmov\tR6, [R3+#2]",
+                                    "\tmov\t0E000h, R3"});
+  EXPECT_EQ(Optimised(reread), reread);
+}
+
 }  // namespace

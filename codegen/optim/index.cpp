@@ -23,6 +23,58 @@ bool Between(const CodeLine& l, int ra) {
   return true;
 }
 
+// mov Ra, #base / add Ra, Rx / (more adds to Ra, lines that do not name
+// it) / a move through [Ra] or [Ra+#d]: an element of an array of arrays
+// or records, its address the sum of several parts. The base goes into
+// the displacement and the first add becomes a move, where Ra dies with
+// the access (or the access loads into it).
+bool BaseIntoDisp(Code& code, size_t a, const std::map<std::string, size_t>& lines) {
+  CodeLine& A = code[a];
+  long base = 0;
+  const int ra = RegOf(A.ops[0]);
+  if (ra < 0 || !ImmNumber(A.ops[1], base)) return false;
+  size_t d = NextReal(code, a + 1);
+  for (int n = 0; n < 8 && d < code.size() && Between(code[d], ra); ++n) d = NextReal(code, d + 1);
+  if (d >= code.size() || !Plain(code[d]) || code[d].mn != "add" || code[d].ops.size() != 2 ||
+      RegOf(code[d].ops[0]) != ra || RegOf(code[d].ops[1]) < 0 || RegOf(code[d].ops[1]) == ra)
+    return false;
+  // On to the access: other lines leave Ra alone, or add a register or a
+  // constant to it; one register at least (one alone is IndexDisp's).
+  size_t e = NextReal(code, d + 1);
+  int adds = 0;
+  for (int n = 0; n < 12 && e < code.size() && Plain(code[e]); ++n, e = NextReal(code, e + 1)) {
+    const CodeLine& l = code[e];
+    if (Between(l, ra)) continue;
+    if (l.mn != "add" || l.ops.size() != 2 || RegOf(l.ops[0]) != ra || Mentions(l.ops[1], ra) ||
+        (RegOf(l.ops[1]) < 0 && !IsImm(l.ops[1])))
+      break;
+    if (RegOf(l.ops[1]) >= 0) ++adds;
+  }
+  if (adds == 0 || e >= code.size() || !Plain(code[e]) || code[e].ops.size() != 2 ||
+      !(code[e].mn == "mov" || code[e].mn == "movb" || code[e].mn == "movbz" || code[e].mn == "movbs"))
+    return false;
+  CodeLine& E = code[e];
+  const std::string reg = "R" + std::to_string(ra);
+  int slot = -1;
+  for (int k = 0; k < 2; ++k)
+    if (E.ops[k] == "[" + reg + "]" || E.ops[k].rfind("[" + reg + "+#", 0) == 0) slot = k;
+  if (slot < 0 || Mentions(E.ops[1 - slot], ra) != (slot == 1 && E.ops[0] == reg)) return false;
+  if (!(slot == 1 && E.ops[0] == reg) && !RegDeadOnPaths(code, e, ra, lines)) return false;
+  if (!AllFlagsUnread(code, d, lines)) return false;  // add sets C and V, mov does not
+  long disp = 0;
+  const size_t plus = E.ops[slot].find("+#");
+  if (plus != std::string::npos &&
+      !ImmNumber("#" + E.ops[slot].substr(plus + 2, E.ops[slot].size() - plus - 3), disp))
+    return false;
+  disp = (((disp + base) % 65536) + 65536) % 65536;
+  std::vector<std::string> ops = E.ops;
+  ops[slot] = "[" + reg + "+#" + std::to_string(disp) + "]";
+  SetIns(E, E.mn, ops);
+  SetIns(code[d], "mov", code[d].ops);
+  A.gone = true;
+  return true;
+}
+
 }  // namespace
 
 bool IndexDisp(Code& code) {
@@ -34,6 +86,10 @@ bool IndexDisp(Code& code) {
     if (!Plain(A) || A.mn != "mov" || A.ops.size() != 2 || !ImmNumber(A.ops[1], base)) continue;
     const int ra = RegOf(A.ops[0]);
     if (ra < 0) continue;
+    if (BaseIntoDisp(code, a, lines)) {
+      any = true;
+      continue;
+    }
     // The add of the index register, a few lines on.
     size_t d = NextReal(code, a + 1);
     for (int n = 0; n < 3 && d < code.size() && Between(code[d], ra); ++n) d = NextReal(code, d + 1);
