@@ -81,4 +81,22 @@ TEST(Optimiser, BaseOfSeveralPartsInTheDisplacement) {
   EXPECT_EQ(Optimised(reread), reread);
 }
 
+// A loop whose head holds a copy of the index on both ways in (the copy
+// made last before the head and before the jump back): the shift first in
+// the body becomes an offset stepped by the index's step (R14, shifted
+// into R12), and the copy dies. Where the jump back copies something else,
+// the shift stays.
+TEST(Optimiser, OffsetOfTheIndexCopiedAtTheHead) {
+  EXPECT_EQ(Optimised(Lines({"\tmov\tR15, R2", "\tmov\tR14, #3", "L00001:", "\tshl\tR2, #1", "\tmov\t[R2+#100], R3",
+                             "\tadd\tR15, R14", "\tmov\tR2, R15", "\tcmp\tR15, #50", "\tjmp\tULE, L00001",
+                             "\tmov\t0E000h, R3"})),
+            Lines({"\tmov\tR15, R2", "\tmov\tR14, #3", "\tmov\tR13, R15", "\tshl\tR13, #1", "\tmov\tR12, R14",
+                   "\tshl\tR12, #1", "L00001:", "\tmov\t[R13+#100], R3", "\tadd\tR13, R12", "\tadd\tR15, R14",
+                   "\tcmp\tR15, #50", "\tjmp\tULE, L00001", "\tmov\t0E000h, R3"}));
+  const std::string other = Lines({"\tmov\tR15, R2", "\tmov\tR14, #3", "L00001:", "\tshl\tR2, #1",
+                                   "\tmov\t[R2+#100], R3", "\tadd\tR15, R14", "\tmov\tR2, R14", "\tcmp\tR15, #50",
+                                   "\tjmp\tULE, L00001", "\tmov\t0E000h, R3"});
+  EXPECT_EQ(Optimised(other), other);
+}
+
 }  // namespace

@@ -30,27 +30,65 @@ int ShiftOf(const CodeLine& l, int rt) {
 }
 
 // An offset computed from the index at lines mov, shl and used once, as
-// the pointer of a move at line use.
+// the pointer of a move at line use; mov is code.size() where the loop's
+// head holds the copy of the index already.
 struct Offset {
   size_t mov = 0, shl = 0, use = 0;
   int shift = 0;
 };
 
-// The offsets of index register ri in the loop: mov Rt, Ri / shl Rt, #s /
-// (lines that do not name Rt) / a move through [Rt] or [Rt+#d] that does
-// not name Rt otherwise, with Rt
-// read nowhere behind it and the flags of the shift read nowhere either.
+// Does line l give register r a new value (or may it)?
+bool WritesReg(const CodeLine& l, int r) {
+  if (l.kind == Label) return false;
+  if (l.kind != Ins || l.mn == "call" || l.mn == "calla" || l.mn == "callr") return true;
+  for (const std::string& op : l.ops)
+    if (Mentions(op, r) && (op.find("+]") != std::string::npos || op.find("[-") != std::string::npos)) return true;
+  return !l.ops.empty() && l.mn != "cmp" && l.mn != "cmpb" && JumpTarget(l).empty() && l.ops[0][0] != '[' &&
+         Mentions(l.ops[0], r);
+}
+
+// Walking back from line i over straight code: is the last line that
+// writes rt or ri a move between the two (so that they are equal)?
+bool CopiedBefore(const Code& code, size_t i, size_t stop, int rt, int ri) {
+  while (i > stop) {
+    --i;
+    const CodeLine& l = code[i];
+    if (l.gone || l.kind == Note) continue;
+    if (l.kind == Label) return false;  // another path joins
+    if (!WritesReg(l, rt) && !WritesReg(l, ri)) continue;
+    if (l.mn != "mov" || l.ops.size() != 2) return false;
+    return (RegOf(l.ops[0]) == rt && RegOf(l.ops[1]) == ri) || (RegOf(l.ops[0]) == ri && RegOf(l.ops[1]) == rt);
+  }
+  return false;
+}
+
+// The offsets of index register ri in the loop: mov Rt, Ri / shl Rt, #s
+// (or shl Rt, #s first in the body, where both ways into the head copy Ri
+// into Rt last) / (lines that do not name Rt) / a move through [Rt] or
+// [Rt+#d] that does not name Rt otherwise, with Rt read nowhere behind it
+// and the flags of the shift read nowhere either.
 std::vector<Offset> Offsets(const Code& code, const Loop& loop, int ri, const std::map<std::string, size_t>& at) {
   std::vector<Offset> found;
-  for (size_t m = loop.head; m < loop.back; ++m) {
-    const CodeLine& l = code[m];
-    if (l.gone || l.kind != Ins || l.mn != "mov" || l.ops.size() != 2 || RegOf(l.ops[1]) != ri) continue;
+  const size_t first = NextReal(code, loop.head + 1);
+  for (size_t sh = first; sh < loop.back; sh = NextReal(code, sh + 1)) {
+    const CodeLine& l = code[sh];
+    if (l.kind != Ins || l.mn != "shl" || l.ops.size() != 2) continue;
     const int rt = RegOf(l.ops[0]);
-    if (rt <= 0 || rt == ri) continue;
     Offset o;
-    o.mov = m;
-    o.shl = NextReal(code, m + 1);
-    if (o.shl >= loop.back || (o.shift = ShiftOf(code[o.shl], rt)) == 0) continue;
+    o.shl = sh;
+    if (rt <= 0 || rt == ri || (o.shift = ShiftOf(l, rt)) == 0) continue;
+    o.mov = code.size();
+    for (size_t m = sh; m > loop.head && o.mov == code.size();) {
+      --m;
+      const CodeLine& c = code[m];
+      if (c.gone || c.kind == Note) continue;
+      if (c.kind == Ins && c.mn == "mov" && c.ops.size() == 2 && RegOf(c.ops[0]) == rt && RegOf(c.ops[1]) == ri)
+        o.mov = m;
+      break;
+    }
+    if (o.mov == code.size() && (sh != first || !CopiedBefore(code, loop.back, loop.head, rt, ri) ||
+                                 !CopiedBefore(code, loop.head, 0, rt, ri)))
+      continue;
     // The computation of a value to store may come first, where it does
     // not name Rt nor change Ri.
     o.use = NextReal(code, o.shl + 1);
@@ -114,7 +152,7 @@ bool StrideOffsets(Code& code) {
         std::vector<Offset> offsets = Offsets(code, loop, ri, at);
         // One shift for all; worth it when an offset is computed on every pass.
         bool every = false;
-        for (const Offset& o : offsets) every = every || (o.shift == offsets[0].shift && Straight(code, loop, o.mov));
+        for (const Offset& o : offsets) every = every || (o.shift == offsets[0].shift && Straight(code, loop, o.shl));
         if (!every) continue;
         const int shift = offsets[0].shift;
         std::vector<int> fresh;
@@ -140,7 +178,7 @@ bool StrideOffsets(Code& code) {
         after[k - 1].push_back(by);
         for (const Offset& o : offsets) {
           if (o.shift != shift) continue;
-          code[o.mov].gone = true;
+          if (o.mov < code.size()) code[o.mov].gone = true;
           code[o.shl].gone = true;
           CodeLine& u = code[o.use];
           std::vector<std::string> ops = u.ops;
