@@ -469,6 +469,24 @@ TEST(ExecOp3, ElementsOfSeveralParts) {
   ExpectAll(all);
 }
 
+// A loop tested on its element offset in place of its index, and the
+// index worked out again behind it: after FOR i := 1 TO 30, i = 31; the sum
+// 1 + .. + 30 = 465; a loop that never runs leaves i at its first value.
+TEST(ExecOp3, LoopTestedOnTheOffset) {
+  std::vector<Program> all = InMainFrameAndSmall("offset test", "", "a: ARRAY 30 OF INTEGER; i, s: INTEGER;", "", R"(
+    FOR i := 1 TO 30 DO a[i] := i END;
+    Write(i, " ");
+    s := 0;
+    FOR i := 1 TO 30 DO s := s + a[i] END;
+    Write(s, " ", i, " ");
+    FOR i := 5 TO 4 DO a[i] := 0 END;
+    WriteLn(i, " ", a[5])
+)",
+                                                 "31 465 31 5 5\r\n");
+  all.pop_back();  // a register procedure holds no arrays
+  ExpectAll(all);
+}
+
 // An SFR and variables changed in place (xor CAPREL, Rn; add and sub of a
 // word). CAPREL: 5 XOR 1, 2, 3 = 4, 6, 5; g = 10, 13, 16; h = 90, 77, 61;
 // k = 8 OR 12 OR 0 = 12.

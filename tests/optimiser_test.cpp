@@ -99,4 +99,33 @@ TEST(Optimiser, OffsetOfTheIndexCopiedAtTheHead) {
   EXPECT_EQ(Optimised(other), other);
 }
 
+// The loop's test moves onto the offset where the index serves nothing
+// else and the tests on both ways in bound it (0 to 10 at the head): the
+// index is worked out again behind the loop. Not without the entry test
+// (the index may be anything), nor where the shifted limit wraps round.
+TEST(Optimiser, LoopTestOnTheOffset) {
+  EXPECT_EQ(Optimised(Lines({"\tmov\tR2, 0E004h", "\tcmp\tR2, #10", "\tjmp\tUGT, L00002", "L00001:",
+                             "\tmov\tR4, R2", "\tshl\tR4, #1", "\tmov\t[R4+#100], R5", "\tadd\tR2, #1",
+                             "\tcmp\tR2, #10", "\tjmp\tULE, L00001", "\tmov\t0E000h, R2", "L00002:",
+                             "\tmov\t0E002h, R5"})),
+            Lines({"\tmov\tR2, 0E004h", "\tcmp\tR2, #10", "\tjmp\tUGT, L00002", "\tmov\tR15, R2",
+                   "\tshl\tR15, #1", "L00001:", "\tmov\t[R15+#100], R5", "\tadd\tR15, #2", "\tcmp\tR15, #20",
+                   "\tjmp\tULE, L00001", "\tmov\tR2, R15", "\tshr\tR2, #1", "\tmov\t0E000h, R2", "L00002:",
+                   "\tmov\t0E002h, R5"}));
+  EXPECT_EQ(Optimised(Lines({"\tmov\tR2, 0E004h", "L00001:", "\tmov\tR4, R2", "\tshl\tR4, #1",
+                             "\tmov\t[R4+#100], R5", "\tadd\tR2, #1", "\tcmp\tR2, #10", "\tjmp\tULE, L00001",
+                             "\tmov\t0E000h, R2"})),
+            Lines({"\tmov\tR2, 0E004h", "\tmov\tR15, R2", "\tshl\tR15, #1", "L00001:", "\tmov\t[R15+#100], R5",
+                   "\tadd\tR15, #2", "\tadd\tR2, #1", "\tcmp\tR2, #10", "\tjmp\tULE, L00001",
+                   "\tmov\t0E000h, R2"}));
+  EXPECT_EQ(Optimised(Lines({"\tmov\tR2, 0E004h", "\tcmp\tR2, #40000", "\tjmp\tUGT, L00002", "L00001:",
+                             "\tmov\tR4, R2", "\tshl\tR4, #1", "\tmov\t[R4+#100], R5", "\tadd\tR2, #1",
+                             "\tcmp\tR2, #40000", "\tjmp\tULE, L00001", "\tmov\t0E000h, R2", "L00002:",
+                             "\tmov\t0E002h, R5"})),
+            Lines({"\tmov\tR2, 0E004h", "\tcmp\tR2, #40000", "\tjmp\tUGT, L00002", "\tmov\tR15, R2",
+                   "\tshl\tR15, #1", "L00001:", "\tmov\t[R15+#100], R5", "\tadd\tR15, #2", "\tadd\tR2, #1",
+                   "\tcmp\tR2, #40000", "\tjmp\tULE, L00001", "\tmov\t0E000h, R2", "L00002:",
+                   "\tmov\t0E002h, R5"}));
+}
+
 }  // namespace

@@ -101,6 +101,10 @@ struct Span {
 // One span for each operand through a pointer (other than a frame slot)
 // in the loop from the head label at line head to its jump back.
 std::vector<Span> PointerSpans(const Code& code, size_t head, size_t back);
+// The values register reg may hold at the loop's head (at line head, its
+// jump back at or before line back), from the tests on both ways in; false
+// when they bound nothing.
+bool HeadRange(const Code& code, size_t head, size_t back, int reg, long& lo, long& hi);
 // Variables a loop keeps in memory: in a free register for the loop's length.
 bool Promote(Code& code, ModuleFacts& facts);
 // Element offsets computed from a loop's index on every pass: stepped

@@ -120,6 +120,13 @@ Span Reach(const std::string& op, bool word, const Ranges& r) {
 
 }  // namespace
 
+bool HeadRange(const Code& code, size_t head, size_t back, int reg, long& lo, long& hi) {
+  const Range r = AtHead(code, head, back)[reg];
+  lo = r.lo;
+  hi = r.hi;
+  return r.lo != 0 || r.hi != 0xFFFF;
+}
+
 std::vector<Span> PointerSpans(const Code& code, size_t head, size_t back) {
   std::vector<Span> spans;
   Ranges r = AtHead(code, head, back);

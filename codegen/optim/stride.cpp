@@ -123,6 +123,45 @@ bool Straight(const Code& code, const Loop& loop, size_t line) {
   return true;
 }
 
+// The loop's test moves onto the offset register rp where the index ri,
+// stepped by the constant c at line k, serves nothing else: the index is
+// no longer stepped, and is worked out from the offset behind the loop if
+// it is read there. Only where the loop's tests bound the index so that no
+// value it reaches wraps round when shifted: then the offset compares
+// with the limit shifted as the index does with the limit, and shifted
+// back is the index.
+bool TestOnOffset(Code& code, const Loop& loop, size_t k, int ri, long c, int shift, const std::string& rp,
+                  const std::map<std::string, size_t>& at, std::map<size_t, std::vector<CodeLine>>& after) {
+  if (!loop.exit.empty() || !AllFlagsUnread(code, k, at)) return false;
+  const CodeLine& jump = code[loop.back];
+  size_t t = loop.back;
+  do --t;
+  while (t > loop.head && (code[t].gone || code[t].kind == Note));
+  CodeLine& test = code[t];
+  long limit = 0, lo = 0, hi = 0;
+  if (jump.ops.size() != 2 || !In(jump.ops[0], {"ULE", "ULT", "UGT", "UGE", "EQ", "NE", "Z", "NZ"}) ||
+      test.kind != Ins || test.mn != "cmp" || test.ops.size() != 2 || RegOf(test.ops[0]) != ri ||
+      !ImmNumber(test.ops[1], limit) || !HeadRange(code, loop.head, loop.back, ri, lo, hi))
+    return false;
+  const long top = code[k].mn == "add" ? hi + c : hi;
+  if ((code[k].mn == "sub" && lo < c) || (top << shift) > 0xFFFF || (limit << shift) > 0xFFFF) return false;
+  for (size_t i = loop.head; i < loop.back; ++i) {
+    if (i == k || i == t || code[i].gone || code[i].kind != Ins) continue;
+    for (const std::string& op : code[i].ops)
+      if (Mentions(op, ri)) return false;
+  }
+  if (!RegDeadOnPaths(code, loop.back, ri, at)) {
+    if (!AllFlagsUnread(code, loop.back, at)) return false;
+    const std::string reg = "R" + std::to_string(ri);
+    after[loop.back].push_back(Move(reg, rp));
+    after[loop.back].push_back(Move(reg, "#" + std::to_string(shift)));
+    SetIns(after[loop.back].back(), "shr", {reg, "#" + std::to_string(shift)});
+  }
+  code[k].gone = true;
+  SetIns(test, "cmp", {rp, "#" + std::to_string(limit << shift)});
+  return true;
+}
+
 }  // namespace
 
 bool StrideOffsets(Code& code) {
@@ -186,6 +225,7 @@ bool StrideOffsets(Code& code) {
             if (BaseOf(op) >= 0) op = "[" + rp + op.substr(op.find_first_of("+]"));
           SetIns(u, u.mn, ops);
         }
+        if (rv < 0) TestOnOffset(code, loop, k, ri, c, shift, rp, at, after);
         done.push_back({loop.head, loop.back});
         any = true;
         break;
