@@ -38,6 +38,15 @@ std::vector<Program> WithLayouts(const Program& p) {
   return all;
 }
 
+// The statements in the main body and in a frame procedure only: a
+// register procedure holds no arrays.
+std::vector<Program> InMainAndFrame(const std::string& name, const std::string& vars, const std::string& body,
+                                    const std::string& expected) {
+  std::vector<Program> all = InMainFrameAndSmall(name, "", vars, "", body, expected);
+  all.pop_back();
+  return all;
+}
+
 // Write, WriteLn and WriteLn alone one after the other: a frame procedure's
 // parameters and locals, a register procedure's registers and the module
 // variables are read from the write bank. F(10): a = 10, b = 11, then 12;
@@ -373,12 +382,12 @@ TEST(ExecOp3, CopiesReadThroughTheirPartner) {
 
 // Element offsets stepped along with their index: by a constant, by a
 // variable, downwards, in records of two words, and once only on some
-// passes (in the main body and in a frame procedure). a[i] = 3i; k = 2, 5, .. 20: s = 6 + 15 + .. + 60 = 231, k = 23;
+// passes. a[i] = 3i; k = 2, 5, .. 20: s = 6 + 15 + .. + 60 = 231, k = 23;
 // k = 1, 5, .. 17: u = 3 + 15 + 27 + 39 + 51 = 135, k = 21; r[k].y = 4k,
 // k ends at 0; t = 12 + 16 + 20 = 48.
 TEST(ExecOp3, ElementOffsetsSteppedWithTheIndex) {
-  std::vector<Program> all = InMainFrameAndSmall(
-      "stride", "", "a: ARRAY 20 OF INTEGER; r: ARRAY 5 OF RECORD x, y: INTEGER END; i, j, k, s, t, u: INTEGER;", "", R"(
+  std::vector<Program> all = InMainAndFrame(
+      "stride", "a: ARRAY 20 OF INTEGER; r: ARRAY 5 OF RECORD x, y: INTEGER END; i, j, k, s, t, u: INTEGER;", R"(
     FOR i := 1 TO 20 DO a[i] := i * 3 END;
     s := 0; k := 2;
     WHILE k <= 20 DO s := s + a[k]; k := k + 3 END;
@@ -393,18 +402,17 @@ TEST(ExecOp3, ElementOffsetsSteppedWithTheIndex) {
     WriteLn(k, " ", t, " ", r[1].y, " ", a[20])
 )",
       "231 23 135 21 0 48 4 60\r\n");
-  all.pop_back();  // a register procedure holds no arrays
   // A step by a variable the loop changes too (with few registers in use,
   // so that one is free for the offset): k = 1, 2, 4, 7, 11, 16:
   // u = 3 + 6 + 12 + 21 + 33 + 48 = 123, k = 22.
-  std::vector<Program> grows = InMainFrameAndSmall("growing stride", "", "a: ARRAY 20 OF INTEGER; i, j, k, u: INTEGER;", "", R"(
+  std::vector<Program> grows = InMainAndFrame("growing stride", "a: ARRAY 20 OF INTEGER; i, j, k, u: INTEGER;", R"(
     FOR i := 1 TO 20 DO a[i] := i * 3 END;
     u := 0; j := 1; k := 1;
     WHILE k <= 20 DO u := u + a[k]; k := k + j; j := j + 1 END;
     WriteLn(u, " ", k)
 )",
-                                                   "123 22\r\n");
-  all.insert(all.end(), grows.begin(), grows.end() - 1);
+                                               "123 22\r\n");
+  all.insert(all.end(), grows.begin(), grows.end());
   ExpectAll(all);
 }
 
@@ -413,9 +421,8 @@ TEST(ExecOp3, ElementOffsetsSteppedWithTheIndex) {
 // = 285; j stops at 5 (a[4] = 16 is not above 20); r[2].y = 20, a[6] = 36;
 // the index j - 1 = 4 kept in k: a[4] + k = 20.
 TEST(ExecOp3, IndexOffsetsInTheDisplacement) {
-  std::vector<Program> all = InMainFrameAndSmall(
-      "index offsets", "", "a: ARRAY 10 OF INTEGER; r: ARRAY 4 OF RECORD x, y: INTEGER END; i, j, k, s, t: INTEGER;",
-      "", R"(
+  ExpectAll(InMainAndFrame(
+      "index offsets", "a: ARRAY 10 OF INTEGER; r: ARRAY 4 OF RECORD x, y: INTEGER END; i, j, k, s, t: INTEGER;", R"(
     FOR i := 1 TO 10 DO a[i] := i * i END;
     s := 0;
     FOR i := 2 TO 10 DO s := s + a[i - 1] END;
@@ -426,15 +433,13 @@ TEST(ExecOp3, IndexOffsetsInTheDisplacement) {
     k := j - 1;
     WriteLn(s, " ", j, " ", t, " ", a[k] + k)
 )",
-      "285 5 56 20\r\n");
-  all.pop_back();  // a register procedure holds no arrays
-  ExpectAll(all);
+                           "285 5 56 20\r\n"));
 }
 
 // NOT of a BOOLEAN tested at once, alone and as the left operand of &:
 // b[3] and b[6] are TRUE; n = 1 + 2 + 4 + 5 = 12; m counts 2, 4 and 5.
 TEST(ExecOp3, NegatedConditions) {
-  std::vector<Program> all = InMainFrameAndSmall("negations", "", "b: ARRAY 6 OF BOOLEAN; i, n, m: INTEGER;", "", R"(
+  ExpectAll(InMainAndFrame("negations", "b: ARRAY 6 OF BOOLEAN; i, n, m: INTEGER;", R"(
     FOR i := 1 TO 6 DO IF i MOD 3 = 0 THEN b[i] := TRUE ELSE b[i] := FALSE END END;
     n := 0; m := 0;
     FOR i := 1 TO 6 DO
@@ -443,9 +448,7 @@ TEST(ExecOp3, NegatedConditions) {
     END;
     WriteLn(n, " ", m)
 )",
-                                                 "12 3\r\n");
-  all.pop_back();  // a register procedure holds no arrays
-  ExpectAll(all);
+                           "12 3\r\n"));
 }
 
 // Elements whose address is the sum of several parts (an array of arrays
@@ -453,27 +456,24 @@ TEST(ExecOp3, NegatedConditions) {
 // goes into the displacement. g[i][j] = 10i + j; k = 4 - i: g[1][3] +
 // g[2][2] + g[3][1] = 66, plus v[2] = 100i: 600.
 TEST(ExecOp3, ElementsOfSeveralParts) {
-  std::vector<Program> all = InMainFrameAndSmall(
-      "several parts", "",
-      "g: ARRAY 3 OF ARRAY 4 OF INTEGER; r: ARRAY 3 OF RECORD k: INTEGER; v: ARRAY 2 OF INTEGER END; "
-      "i, j, s: INTEGER;",
-      "", R"(
+  ExpectAll(InMainAndFrame("several parts",
+                           "g: ARRAY 3 OF ARRAY 4 OF INTEGER; r: ARRAY 3 OF RECORD k: INTEGER; v: ARRAY 2 OF "
+                           "INTEGER END; i, j, s: INTEGER;",
+                           R"(
     FOR i := 1 TO 3 DO FOR j := 1 TO 4 DO g[i][j] := i * 10 + j END END;
     FOR i := 1 TO 3 DO r[i].k := 4 - i; r[i].v[1] := i; r[i].v[2] := i * 100 END;
     s := 0;
     FOR i := 1 TO 3 DO s := s + g[i][r[i].k] + r[i].v[2] END;
     WriteLn(s, " ", g[3][4], " ", r[2].v[1])
 )",
-      "666 34 2\r\n");
-  all.pop_back();  // a register procedure holds no arrays
-  ExpectAll(all);
+                           "666 34 2\r\n"));
 }
 
 // A loop tested on its element offset in place of its index, and the
 // index worked out again behind it: after FOR i := 1 TO 30, i = 31; the sum
 // 1 + .. + 30 = 465; a loop that never runs leaves i at its first value.
 TEST(ExecOp3, LoopTestedOnTheOffset) {
-  std::vector<Program> all = InMainFrameAndSmall("offset test", "", "a: ARRAY 30 OF INTEGER; i, s: INTEGER;", "", R"(
+  ExpectAll(InMainAndFrame("offset test", "a: ARRAY 30 OF INTEGER; i, s: INTEGER;", R"(
     FOR i := 1 TO 30 DO a[i] := i END;
     Write(i, " ");
     s := 0;
@@ -482,9 +482,7 @@ TEST(ExecOp3, LoopTestedOnTheOffset) {
     FOR i := 5 TO 4 DO a[i] := 0 END;
     WriteLn(i, " ", a[5])
 )",
-                                                 "31 465 31 5 5\r\n");
-  all.pop_back();  // a register procedure holds no arrays
-  ExpectAll(all);
+                           "31 465 31 5 5\r\n"));
 }
 
 // An SFR and variables changed in place (xor CAPREL, Rn; add and sub of a

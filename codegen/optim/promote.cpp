@@ -79,8 +79,8 @@ std::vector<std::string> Candidates(const Code& code, const Loop& loop, const Pr
     // module variable only when the register saves a move.
     if (n < (frame ? 1 : 2) && SinkableStore(code, loop, word, at) >= code.size()) continue;
     if (frame ? !p.privFrame : Facts.asyncMemory) continue;
+    const long addr = frame ? 0 : std::strtol(word.c_str(), nullptr, 16);
     if (!frame) {
-      const long addr = std::strtol(word.c_str(), nullptr, 16);
       bool reached = false;
       for (const Span& s : spans) reached = reached || (s.lo <= addr + 1 && addr <= s.hi);
       if (reached) continue;
@@ -99,7 +99,7 @@ std::vector<std::string> Candidates(const Code& code, const Loop& loop, const Pr
         } else if (frame && FrameSlot(op) >= 0) {
           clean = clean && std::labs(FrameSlot(op) - FrameSlot(word)) >= 2;
         } else if (!frame && IsAbsolute(op)) {
-          clean = clean && std::labs(std::strtol(op.c_str(), nullptr, 16) - std::strtol(word.c_str(), nullptr, 16)) >= 2;
+          clean = clean && std::labs(std::strtol(op.c_str(), nullptr, 16) - addr) >= 2;
         }
       }
     }

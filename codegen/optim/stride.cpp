@@ -186,7 +186,8 @@ bool StrideOffsets(Code& code) {
         const int ri = RegOf(step.ops[0]);
         const int rv = RegOf(step.ops[1]);
         long c = 0;
-        if (ri <= 0 || rv == ri || rv == 0 || (rv < 0 && !ImmNumber(step.ops[1], c)) || !OnlyWriter(code, loop, k, ri)) continue;
+        if (ri <= 0 || rv == ri || rv == 0 || (rv < 0 && !ImmNumber(step.ops[1], c)) || !OnlyWriter(code, loop, k, ri))
+          continue;
         if (rv >= 0 && !OnlyWriter(code, loop, code.size(), rv)) continue;
         std::vector<Offset> offsets = Offsets(code, loop, ri, at);
         // One shift for all; worth it when an offset is computed on every pass.
