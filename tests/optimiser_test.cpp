@@ -128,4 +128,15 @@ TEST(Optimiser, LoopTestOnTheOffset) {
                    "\tmov\t0E002h, R5"}));
 }
 
+// An interrupt procedure switches to a register bank of its own first,
+// where R0 is a register like the others (here the pointer to an element):
+// [R0+#d] is no frame slot, and the loop reads the element on every pass.
+TEST(Optimiser, InterruptProcedureReadsThroughR0) {
+  const std::string isr =
+      Lines({"T0INT:", "\tadd\tCP, #32", "\tnop", "\tmov\tR15, #0", "L00001:", "\tadd\tR15, #1",
+             "\tmov\tR0, 0E008h", "\tshl\tR0, #1", "\tmov\tR1, [R0+#57342]", "\tcmp\tR15, R1",
+             "\tjmp\tULT, L00001", "\tmov\t0E00Ah, R15", "\tsub\tCP, #32", "\treti"});
+  EXPECT_EQ(Optimised(isr), isr);
+}
+
 }  // namespace

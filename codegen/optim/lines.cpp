@@ -238,6 +238,12 @@ size_t NextReal(const Code& code, size_t i) {
   return i;
 }
 
+bool OwnBankFirst(const Code& code, size_t from, size_t to) {
+  size_t i = NextReal(code, from + 1);
+  while (i < to && code[i].kind == Label) i = NextReal(code, i + 1);
+  return i < to && code[i].kind == Ins && code[i].mn == "add" && code[i].ops.size() == 2 && code[i].ops[0] == "CP";
+}
+
 bool In(std::string_view mn, std::initializer_list<std::string_view> set) {
   for (std::string_view s : set)
     if (mn == s) return true;

@@ -67,6 +67,9 @@ std::string LabelName(int32_t n);
 // theirs (line numbers of the code as it is).
 void Insert(Code& code, const std::map<size_t, std::string>& labels,
             std::map<size_t, std::vector<CodeLine>>& after);
+// Does the procedure from line from (its label) switch to a register bank
+// of its own first (add CP, an interrupt procedure's entry)?
+bool OwnBankFirst(const Code& code, size_t from, size_t to);
 // The next line at or after i that is no note nor deleted; code.size() if none.
 size_t NextReal(const Code& code, size_t i);
 

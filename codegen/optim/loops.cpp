@@ -22,7 +22,9 @@ Proc Scan(const Code& code, size_t from, size_t to) {
   p.from = from;
   p.to = to;
   p.used.insert(0);
-  int depth = 0;
+  // An interrupt procedure switches to its own bank first: its body is its
+  // own bank, where R0 is no frame pointer but a register like the others.
+  int depth = OwnBankFirst(code, from, to) ? -1 : 0;
   int cp = -1;  // the register that holds CP, for the line after mov Rx, CP
   for (size_t i = from; i < to; ++i) {
     const CodeLine& l = code[i];

@@ -71,7 +71,8 @@ std::vector<bool> PointerFromFrame(const Code& code) {
       close(i);
       start = i;
       any = l.kind == Fixed;
-      depth = 0;
+      // An interrupt procedure's body is its own bank: R0 there is no frame pointer.
+      depth = l.kind == Label && OwnBankFirst(code, i, code.size()) ? -1 : 0;
       continue;
     }
     if (l.kind != Ins) continue;
