@@ -139,4 +139,14 @@ TEST(Optimiser, InterruptProcedureReadsThroughR0) {
   EXPECT_EQ(Optimised(isr), isr);
 }
 
+// There R0 may point at a module variable too: after a store to that
+// variable, the word R0 points at is read again, not taken from R1.
+TEST(Optimiser, InterruptProcedurePointerR0SeesStores) {
+  const std::string isr =
+      Lines({"T0INT:", "\tadd\tCP, #32", "\tnop", "\tmov\tR0, 0E008h", "\tmov\tR1, [R0]", "\tmov\tR2, #5",
+             "\tmov\t0E000h, R2", "\tmov\tR3, [R0]", "\tadd\tR3, R1", "\tmov\t0E00Ah, R3", "\tsub\tCP, #32",
+             "\treti"});
+  EXPECT_EQ(Optimised(isr), isr);
+}
+
 }  // namespace

@@ -107,13 +107,15 @@ long Disp(const std::string& op) {
 
 long Address(const std::string& op) { return std::strtol(op.c_str(), nullptr, 16); }
 
-// The word op is written: what may be that word is unknown.
-void Stored(Known& k, const std::string& op) {
+// The word op is written: what may be that word is unknown. frame: R0 is
+// the frame pointer, so that [R0+#d] is no module variable.
+void Stored(Known& k, const std::string& op, bool frame) {
   for (auto& h : k.holds) {
     if (!IsMemory(h)) continue;
     if (IsAbsolute(op)) {
       // A module variable; the frame (R0) lies elsewhere.
-      if ((IsAbsolute(h) && std::labs(Address(h) - Address(op)) < 2) || (IsIndirect(h) && Base(h) != 0)) h.clear();
+      const bool pointer = IsIndirect(h) && (Base(h) != 0 || !frame);
+      if ((IsAbsolute(h) && std::labs(Address(h) - Address(op)) < 2) || pointer) h.clear();
     } else if (IsIndirect(op) && IsIndirect(h) && Base(h) == Base(op) && h != op &&
                h.find('h') == std::string::npos && op.find('h') == std::string::npos) {
       // The same base register, another word.
@@ -126,8 +128,8 @@ void Stored(Known& k, const std::string& op) {
 }
 
 // A word the tracker may take a register to hold.
-bool Trackable(const std::string& op, const ModuleFacts& f) {
-  if (IsIndirect(op) && Base(op) == 0) return true;  // a frame slot
+bool Trackable(const std::string& op, const ModuleFacts& f, bool frame) {
+  if (frame && IsIndirect(op) && Base(op) == 0) return true;  // a frame slot
   return !f.asyncMemory && (IsAbsolute(op) || IsIndirect(op));
 }
 
@@ -138,7 +140,7 @@ bool Has(const std::string& mn, std::initializer_list<const char*> set) {
 }
 
 // Knowledge after an instruction this pass does not rewrite.
-void Effect(Known& k, const CodeLine& l) {
+void Effect(Known& k, const CodeLine& l, bool frame) {
   const std::string& mn = l.mn;
   if (Has(mn, {"cmp", "cmpb", "push", "nop", "mul", "mulu", "div", "divu", "jb", "jnb", "jmp"})) return;
   if (Has(mn, {"ret", "reti"})) return;
@@ -156,7 +158,7 @@ void Effect(Known& k, const CodeLine& l) {
       }
     for (int r = 0; r < 16; ++r)
       if (!dst.empty() && dst[0] != '[' && Mentions(dst, r)) Written(k, r);
-    if (!dst.empty() && (dst[0] == '[' || IsAbsolute(dst))) Stored(k, dst);
+    if (!dst.empty() && (dst[0] == '[' || IsAbsolute(dst))) Stored(k, dst, frame);
     return;
   }
   if (Has(mn, {"bset", "bclr"})) {
@@ -170,13 +172,13 @@ void Effect(Known& k, const CodeLine& l) {
 
 // One line's effect on k; with `rewrite`, the line is also simplified
 // where k shows that a register or a word holds its value already.
-bool Step(Code& code, size_t i, Known& k, const ModuleFacts& facts, bool rewrite) {
+bool Step(Code& code, size_t i, Known& k, const ModuleFacts& facts, bool rewrite, bool frame) {
   CodeLine& l = code[i];
   if (l.mn == "mov" && l.ops.size() == 2) {
     const std::string d = l.ops[0];
     const std::string s = l.ops[1];
     const int rd = RegOf(d), rs = RegOf(s);
-    if (rd >= 0 && (IsImm(s) || Trackable(s, facts))) {
+    if (rd >= 0 && (IsImm(s) || Trackable(s, facts, frame))) {
       if (rewrite && k.holds[rd] == s && FlagsDead(code, i, false)) {
         l.gone = true;  // the register holds it already
         return true;
@@ -206,17 +208,17 @@ bool Step(Code& code, size_t i, Known& k, const ModuleFacts& facts, bool rewrite
       if (rd != rs) Copied(k, rd, rs);
       return false;
     }
-    if (rs >= 0 && Trackable(d, facts)) {
+    if (rs >= 0 && Trackable(d, facts, frame)) {
       if (rewrite && k.holds[rs] == d && FlagsDead(code, i, false)) {
         l.gone = true;  // the word holds this value already
         return true;
       }
-      Stored(k, d);
+      Stored(k, d, frame);
       if (!Mentions(d, rs)) k.holds[rs] = d;
       return false;
     }
   }
-  Effect(k, l);
+  Effect(k, l, frame);
   return false;
 }
 
@@ -299,8 +301,8 @@ LabelRefs Refs(const Code& code) {
 
 // One walk over the code: entry holds what is known at each label (met
 // with every jump's state on the way); grew: some entry changed.
-bool Walk(Code& code, std::vector<Known>& entry, const LabelRefs& refs, const ModuleFacts& facts,
-          bool rewrite, bool copies, bool& grew) {
+bool Walk(Code& code, std::vector<Known>& entry, const LabelRefs& refs, const std::vector<bool>& frame,
+          const ModuleFacts& facts, bool rewrite, bool copies, bool& grew) {
   bool any = false;
   grew = false;
   Known k;
@@ -333,20 +335,37 @@ bool Walk(Code& code, std::vector<Known>& entry, const LabelRefs& refs, const Mo
       continue;
     }
     if (rewrite && copies) any = ReadPartners(l, k) || any;
-    any = Step(code, i, k, facts, rewrite) || any;
+    any = Step(code, i, k, facts, rewrite, frame[i]) || any;
   }
   return any;
+}
+
+// For each line: is R0 the frame pointer there? Not in an interrupt
+// procedure, whose body is a register bank of its own (from its label, the
+// add CP after it, to its reti), where R0 is a register like the others.
+std::vector<bool> FramePointer(const Code& code) {
+  std::vector<bool> frame(code.size(), true);
+  bool own = false;
+  for (size_t i = 0; i < code.size(); ++i) {
+    const CodeLine& l = code[i];
+    if (l.gone || l.kind == Note) continue;
+    if (l.kind == Label && !OwnLabel(l.label) && OwnBankFirst(code, i, code.size())) own = true;
+    frame[i] = !own;
+    if (l.kind == Ins && l.mn == "reti") own = false;
+  }
+  return frame;
 }
 
 }  // namespace
 
 bool Track(Code& code, const ModuleFacts& facts, bool copies) {
   const LabelRefs refs = Refs(code);
+  const std::vector<bool> frame = FramePointer(code);
   std::vector<Known> entry(refs.count);  // top: no path seen yet
   bool grew = true;
-  for (int pass = 0; pass < 20 && grew; ++pass) Walk(code, entry, refs, facts, false, copies, grew);
+  for (int pass = 0; pass < 20 && grew; ++pass) Walk(code, entry, refs, frame, facts, false, copies, grew);
   if (grew) return false;  // no fixed point in time: nothing is rewritten
-  return Walk(code, entry, refs, facts, true, copies, grew);
+  return Walk(code, entry, refs, frame, facts, true, copies, grew);
 }
 
 }  // namespace RUKG
