@@ -103,13 +103,14 @@ TEST(Optimiser, OffsetOfTheIndexCopiedAtTheHead) {
 // else and the tests on both ways in bound it (0 to 10 at the head): the
 // index is worked out again behind the loop. Not without the entry test
 // (the index may be anything), nor where the shifted limit wraps round.
+// Where the tests bound the counter, its step and test end as one cmpi.
 TEST(Optimiser, LoopTestOnTheOffset) {
   EXPECT_EQ(Optimised(Lines({"\tmov\tR2, 0E004h", "\tcmp\tR2, #10", "\tjmp\tUGT, L00002", "L00001:",
                              "\tmov\tR4, R2", "\tshl\tR4, #1", "\tmov\t[R4+#100], R5", "\tadd\tR2, #1",
                              "\tcmp\tR2, #10", "\tjmp\tULE, L00001", "\tmov\t0E000h, R2", "L00002:",
                              "\tmov\t0E002h, R5"})),
             Lines({"\tmov\tR2, 0E004h", "\tcmp\tR2, #10", "\tjmp\tUGT, L00002", "\tmov\tR15, R2",
-                   "\tshl\tR15, #1", "L00001:", "\tmov\t[R15+#100], R5", "\tadd\tR15, #2", "\tcmp\tR15, #20",
+                   "\tshl\tR15, #1", "L00001:", "\tmov\t[R15+#100], R5", "\tcmpi2\tR15, #18",
                    "\tjmp\tULE, L00001", "\tmov\tR2, R15", "\tshr\tR2, #1", "\tmov\t0E000h, R2", "L00002:",
                    "\tmov\t0E002h, R5"}));
   EXPECT_EQ(Optimised(Lines({"\tmov\tR2, 0E004h", "L00001:", "\tmov\tR4, R2", "\tshl\tR4, #1",
@@ -123,9 +124,42 @@ TEST(Optimiser, LoopTestOnTheOffset) {
                              "\tcmp\tR2, #40000", "\tjmp\tULE, L00001", "\tmov\t0E000h, R2", "L00002:",
                              "\tmov\t0E002h, R5"})),
             Lines({"\tmov\tR2, 0E004h", "\tcmp\tR2, #40000", "\tjmp\tUGT, L00002", "\tmov\tR15, R2",
-                   "\tshl\tR15, #1", "L00001:", "\tmov\t[R15+#100], R5", "\tadd\tR15, #2", "\tadd\tR2, #1",
-                   "\tcmp\tR2, #40000", "\tjmp\tULE, L00001", "\tmov\t0E000h, R2", "L00002:",
+                   "\tshl\tR15, #1", "L00001:", "\tmov\t[R15+#100], R5", "\tadd\tR15, #2", "\tcmpi1\tR2, #39999",
+                   "\tjmp\tULE, L00001", "\tmov\t0E000h, R2", "L00002:",
                    "\tmov\t0E002h, R5"}));
+}
+
+// A counter's step and its test with a constant become one cmpi/cmpd
+// compared with the constant less the step: for a test on zero always
+// (0 - 1 is 65535), for an order only where the loop's tests bound the
+// counter so that its step cannot wrap round (0 to 10 at the head here),
+// and never where a later line reads the flags the compare left.
+TEST(Optimiser, CounterStepAndTestInOne) {
+  auto loop = [](const char* guard, const char* step, const char* test, const char* jump) {
+    return Lines({"\tmov\tR2, 0E004h", "\tcmp\tR2, #10", guard, "L00001:", "\tmov\t0E002h, R2", step, test, jump,
+                  "\tmov\t0E000h, R2", "L00002:", "\tmov\t0E006h, R5"});
+  };
+  const char* up = "\tjmp\tUGT, L00002";
+  const char* down = "\tjmp\tULT, L00002";
+  EXPECT_EQ(Optimised(loop(up, "\tadd\tR2, #1", "\tcmp\tR2, #10", "\tjmp\tULE, L00001")),
+            Lines({"\tmov\tR2, 0E004h", "\tcmp\tR2, #10", "\tjmp\tUGT, L00002", "L00001:", "\tmov\t0E002h, R2",
+                   "\tcmpi1\tR2, #9", "\tjmp\tULE, L00001", "\tmov\t0E000h, R2", "L00002:", "\tmov\t0E006h, R5"}));
+  EXPECT_EQ(Optimised(loop(down, "\tsub\tR2, #2", "\tcmp\tR2, #10", "\tjmp\tUGE, L00001")),
+            Lines({"\tmov\tR2, 0E004h", "\tcmp\tR2, #10", "\tjmp\tULT, L00002", "L00001:", "\tmov\t0E002h, R2",
+                   "\tcmpd2\tR2, #12", "\tjmp\tUGE, L00001", "\tmov\t0E000h, R2", "L00002:", "\tmov\t0E006h, R5"}));
+  // A test on zero needs no bounds: the entry test here bounds nothing.
+  EXPECT_EQ(Optimised(loop("\tjmp\tNE, L00002", "\tadd\tR2, #1", "\tcmp\tR2, #0", "\tjmp\tNE, L00001")),
+            Lines({"\tmov\tR2, 0E004h", "\tcmp\tR2, #10", "\tjmp\tNE, L00002", "L00001:", "\tmov\t0E002h, R2",
+                   "\tcmpi1\tR2, #65535", "\tjmp\tNE, L00001", "\tmov\t0E000h, R2", "L00002:",
+                   "\tmov\t0E006h, R5"}));
+  // No entry test: R2 may be 65535, whose step wraps round to 0 (ULE 10).
+  const std::string unbounded = Lines({"\tmov\tR2, 0E004h", "L00001:", "\tmov\t0E002h, R2", "\tadd\tR2, #1",
+                                       "\tcmp\tR2, #10", "\tjmp\tULE, L00001", "\tmov\t0E000h, R2"});
+  EXPECT_EQ(Optimised(unbounded), unbounded);
+  // Behind the loop the carry of the compare is read.
+  const std::string carry = Lines({"\tmov\tR2, 0E004h", "L00001:", "\tmov\t0E002h, R2", "\tadd\tR2, #1",
+                                   "\tcmp\tR2, #0", "\tjmp\tNE, L00001", "\tmov\t0E000h, R2", "\tjmp\tULT, L00001"});
+  EXPECT_EQ(Optimised(carry), carry);
 }
 
 // An interrupt procedure switches to a register bank of its own first,

@@ -116,6 +116,9 @@ bool StrideOffsets(Code& code);
 // Constants a loop loads into a register on every pass: loaded once, in
 // front of the loop.
 bool HoistConstants(Code& code);
+// A counter's step and its compare with a constant: one cmpi or cmpd (run
+// last: the other passes do not know these instructions).
+bool CounterCompares(Code& code);
 // The condition code that holds when cc does not ("" when none is known).
 std::string InverseCondition(const std::string& cc);
 

@@ -29,6 +29,7 @@ std::string Optimise(std::string_view text, ModuleFacts& f) {
     if (round == 2 || round == 3) any = StrideOffsets(code) || any;
     if (!any && round >= 3) break;  // the passes of the first rounds run in any case
   }
+  CounterCompares(code);
   return Render(code);
 }
 

@@ -5,8 +5,10 @@
 // #c before the conditional jump on both ways in) and are followed through
 // the moves, shifts and adds that make an element's address; anything else
 // makes the register's value unknown.
+#include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <vector>
 
 #include "codegen/optim/lines.h"
 
@@ -48,35 +50,6 @@ bool Bound(const Code& code, size_t j, bool taken, int& reg, Range& r) {
   return true;
 }
 
-// The ranges at the head label at line h: the one jump back to it (at or
-// before line last) and the fall into it must both bound a register.
-Ranges AtHead(const Code& code, size_t h, size_t last) {
-  Ranges r;
-  size_t back = code.size();
-  int jumps = 0;
-  for (size_t i = h + 1; i <= last; ++i)
-    if (!code[i].gone && code[i].kind == Ins && JumpTarget(code[i]) == code[h].label) {
-      back = i;
-      ++jumps;
-    }
-  // The way in: the loop's entry test, then perhaps moves into registers
-  // (values loaded in front of the loop) that leave the tested one alone.
-  size_t entry = Before(code, h);
-  std::array<bool, 16> written{};
-  while (entry < code.size() && code[entry].kind == Ins && code[entry].mn == "mov" && code[entry].ops.size() == 2 &&
-         RegOf(code[entry].ops[0]) >= 0) {
-    written[RegOf(code[entry].ops[0])] = true;
-    entry = Before(code, entry);
-  }
-  int r1 = -1, r2 = -1;
-  Range a, b;
-  if (jumps != 1 || entry >= code.size() || code[entry].kind != Ins || !Bound(code, entry, false, r1, a) ||
-      written[r1] || !Bound(code, back, true, r2, b) || r1 != r2)
-    return r;
-  r[r1] = {std::min(a.lo, b.lo), std::max(a.hi, b.hi)};
-  return r;
-}
-
 // The register's range after line l.
 void Effect(const CodeLine& l, Ranges& r) {
   for (const std::string& op : l.ops)
@@ -103,6 +76,46 @@ void Effect(const CodeLine& l, Ranges& r) {
   else if (l.mn == "shr" && imm && c < 16) x = {v.lo >> c, v.hi >> c};
   else if (l.mn == "and" && imm) x = {0, std::min(v.hi, c)};
   r[d] = x;
+}
+
+// The ranges at the head label at line h: the one jump back to it (at or
+// before line last) and the way in must both bound a register.
+Ranges AtHead(const Code& code, size_t h, size_t last) {
+  Ranges r;
+  size_t back = code.size();
+  int jumps = 0;
+  for (size_t i = h + 1; i <= last; ++i)
+    if (!code[i].gone && code[i].kind == Ins && JumpTarget(code[i]) == code[h].label) {
+      back = i;
+      ++jumps;
+    }
+  // The way in: the loop's entry test, then perhaps register arithmetic in
+  // front of the loop (values loaded, an offset made from the index), whose
+  // ranges follow from the test's.
+  size_t entry = Before(code, h);
+  std::vector<size_t> between;
+  while (entry < code.size() && code[entry].kind == Ins && !code[entry].frozen &&
+         In(code[entry].mn, {"mov", "add", "sub", "shl", "shr", "and"}) && code[entry].ops.size() == 2 &&
+         RegOf(code[entry].ops[0]) >= 0) {
+    between.push_back(entry);
+    entry = Before(code, entry);
+  }
+  int r1 = -1, r2 = -1;
+  Range a, b;
+  if (jumps != 1 || entry >= code.size() || code[entry].kind != Ins || !Bound(code, entry, false, r1, a) ||
+      !Bound(code, back, true, r2, b))
+    return r;
+  Ranges in;
+  in[r1] = a;
+  // A copy made right before the test holds the same value.
+  const size_t copy = Before(code, Before(code, entry));
+  if (copy < code.size() && code[copy].kind == Ins && code[copy].mn == "mov" && code[copy].ops.size() == 2) {
+    const int d = RegOf(code[copy].ops[0]), s = RegOf(code[copy].ops[1]);
+    if (d >= 0 && s >= 0 && (d == r1 || s == r1)) in[d] = in[s] = a;
+  }
+  for (auto it = between.rbegin(); it != between.rend(); ++it) Effect(code[*it], in);
+  r[r2] = {std::min(in[r2].lo, b.lo), std::max(in[r2].hi, b.hi)};
+  return r;
 }
 
 // The bytes the operand reaches, with the registers' ranges r.
