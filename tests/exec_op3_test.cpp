@@ -472,7 +472,8 @@ TEST(ExecOp3, ElementsOfSeveralParts) {
 // Counters stepped and tested in one cmpi/cmpd, at the edges of their
 // range: i from 65530 to 65534 (5 passes, then 65535); k from 65533 until
 // it wraps to 0 (3 passes); k = 7, 5, 3 while k >= 2 (s = 15, k = 1);
-// k = 3, 2, 1 while k > 0 (s = 6, k = 0); i from 0 to 2 (s = 15, i = 3).
+// k = 3, 2, 1 while k > 0 (s = 6, k = 0); i from 0 to 2 (s = 15, i = 3);
+// i from 1 to 10, the last i above 3 kept (10), s = 55, i = 11.
 TEST(ExecOp3, CountersSteppedAndTestedInOne) {
   ExpectAll(InMainAndFrame("counters", "i, k, n, s: INTEGER;", R"(
     n := 0;
@@ -489,9 +490,12 @@ TEST(ExecOp3, CountersSteppedAndTestedInOne) {
     Write(s, " ", k, " ");
     s := 0;
     FOR i := 0 TO 2 DO s := s + 5 END;
-    WriteLn(s, " ", i)
+    Write(s, " ", i, " ");
+    s := 0; k := 0;
+    FOR i := 1 TO 10 DO IF i > 3 THEN k := i END; s := s + i END;
+    WriteLn(i, " ", k, " ", s)
 )",
-                           "5 65535 0 3 15 1 6 0 15 3\r\n"));
+                           "5 65535 0 3 15 1 6 0 15 3 11 10 55\r\n"));
 }
 
 // A loop tested on its element offset in place of its index, and the

@@ -20,6 +20,7 @@ std::string Optimised(const std::string& text) {
   RUKG::ModuleFacts facts;
   facts.asyncMemory = false;
   facts.endLoop = true;
+  facts.nextLabel = 100;  // the labels the optimiser adds: L00100, ...
   return RUKG::Optimise(text, facts);
 }
 
@@ -160,6 +161,20 @@ TEST(Optimiser, CounterStepAndTestInOne) {
   const std::string carry = Lines({"\tmov\tR2, 0E004h", "L00001:", "\tmov\t0E002h, R2", "\tadd\tR2, #1",
                                    "\tcmp\tR2, #0", "\tjmp\tNE, L00001", "\tmov\t0E000h, R2", "\tjmp\tULT, L00001"});
   EXPECT_EQ(Optimised(carry), carry);
+}
+
+// A loop tested at its head, on a copy of its counter R1: tested again at
+// its end, where the step of R1 and the copy become a step of R14 (the copy
+// every read goes to), R1 dies, and the step and test are one cmpi. The
+// jump back is a changed line whose text still names L00002 (the jump it
+// was): what the registers hold there is known all the same.
+TEST(Optimiser, CopyOfTheCounterTakesItsPlace) {
+  EXPECT_EQ(Optimised(Lines({"\tmov\tR1, 0E004h", "L00001:", "\tmov\tR14, R1", "\tcmp\tR14, #10",
+                             "\tjmp\tUGT, L00002", "\tmov\t0E002h, R14", "\tmov\t0E006h, R1", "\tadd\tR1, #1",
+                             "\tjmp\tL00001", "L00002:", "\tmov\t0E000h, R1"})),
+            Lines({"\tmov\tR1, 0E004h", "\tmov\tR14, R1", "\tcmp\tR14, #10", "\tjmp\tUGT, L00002", "L00100:",
+                   "\tmov\t0E002h, R14", "\tmov\t0E006h, R14", "\tcmpi1\tR14, #9", "\tjmp\tULE, L00100",
+                   "L00002:", "\tmov\t0E000h, R14"}));
 }
 
 // An interrupt procedure switches to a register bank of its own first,

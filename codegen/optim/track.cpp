@@ -83,6 +83,8 @@ bool ReadPartners(CodeLine& l, const Known& k) {
     } else if (rd >= 0 || ops[0].rfind("RL", 0) == 0 || ops[0].rfind("RH", 0) == 0) {
       swapBase(ops[1]);
       if (l.mn == "mov" && rd >= 0) swap(ops[1]);
+    } else if (l.mn == "mov" && IsAbsolute(ops[0])) {
+      swap(ops[1]);  // a store of the register into a variable
     }
   } else if (l.mn == "cmp") {
     if (rd >= 0) swap(ops[0]);
@@ -168,6 +170,26 @@ void Effect(Known& k, const CodeLine& l, bool frame) {
     return;
   }
   Forget(k);  // call, idle, page overrides, anything else
+}
+
+// op Rd, x / mov P, Rd where P holds what Rd holds: the operation on P, the
+// register the reads of the copies go to, and Rd its copy (which may then
+// die): op P, x / mov Rd, P. The same values and flags.
+bool OnPartner(Code& code, size_t i, const Known& k) {
+  CodeLine& l = code[i];
+  if (!In(l.mn, {"add", "sub", "and", "or", "xor", "shl", "shr"}) || l.ops.size() != 2) return false;
+  const int rd = RegOf(l.ops[0]);
+  const size_t j = NextReal(code, i + 1);
+  if (rd < 0 || j >= code.size() || l.ops[1].find("+]") != std::string::npos ||
+      l.ops[1].find("[-") != std::string::npos)
+    return false;
+  CodeLine& m = code[j];
+  if (m.kind != Ins || m.frozen || m.mn != "mov" || m.ops.size() != 2 || RegOf(m.ops[1]) != rd) return false;
+  const int p = RegOf(m.ops[0]);
+  if (p < 0 || p == rd || Partner(k, rd) != p) return false;
+  SetIns(l, l.mn, {m.ops[0], l.ops[1]});
+  SetIns(m, "mov", {"R" + std::to_string(rd), m.ops[0]});
+  return true;
 }
 
 // One line's effect on k; with `rewrite`, the line is also simplified
@@ -263,7 +285,9 @@ std::map<std::string, bool> Closed(const Code& code) {
   for (const CodeLine& l : code) {
     if (l.gone || l.kind == Note || l.kind == Label) continue;
     const std::string target = JumpTarget(l);
-    std::string text = l.text;
+    // A changed line is its operands now: its text may name a label it no
+    // longer jumps to.
+    std::string text = l.changed ? "" : l.text;
     for (const std::string& op : l.ops) text += " " + op;
     for (const std::string& name : Names(text)) {
       auto it = closed.find(name);
@@ -334,7 +358,7 @@ bool Walk(Code& code, std::vector<Known>& entry, const LabelRefs& refs, const st
       k.top = true;
       continue;
     }
-    if (rewrite && copies) any = ReadPartners(l, k) || any;
+    if (rewrite && copies) any = OnPartner(code, i, k) || ReadPartners(l, k) || any;
     any = Step(code, i, k, facts, rewrite, frame[i]) || any;
   }
   return any;
