@@ -498,6 +498,22 @@ TEST(ExecOp3, CountersSteppedAndTestedInOne) {
                            "5 65535 0 3 15 1 6 0 15 3 11 10 55\r\n"));
 }
 
+// Elements copied to their neighbours, as insertion makes room: a = 10,
+// 20, .. 50 shifted up from a[1] (a = 10 10 20 30 40), then b[k] := a[k+1]
+// (b = 10 20 30 40) and r[2].x := r[1].y (a field: 7).
+TEST(ExecOp3, ElementsCopiedToElements) {
+  ExpectAll(InMainAndFrame("copies", "a: ARRAY 6 OF INTEGER; b: ARRAY 5 OF INTEGER; "
+                           "r: ARRAY 3 OF RECORD x, y: INTEGER END; i, j, k: INTEGER;", R"(
+    FOR i := 1 TO 5 DO a[i] := i * 10 END;
+    j := 5;
+    WHILE j > 1 DO a[j] := a[j - 1]; j := j - 1 END;
+    FOR k := 1 TO 4 DO b[k] := a[k + 1] END;
+    r[1].y := 7; r[2].x := r[1].y;
+    WriteLn(a[1], " ", a[2], " ", a[5], " ", b[1], " ", b[4], " ", r[2].x, " ", j)
+)",
+                           "10 10 40 10 40 7 1\r\n"));
+}
+
 // A loop tested on its element offset in place of its index, and the
 // index worked out again behind it: after FOR i := 1 TO 30, i = 31; the sum
 // 1 + .. + 30 = 465; a loop that never runs leaves i at its first value.

@@ -177,6 +177,22 @@ TEST(Optimiser, CopyOfTheCounterTakesItsPlace) {
                    "L00002:", "\tmov\t0E000h, R14"}));
 }
 
+// a[i] := a[k] is a move from memory to memory, which has no form with a
+// displacement: through the source's address register, both constant bases
+// go into displacements. Not where a base is a parameter's (an array passed
+// by reference: nothing to fold).
+TEST(Optimiser, ElementCopiedThroughARegister) {
+  EXPECT_EQ(Optimised(Lines({"\tmov\tR4, #0DFFEh", "\tmov\tR5, 0E100h", "\tshl\tR5, #1", "\tadd\tR4, R5",
+                             "\tmov\tR6, #0DFFEh", "\tmov\tR7, 0E102h", "\tshl\tR7, #1", "\tadd\tR6, R7",
+                             "\tmov\t[R4], [R6]", "\tadd\tR8, #1"})),
+            Lines({"\tmov\tR5, 0E100h", "\tshl\tR5, #1", "\tmov\tR7, 0E102h", "\tshl\tR7, #1",
+                   "\tmov\tR6, [R7+#57342]", "\tmov\t[R5+#57342], R6", "\tadd\tR8, #1"}));
+  const std::string param = Lines({"\tmov\tR4, [R0+#2]", "\tmov\tR5, 0E100h", "\tshl\tR5, #1", "\tadd\tR4, R5",
+                                   "\tmov\tR6, [R0+#4]", "\tmov\tR7, 0E102h", "\tshl\tR7, #1", "\tadd\tR6, R7",
+                                   "\tmov\t[R4], [R6]", "\tadd\tR8, #1"});
+  EXPECT_EQ(Optimised(param), param);
+}
+
 // An interrupt procedure switches to a register bank of its own first,
 // where R0 is a register like the others (here the pointer to an element):
 // [R0+#d] is no frame slot, and the loop reads the element on every pass.

@@ -77,9 +77,58 @@ bool BaseIntoDisp(Code& code, size_t a, const std::map<std::string, size_t>& lin
 
 }  // namespace
 
+namespace {
+
+// mov Rb, #base / add Rb, Rx / mov [Ra], [Rb], Rb dead behind: a move from
+// memory to memory has no form with a displacement, so the word goes
+// through Rb (mov Rb, [Rb] / mov [Ra], Rb) and the base can go into the
+// displacement of the load (and Ra's into the store's).
+bool Splittable(const Code& code, size_t e, const std::map<std::string, size_t>& lines) {
+  const CodeLine& E = code[e];
+  if (!Plain(E) || E.mn != "mov" || E.ops.size() != 2 || E.ops[0] == E.ops[1] ||
+      E.ops[0].find('+') != std::string::npos || E.ops[1].find('+') != std::string::npos || !IsIndirect(E.ops[0]) ||
+      !IsIndirect(E.ops[1]))
+    return false;
+  const int b = RegOf(E.ops[1].substr(1, E.ops[1].size() - 2));
+  size_t d = e;
+  while (d-- > 0 && (code[d].gone || code[d].kind == Note)) {
+  }
+  if (b < 0 || d >= code.size() || !Plain(code[d]) || code[d].mn != "add" || code[d].ops.size() != 2 ||
+      RegOf(code[d].ops[0]) != b || RegOf(code[d].ops[1]) < 0)
+    return false;
+  size_t a = d;
+  for (int n = 0; n < 4; ++n) {
+    while (a-- > 0 && (code[a].gone || code[a].kind == Note)) {
+    }
+    if (a >= code.size() || !Plain(code[a])) return false;
+    long base = 0;
+    if (code[a].mn == "mov" && code[a].ops.size() == 2 && RegOf(code[a].ops[0]) == b)
+      return ImmNumber(code[a].ops[1], base) && RegDeadOnPaths(code, e, b, lines);
+    if (!Between(code[a], b)) return false;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool IndexDisp(Code& code) {
-  const std::map<std::string, size_t> lines = LabelLines(code);
+  // The splits first (decided on the code as it is: they change what no
+  // other register's life depends on).
   bool any = false;
+  {
+    const std::map<std::string, size_t> lines = LabelLines(code);
+    std::map<size_t, std::vector<CodeLine>> after;
+    for (size_t e = 0; e < code.size(); ++e)
+      if (Splittable(code, e, lines)) after[e].push_back(code[e]);
+    for (auto& [e, store] : after) {
+      const std::string rb = code[e].ops[1].substr(1, code[e].ops[1].size() - 2);
+      SetIns(store[0], "mov", {code[e].ops[0], rb});
+      SetIns(code[e], "mov", {rb, code[e].ops[1]});
+    }
+    any = !after.empty();
+    if (any) Insert(code, {}, after);
+  }
+  const std::map<std::string, size_t> lines = LabelLines(code);
   for (size_t a = 0; a < code.size(); ++a) {
     CodeLine& A = code[a];
     long base = 0;
