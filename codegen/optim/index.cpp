@@ -75,10 +75,6 @@ bool BaseIntoDisp(Code& code, size_t a, const std::map<std::string, size_t>& lin
   return true;
 }
 
-}  // namespace
-
-namespace {
-
 // mov Rb, #base / add Rb, Rx / mov [Ra], [Rb], Rb dead behind: a move from
 // memory to memory has no form with a displacement, so the word goes
 // through Rb (mov Rb, [Rb] / mov [Ra], Rb) and the base can go into the
@@ -90,16 +86,13 @@ bool Splittable(const Code& code, size_t e, const std::map<std::string, size_t>&
       !IsIndirect(E.ops[1]))
     return false;
   const int b = RegOf(E.ops[1].substr(1, E.ops[1].size() - 2));
-  size_t d = e;
-  while (d-- > 0 && (code[d].gone || code[d].kind == Note)) {
-  }
+  const size_t d = Before(code, e);
   if (b < 0 || d >= code.size() || !Plain(code[d]) || code[d].mn != "add" || code[d].ops.size() != 2 ||
       RegOf(code[d].ops[0]) != b || RegOf(code[d].ops[1]) < 0)
     return false;
   size_t a = d;
   for (int n = 0; n < 4; ++n) {
-    while (a-- > 0 && (code[a].gone || code[a].kind == Note)) {
-    }
+    a = Before(code, a);
     if (a >= code.size() || !Plain(code[a])) return false;
     long base = 0;
     if (code[a].mn == "mov" && code[a].ops.size() == 2 && RegOf(code[a].ops[0]) == b)

@@ -238,6 +238,12 @@ size_t NextReal(const Code& code, size_t i) {
   return i;
 }
 
+size_t Before(const Code& code, size_t i) {
+  while (i-- > 0)
+    if (!code[i].gone && code[i].kind != Note) return i;
+  return code.size();
+}
+
 bool OwnBankFirst(const Code& code, size_t from, size_t to) {
   size_t i = NextReal(code, from + 1);
   while (i < to && code[i].kind == Label) i = NextReal(code, i + 1);

@@ -72,6 +72,9 @@ void Insert(Code& code, const std::map<size_t, std::string>& labels,
 bool OwnBankFirst(const Code& code, size_t from, size_t to);
 // The next line at or after i that is no note nor deleted; code.size() if none.
 size_t NextReal(const Code& code, size_t i);
+// The last line before i that is no note nor deleted (a label, perhaps);
+// code.size() if none.
+size_t Before(const Code& code, size_t i);
 
 // The module's facts of the current optimisation (set by Optimise).
 extern ModuleFacts Facts;

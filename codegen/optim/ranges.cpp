@@ -21,13 +21,6 @@ struct Range {
 };
 using Ranges = std::array<Range, 16>;
 
-// The real line before line i: a label or the code's start ends the search.
-size_t Before(const Code& code, size_t i) {
-  while (i-- > 0)
-    if (!code[i].gone && code[i].kind != Note) return i;
-  return code.size();
-}
-
 // What the jump at line j tells of the register its compare tested, on
 // the way the jump takes (taken) or on the way it falls through.
 bool Bound(const Code& code, size_t j, bool taken, int& reg, Range& r) {
