@@ -189,6 +189,32 @@ void WriteHex(int32_t v) {
   Line("\tret\t\t\t; writehex");
 }
 
+// -op3: each digit sent as soon as it is made, the highest first (the word
+// rotated round by a digit each time), with no buffer between.
+void WriteHexFast() {
+  Line("writehex:");
+  Ins("mov", "R3, #4");
+  Line("writeh_1:");
+  Ins("rol", "R1, #4");
+  Ins("mov", "R4, R1");
+  Ins("and", "R4, #15");
+  Ins("add", "R4, #48");
+  Ins("cmp", "R4, #57");
+  Ins("jmp", "ULE, writeh_2");
+  Ins("add", "R4, #7");
+  Line("writeh_2:");
+  E1();
+  Ins("mov", "S0TBUF, R4");
+  Line("writeh_3:");
+  E1();
+  Ins("jnb", "S0TIR, writeh_3");
+  E1();
+  Ins("bclr", "S0TIR");
+  Ins("sub", "R3, #1");
+  Ins("jmp", "NZ, writeh_1");
+  Line("\tret\t\t\t; writehex");
+}
+
 }  // namespace
 
 void InitUnit() {
@@ -265,7 +291,7 @@ void Put_Write(const Routines& used) {
   if (used.str) used.fast ? WriteStrFast() : WriteStr();
   if (used.ln) WriteLnRoutine();
   if (used.val) used.fast ? WriteValFast(v) : WriteVal(v);
-  if (used.hex) WriteHex(v);
+  if (used.hex) used.fast ? WriteHexFast() : WriteHex(v);
 }
 
 }  // namespace SProcs

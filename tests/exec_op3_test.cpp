@@ -514,6 +514,47 @@ TEST(ExecOp3, ElementsCopiedToElements) {
                            "10 10 40 10 40 7 1\r\n"));
 }
 
+// Single bits tested with ANDB: i ANDB 4 is set for i = 4..7 and 12..15
+// (n = 8); the even i sum to 0 + 2 + .. + 18 = 90; x = 4096 i has bit 15
+// for i MOD 16 >= 8 (k = 8). A value doubled while its top bit is clear and
+// doubled plus 1 when it is set (a copy of it is what the test reads): from
+// 1, after 15 passes c = 8000h, the 16th gives 1 (p = 1), four more 16.
+// y := x ANDB 8 is also used behind the test (x = 12: y = 8).
+TEST(ExecOp3, SingleBitsTested) {
+  for (const Program& p : InMainAndFrame("bits", "i, n, m, k, x, c, p, y, z: INTEGER;", R"(
+    n := 0; m := 0; k := 0;
+    FOR i := 0 TO 19 DO
+      IF i ANDB 4 # 0 THEN n := n + 1 END;
+      IF i ANDB 1 = 0 THEN m := m + i END;
+      x := i * 4096;
+      IF x ANDB $8000 # 0 THEN k := k + 1 END
+    END;
+    c := 1; p := 0;
+    FOR i := 1 TO 20 DO
+      IF c ANDB $8000 # 0 THEN c := c * 2 + 1; p := p + 1 ELSE c := c * 2 END
+    END;
+    x := 12; z := 0; y := x ANDB 8;
+    IF y # 0 THEN z := y END;
+    WriteLn(n, " ", m, " ", k, " ", c:h, " ", p, " ", z)
+)",
+                                          "8 90 8 0010 1 8\r\n"))
+    ExpectAll(WithLayouts(p));
+}
+
+// Copies whose source is not read again, as row and column offsets make
+// them: t[i][j] = 10 i + j; s := t[s][k MOD 3 + 1] MOD 3 + 1 from s = 1
+// for k = 1..6 reads t[1][2], t[1][3], t[2][1], t[1][2], t[1][3], t[2][1]
+// and gives s = 1, 2, 1, 1, 2, 1 (sum 8).
+TEST(ExecOp3, CopiesOfValuesNotReadAgain) {
+  ExpectAll(InMainAndFrame("copies", "t: ARRAY 3 OF ARRAY 3 OF INTEGER; i, j, k, s, sum: INTEGER;", R"(
+    FOR i := 1 TO 3 DO FOR j := 1 TO 3 DO t[i][j] := i * 10 + j END END;
+    s := 1; sum := 0;
+    FOR k := 1 TO 6 DO s := t[s][k MOD 3 + 1] MOD 3 + 1; sum := sum + s END;
+    WriteLn(s, " ", sum, " ", t[3][2])
+)",
+                           "1 8 32\r\n"));
+}
+
 // A loop tested on its element offset in place of its index, and the
 // index worked out again behind it: after FOR i := 1 TO 30, i = 31; the sum
 // 1 + .. + 30 = 465; a loop that never runs leaves i at its first value.

@@ -25,18 +25,18 @@ std::string Optimised(const std::string& text) {
 }
 
 // a[j - 1] through a copy of j: the 1 folds into the displacement (2 bytes
-// less) where the copy dies with the index; where it is read again, the
-// subtraction stays.
+// less) where the copy dies with the index (and then the index, dead too,
+// takes the copy's place); where it is read again, the subtraction stays.
 TEST(Optimiser, IndexMinusOneInTheDisplacement) {
   EXPECT_EQ(Optimised(Lines({"\tsub\tR4, #1", "\tmov\tR6, R4", "\tshl\tR6, #1", "\tmov\tR5, [R6+#57342]",
                              "\tmov\t0E000h, R5"})),
-            Lines({"\tmov\tR6, R4", "\tshl\tR6, #1", "\tmov\tR5, [R6+#57340]", "\tmov\t0E000h, R5"}));
+            Lines({"\tshl\tR4, #1", "\tmov\tR5, [R4+#57340]", "\tmov\t0E000h, R5"}));
   const std::string live = Lines({"\tsub\tR4, #1", "\tmov\tR6, R4", "\tshl\tR6, #1", "\tmov\tR5, [R6+#57342]",
                                   "\tadd\tR5, R4", "\tmov\t0E000h, R5"});
   EXPECT_EQ(Optimised(live), live);
   // A record of two words (shift 2), the index plus 3: 12 bytes further.
   EXPECT_EQ(Optimised(Lines({"\tadd\tR4, #3", "\tmov\tR6, R4", "\tshl\tR6, #2", "\tmov\t[R6+#100], R5"})),
-            Lines({"\tmov\tR6, R4", "\tshl\tR6, #2", "\tmov\t[R6+#112], R5"}));
+            Lines({"\tshl\tR4, #2", "\tmov\t[R4+#112], R5"}));
 }
 
 // An element's offset stepped along with its index in a free register
@@ -71,12 +71,13 @@ TEST(Optimiser, NegationTestedAtOnce) {
 }
 
 // An element of an array of arrays: base + row offset + column offset.
-// The base goes into the displacement and the first add becomes a move;
-// not where the sum is read again behind the access.
+// The base goes into the displacement and the first add becomes a move
+// (into R4 itself, which nothing reads behind); not where the sum is read
+// again behind the access.
 TEST(Optimiser, BaseOfSeveralPartsInTheDisplacement) {
   EXPECT_EQ(Optimised(Lines({"\tmov\tR3, #1000", "\tadd\tR3, R4", "\tadd\tR3, R5", "\tmov\tR6, [R3+#2]",
                              "\tmov\t0E000h, R6"})),
-            Lines({"\tmov\tR3, R4", "\tadd\tR3, R5", "\tmov\tR6, [R3+#1002]", "\tmov\t0E000h, R6"}));
+            Lines({"\tadd\tR4, R5", "\tmov\tR6, [R4+#1002]", "\tmov\t0E000h, R6"}));
   const std::string reread = Lines({"\tmov\tR3, #1000", "\tadd\tR3, R4", "\tadd\tR3, R5", "\tmov\tR6, [R3+#2]",
                                     "\tmov\t0E000h, R3"});
   EXPECT_EQ(Optimised(reread), reread);
@@ -112,7 +113,7 @@ TEST(Optimiser, LoopTestOnTheOffset) {
                              "\tmov\t0E002h, R5"})),
             Lines({"\tmov\tR2, 0E004h", "\tcmp\tR2, #10", "\tjmp\tUGT, L00002", "\tmov\tR15, R2",
                    "\tshl\tR15, #1", "L00001:", "\tmov\t[R15+#100], R5", "\tcmpi2\tR15, #18",
-                   "\tjmp\tULE, L00001", "\tmov\tR2, R15", "\tshr\tR2, #1", "\tmov\t0E000h, R2", "L00002:",
+                   "\tjmp\tULE, L00001", "\tshr\tR15, #1", "\tmov\t0E000h, R15", "L00002:",
                    "\tmov\t0E002h, R5"}));
   EXPECT_EQ(Optimised(Lines({"\tmov\tR2, 0E004h", "L00001:", "\tmov\tR4, R2", "\tshl\tR4, #1",
                              "\tmov\t[R4+#100], R5", "\tadd\tR2, #1", "\tcmp\tR2, #10", "\tjmp\tULE, L00001",
@@ -215,3 +216,66 @@ TEST(Optimiser, InterruptProcedurePointerR0SeesStores) {
 }
 
 }  // namespace
+
+// One bit tested with and: the bit jump in place of the and and its jump,
+// where the register and the flags are read nowhere behind. Not where the
+// masked value is read again, where a flag of the and is, or where the
+// target lies beyond the bit jump's reach (128 words).
+TEST(Optimiser, SingleBitTestedByABitJump) {
+  auto test = [](const char* mask, const char* cc, const char* behind) {
+    return Lines({"\tmov\tR5, 0E000h", mask, cc, "\tmov\tR6, #1", "\tadd\t0E002h, R6", "L00001:", behind,
+                  "\tadd\tR7, #1"});
+  };
+  EXPECT_EQ(Optimised(test("\tand\tR5, #4", "\tjmp\tEQ, L00001", "\tmov\t0E006h, R7")),
+            Lines({"\tmov\tR5, 0E000h", "\tjnb\tR5.2, L00001", "\tmov\tR6, #1", "\tadd\t0E002h, R6", "L00001:",
+                   "\tmov\t0E006h, R7", "\tadd\tR7, #1"}));
+  EXPECT_EQ(Optimised(test("\tand\tR5, #32768", "\tjmp\tNE, L00001", "\tmov\t0E006h, R7")),
+            Lines({"\tmov\tR5, 0E000h", "\tjb\tR5.15, L00001", "\tmov\tR6, #1", "\tadd\t0E002h, R6", "L00001:",
+                   "\tmov\t0E006h, R7", "\tadd\tR7, #1"}));
+  for (const char* behind : {"\tmov\t0E006h, R5", "\taddc\tR7, #0"}) {
+    const std::string kept = test("\tand\tR5, #1", "\tjmp\tZ, L00001", behind);
+    EXPECT_EQ(Optimised(kept), kept) << behind;
+  }
+  // 62 four-byte lines between (124 words) are in reach, 64 (128) are not.
+  auto far = [](int n) {
+    std::string s = Lines({"\tmov\tR5, 0E000h", "\tand\tR5, #8", "\tjmp\tNE, L00001"});
+    for (int k = 0; k < n; ++k) s += "\tmov\t0E" + std::to_string(100 + k) + "h, R7\r\n";
+    return s + Lines({"L00001:", "\tadd\tR7, #1"});
+  };
+  EXPECT_NE(Optimised(far(62)).find("\tjb\tR5.3, L00001"), std::string::npos);
+  EXPECT_EQ(Optimised(far(64)).find("\tjb\t"), std::string::npos);
+}
+
+// A bit of c tested on a copy of c (R4 := R15 on both ways round the loop
+// and in front of it): the bit jump tests R15, and the copies go. Where one
+// way gives R4 another value, R4 is tested.
+TEST(Optimiser, BitTestedOnTheRegisterCopied) {
+  auto loop = [](const char* other) {
+    return Lines({"\tmov\tR15, 0E000h", "\tmov\tR4, R15", "\tmov\tR2, #0", "L00001:", "\tand\tR4, #32768",
+                  "\tjmp\tEQ, L00002", "\tshl\tR15, #1", "\txor\tR15, #4129", "\tmov\tR4, R15", "\tjmp\tL00003",
+                  "L00002:", "\tshl\tR15, #1", other, "L00003:", "\tadd\tR2, #1", "\tcmp\tR2, #8",
+                  "\tjmp\tULT, L00001", "\tmov\t0E000h, R15", "\tadd\tR7, #1"});
+  };
+  EXPECT_EQ(Optimised(loop("\tmov\tR4, R15")),
+            Lines({"\tmov\tR15, 0E000h", "\tmov\tR2, #0", "L00001:", "\tjnb\tR15.15, L00002", "\tshl\tR15, #1",
+                   "\txor\tR15, #4129", "\tjmp\tL00003", "L00002:", "\tshl\tR15, #1", "L00003:", "\tadd\tR2, #1",
+                   "\tcmp\tR2, #8", "\tjmp\tULT, L00001", "\tmov\t0E000h, R15", "\tadd\tR7, #1"}));
+  EXPECT_NE(Optimised(loop("\tmov\tR4, 0E002h")).find("\tjnb\tR4.15, L00002"), std::string::npos);
+}
+
+// A copy whose source dies with it: the lines work in the source register.
+// Not where the source is read again, nor where the renamed register would
+// address memory for arithmetic (only R0 to R3 can).
+TEST(Optimiser, CopyOfADyingValueWorksInItsSource) {
+  EXPECT_EQ(Optimised(Lines({"\tmov\tR3, 0E040h", "\tmov\tR5, [R15+#57340]", "\tmov\tR6, R5", "\tshl\tR6, #1",
+                             "\tadd\tR3, R6", "\tmov\tR3, [R3+#57384]", "\tmov\t0E042h, R3", "\tadd\tR7, #1"})),
+            Lines({"\tmov\tR3, 0E040h", "\tmov\tR5, [R15+#57340]", "\tshl\tR5, #1", "\tadd\tR3, R5",
+                   "\tmov\tR3, [R3+#57384]", "\tmov\t0E042h, R3", "\tadd\tR7, #1"}));
+  const std::string read = Lines({"\tmov\tR3, 0E040h", "\tmov\tR5, [R15+#57340]", "\tmov\tR6, R5",
+                                  "\tshl\tR6, #1", "\tadd\tR3, R6", "\tmov\t0E044h, R5", "\tmov\t0E042h, R3",
+                                  "\tadd\tR7, #1"});
+  EXPECT_EQ(Optimised(read), read);
+  const std::string address = Lines({"\tmov\tR3, 0E040h", "\tmov\tR5, 0E046h", "\tmov\tR2, R5", "\tadd\tR3, [R2]",
+                                     "\tmov\t0E042h, R3", "\tadd\tR7, #1"});
+  EXPECT_EQ(Optimised(address), address);
+}

@@ -36,6 +36,47 @@ bool WholeOnly(const std::string& op, int r) {
   return !Mentions(op, r) || Renamed(op, r, r == 15 ? 14 : 15) != op;
 }
 
+// Operand op with Rd renamed Rs, as the instruction mn allows it: "" when
+// it cannot (a part of Rd, or an address register arithmetic cannot take).
+std::string RenamedFor(const std::string& mn, const std::string& op, int rd, int rs) {
+  if (!Mentions(op, rd)) return op;
+  if (!WholeOnly(op, rd) || op.find("[-") != std::string::npos) return "";
+  if (mn != "mov" && op[0] == '[' && rs > 3) return "";  // arithmetic reaches memory through R0 to R3 only
+  return Renamed(op, rd, rs);
+}
+
+bool IntoDyingSource(Code& code) {
+  const std::map<std::string, size_t> at = LabelLines(code);
+  bool any = false;
+  for (size_t i = 0; i < code.size(); ++i) {
+    CodeLine& I = code[i];
+    if (I.gone || I.kind != Ins || I.frozen || I.mn != "mov" || I.ops.size() != 2) continue;
+    const int rd = RegOf(I.ops[0]), rs = RegOf(I.ops[1]);
+    if (rd <= 0 || rs <= 0 || rd == rs || !RegDeadOnPaths(code, i, rs, at) || !FlagsUnread(code, i, at)) continue;
+    // The lines up to Rd's end, each with its operands renamed.
+    std::vector<std::pair<size_t, std::vector<std::string>>> renamed;
+    bool done = false;
+    for (size_t k = NextReal(code, i + 1); k < code.size() && !done; k = NextReal(code, k + 1)) {
+      const CodeLine& l = code[k];
+      if (l.kind != Ins || l.frozen || !Arithmetic(l.mn) || l.ops.size() != 2 || l.ops[0] == "CP") break;
+      if (Mentions(l.ops[0], rs) || Mentions(l.ops[1], rs)) break;
+      if (!Mentions(l.ops[0], rd) && !Mentions(l.ops[1], rd)) continue;
+      std::vector<std::string> ops = l.ops;
+      // A new value into Rd ends the copy's life: its source still reads the copy.
+      const bool reload = l.mn == "mov" && RegOf(l.ops[0]) == rd;
+      for (size_t n = reload ? 1 : 0; n < ops.size(); ++n) ops[n] = RenamedFor(l.mn, ops[n], rd, rs);
+      if (ops[0].empty() || ops[1].empty()) break;
+      renamed.emplace_back(k, ops);
+      done = reload || RegDeadOnPaths(code, k, rd, at);
+    }
+    if (!done) continue;
+    for (auto& [k, ops] : renamed) SetIns(code[k], code[k].mn, ops);
+    I.gone = true;
+    any = true;
+  }
+  return any;
+}
+
 }  // namespace
 
 bool Coalesce(Code& code) {
@@ -84,7 +125,7 @@ bool Coalesce(Code& code) {
       SetIns(K, "mov", {I.ops[0], I.ops[1]});
     any = true;
   }
-  return any;
+  return IntoDyingSource(code) || any;
 }
 
 bool MemoryOps(Code& code) {

@@ -457,7 +457,10 @@ bool RegDeadOnPaths(const Code& code, size_t i, int r, const std::map<std::strin
   size_t j = 0;
   while (NextLine(code, at, w, j)) {
     const CodeLine& l = code[j];
-    if (!JumpTarget(l).empty()) continue;
+    if (!JumpTarget(l).empty()) {
+      if (Mentions(l.ops[0], r)) return false;  // jb Rn.k reads Rn
+      continue;
+    }
     if (l.ops.size() == 2 && l.ops[0] == "CP" && l.ops[1] == "#32") {
       // An output statement in the next bank leaves this bank's registers
       // alone: go on behind it. Leaving this bank ends the path: no code

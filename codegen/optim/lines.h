@@ -122,6 +122,8 @@ bool HoistConstants(Code& code);
 // A counter's step and its compare with a constant: one cmpi or cmpd (run
 // last: the other passes do not know these instructions).
 bool CounterCompares(Code& code);
+// and Rn, #2^k / jmp EQ|NE: jnb|jb Rn.k (run last, as CounterCompares).
+bool BitTests(Code& code);
 // The condition code that holds when cc does not ("" when none is known).
 std::string InverseCondition(const std::string& cc);
 

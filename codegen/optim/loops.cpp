@@ -130,7 +130,8 @@ bool OnlyWriter(const Code& code, const Loop& loop, size_t i, int r) {
     if (j == i || l.gone || l.kind != Ins || l.ops.empty()) continue;
     for (const std::string& op : l.ops)
       if (Mentions(op, r) && (op.find("+]") != std::string::npos || op.find("[-") != std::string::npos)) return false;
-    if (l.mn != "cmp" && l.ops[0][0] != '[' && Mentions(l.ops[0], r)) return false;
+    // cmp, jb and jnb only read their first operand.
+    if (!In(l.mn, {"cmp", "jb", "jnb"}) && l.ops[0][0] != '[' && Mentions(l.ops[0], r)) return false;
   }
   return true;
 }

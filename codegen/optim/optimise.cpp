@@ -29,6 +29,7 @@ std::string Optimise(std::string_view text, ModuleFacts& f) {
     if (round == 2 || round == 3) any = StrideOffsets(code) || any;
     if (!any && round >= 3) break;  // the passes of the first rounds run in any case
   }
+  if (BitTests(code)) DeadMoves(code);  // copies only the bit's test read
   CounterCompares(code);
   return Render(code);
 }
