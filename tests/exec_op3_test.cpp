@@ -519,7 +519,9 @@ TEST(ExecOp3, ElementsCopiedToElements) {
 // for i MOD 16 >= 8 (k = 8). A value doubled while its top bit is clear and
 // doubled plus 1 when it is set (a copy of it is what the test reads): from
 // 1, after 15 passes c = 8000h, the 16th gives 1 (p = 1), four more 16.
-// y := x ANDB 8 is also used behind the test (x = 12: y = 8).
+// y := x ANDB 8 is also used behind the test (x = 12: y = 8). The same
+// from 3 with the test the other way round: 3 * 2^14 = C000h before the
+// 15th pass gives 8001h, the 16th 3 (p = 2), four more 48 = 30h.
 TEST(ExecOp3, SingleBitsTested) {
   for (const Program& p : InMainAndFrame("bits", "i, n, m, k, x, c, p, y, z: INTEGER;", R"(
     n := 0; m := 0; k := 0;
@@ -535,9 +537,14 @@ TEST(ExecOp3, SingleBitsTested) {
     END;
     x := 12; z := 0; y := x ANDB 8;
     IF y # 0 THEN z := y END;
-    WriteLn(n, " ", m, " ", k, " ", c:h, " ", p, " ", z)
+    Write(n, " ", m, " ", k, " ", c:h, " ", p, " ", z, " ");
+    c := 3; p := 0;
+    FOR i := 1 TO 20 DO
+      IF c ANDB $8000 = 0 THEN c := c * 2 ELSE c := c * 2 + 1; p := p + 1 END
+    END;
+    WriteLn(c:h, " ", p)
 )",
-                                          "8 90 8 0010 1 8\r\n"))
+                                          "8 90 8 0010 1 8 0030 2\r\n"))
     ExpectAll(WithLayouts(p));
 }
 
@@ -553,6 +560,32 @@ TEST(ExecOp3, CopiesOfValuesNotReadAgain) {
     WriteLn(s, " ", sum, " ", t[3][2])
 )",
                            "1 8 32\r\n"));
+}
+
+// An element offset worked out again from the index behind the loop's
+// exit test, as insertion does (a module array, the procedure's counters
+// in registers): 60, 50, .. 10 sorted into 10, 20, .. 60. Twice: the
+// second run finds them in order and moves none.
+TEST(ExecOp3, OffsetsWorkedOutAgain) {
+  const std::string src = R"(MODULE M;
+VAR a: ARRAY 6 OF INTEGER; k: INTEGER;
+PROCEDURE Sort(n: INTEGER);
+  VAR i, j, t: INTEGER;
+BEGIN
+  FOR i := 2 TO n DO
+    t := a[i]; j := i;
+    WHILE (j > 1) & (a[j - 1] > t) DO a[j] := a[j - 1]; j := j - 1 END;
+    a[j] := t
+  END
+END Sort;
+BEGIN
+  FOR k := 1 TO 6 DO a[k] := 70 - k * 10 END;
+  Sort(6);
+  Sort(6);
+  WriteLn(a[1], " ", a[2], " ", a[5], " ", a[6])
+END M.
+)";
+  ExpectAll(WithLayouts({"offsets", src, "10 20 50 60\r\n"}));
 }
 
 // A loop tested on its element offset in place of its index, and the

@@ -253,12 +253,12 @@ TEST(Optimiser, BitTestedOnTheRegisterCopied) {
   auto loop = [](const char* other) {
     return Lines({"\tmov\tR15, 0E000h", "\tmov\tR4, R15", "\tmov\tR2, #0", "L00001:", "\tand\tR4, #32768",
                   "\tjmp\tEQ, L00002", "\tshl\tR15, #1", "\txor\tR15, #4129", "\tmov\tR4, R15", "\tjmp\tL00003",
-                  "L00002:", "\tshl\tR15, #1", other, "L00003:", "\tadd\tR2, #1", "\tcmp\tR2, #8",
+                  "L00002:", "\tshr\tR15, #1", other, "L00003:", "\tadd\tR2, #1", "\tcmp\tR2, #8",
                   "\tjmp\tULT, L00001", "\tmov\t0E000h, R15", "\tadd\tR7, #1"});
   };
   EXPECT_EQ(Optimised(loop("\tmov\tR4, R15")),
             Lines({"\tmov\tR15, 0E000h", "\tmov\tR2, #0", "L00001:", "\tjnb\tR15.15, L00002", "\tshl\tR15, #1",
-                   "\txor\tR15, #4129", "\tjmp\tL00003", "L00002:", "\tshl\tR15, #1", "L00003:", "\tadd\tR2, #1",
+                   "\txor\tR15, #4129", "\tjmp\tL00003", "L00002:", "\tshr\tR15, #1", "L00003:", "\tadd\tR2, #1",
                    "\tcmp\tR2, #8", "\tjmp\tULT, L00001", "\tmov\t0E000h, R15", "\tadd\tR7, #1"}));
   EXPECT_NE(Optimised(loop("\tmov\tR4, 0E002h")).find("\tjnb\tR4.15, L00002"), std::string::npos);
 }
@@ -278,4 +278,46 @@ TEST(Optimiser, CopyOfADyingValueWorksInItsSource) {
   const std::string address = Lines({"\tmov\tR3, 0E040h", "\tmov\tR5, 0E046h", "\tmov\tR2, R5", "\tadd\tR3, [R2]",
                                      "\tmov\t0E042h, R3", "\tadd\tR7, #1"});
   EXPECT_EQ(Optimised(address), address);
+}
+
+// Bit 15 tested where both ways shift the register by one first: one shift
+// in front, and its carry tells the ways apart; the jump over the other
+// way's shift goes. Not where the label is also reached another way, nor
+// for another bit.
+TEST(Optimiser, TopBitTestedByTheCarryOfTheShift) {
+  auto test = [](const char* bit, const char* in) {
+    return Lines({"\tmov\tR4, 0E000h", "L00001:", bit, "\tshl\tR4, #1", "\txor\tR4, #4129", "\tjmp\tL00003",
+                  "L00002:", "\tshl\tR4, #1", "L00003:", "\tsub\tR5, #1", "\tjmp\tNZ, L00001", in,
+                  "\tmov\t0E000h, R4", "\tadd\tR7, #1"});
+  };
+  EXPECT_EQ(Optimised(test("\tjnb\tR4.15, L00002", "\tmov\t0E002h, R5")),
+            Lines({"\tmov\tR4, 0E000h", "L00001:", "\tshl\tR4, #1", "\tjmp\tNC, L00002", "\txor\tR4, #4129",
+                   "L00002:", "L00003:", "\tsub\tR5, #1", "\tjmp\tNZ, L00001", "\tmov\t0E002h, R5",
+                   "\tmov\t0E000h, R4", "\tadd\tR7, #1"}));
+  EXPECT_NE(Optimised(test("\tjb\tR4.15, L00002", "\tmov\t0E002h, R5")).find("\tjmp\tC, L00002"),
+            std::string::npos);
+  for (const std::string& kept : {test("\tjnb\tR4.14, L00002", "\tmov\t0E002h, R5"),
+                                 test("\tjnb\tR4.15, L00002", "\tjmp\tZ, L00002")})
+    EXPECT_EQ(Optimised(kept), kept);
+}
+
+// The insertion's inner loop: its index R15 with the offset R13 = 2 R15
+// stepped along. The offset of a[j] is computed again behind the exit test
+// (mov R5, R15 / shl R5, #1): it is R13, and a[j - 1], loaded for the test,
+// is stored from the register it was loaded into. Not where the offset's
+// step does not come right before the index's.
+TEST(Optimiser, OffsetKeptSteppedIsNotComputedAgain) {
+  auto loop = [](const char* step) {
+    return Lines({"\tmov\tR15, 0E000h", "\tmov\tR14, 0E002h", "\tmov\tR13, R15", "\tshl\tR13, #1",
+                  "L00006:", "\tmov\tR5, [R13+#57340]", "\tcmp\tR5, R14", "\tjmp\tULE, L00004",
+                  "\tmov\tR5, R15", "\tshl\tR5, #1", "\tmov\tR6, [R13+#57340]", "\tmov\t[R5+#57342], R6",
+                  step, "\tsub\tR15, #1", "\tcmp\tR15, #1", "\tjmp\tUGT, L00006", "L00004:",
+                  "\tmov\t0E000h, R15", "\tadd\tR7, #1"});
+  };
+  EXPECT_EQ(Optimised(loop("\tsub\tR13, #2")),
+            Lines({"\tmov\tR15, 0E000h", "\tmov\tR14, 0E002h", "\tmov\tR13, R15", "\tshl\tR13, #1",
+                   "L00006:", "\tmov\tR5, [R13+#57340]", "\tcmp\tR5, R14", "\tjmp\tULE, L00004",
+                   "\tmov\t[R13+#57342], R5", "\tsub\tR13, #2", "\tsub\tR15, #1", "\tcmp\tR15, #1",
+                   "\tjmp\tUGT, L00006", "L00004:", "\tmov\t0E000h, R15", "\tadd\tR7, #1"}));
+  EXPECT_NE(Optimised(loop("\tsub\tR13, #4")).find("\tshl\tR5, #1"), std::string::npos);
 }

@@ -7,7 +7,9 @@
 // NE), where neither Rn nor a flag is read behind: the general registers
 // are bit-addressable, and the bit jumps leave the flags alone. Where Rn
 // holds a copy of Rm on every way to the test, the bit of Rm is tested, and
-// the copies may go.
+// the copies may go. Where both ways then begin with shl Rn, #1 and the
+// bit is 15, the shift comes first and its carry is the test:
+//   jnb Rn.15, L / shl Rn, #1 / .. / L: shl Rn, #1   ->   shl Rn, #1 / jmp NC, L / .. / L:
 #include <cctype>
 #include <map>
 #include <set>
@@ -98,7 +100,53 @@ bool SameBefore(SameWalk& w, size_t i) {
   return false;
 }
 
+// Line i: shl r, #1?
+bool ShiftByOne(const Code& code, size_t i, int r) {
+  if (i >= code.size()) return false;
+  const CodeLine& l = code[i];
+  return l.kind == Ins && !l.frozen && l.mn == "shl" && l.ops.size() == 2 && RegOf(l.ops[0]) == r && l.ops[1] == "#1";
+}
+
+// Line i: an unconditional jump to the next instruction (only labels between)?
+bool JumpToNext(const Code& code, size_t i, const std::map<std::string, size_t>& at) {
+  if (i >= code.size() || !IsUncondJump(code[i]) || code[i].frozen) return false;
+  auto t = at.find(JumpTarget(code[i]));
+  if (t == at.end() || t->second < i) return false;
+  for (size_t k = NextReal(code, i + 1); k < t->second; k = NextReal(code, k + 1))
+    if (code[k].kind != Label) return false;
+  return true;
+}
+
 }  // namespace
+
+bool CarryTests(Code& code) {
+  const std::map<std::string, size_t> at = LabelLines(code);
+  const Refs refs = LabelRefs(code);
+  bool any = false;
+  for (size_t i = 0; i < code.size(); ++i) {
+    CodeLine& l = code[i];
+    if (l.gone || l.kind != Ins || l.frozen || !In(l.mn, {"jb", "jnb"}) || l.ops.size() != 2) continue;
+    const std::string& op = l.ops[0];
+    const size_t dot = op.find('.');
+    if (dot == std::string::npos || op.substr(dot) != ".15") continue;
+    const int r = RegOf(op.substr(0, dot));
+    auto t = at.find(l.ops[1]);
+    auto named = refs.find(l.ops[1]);
+    if (r < 0 || t == at.end() || named == refs.end() || named->second.size() != 1) continue;
+    const size_t a = NextReal(code, i + 1), b = NextReal(code, t->second + 1), before = Before(code, t->second);
+    // The label is reached by the bit jump alone: the line in front of it does not fall in.
+    if (t->second < i || !ShiftByOne(code, a, r) || !ShiftByOne(code, b, r) || before >= code.size() ||
+        code[before].kind != Ins || !(IsUncondJump(code[before]) || In(code[before].mn, {"ret", "reti"})))
+      continue;
+    const std::string target = l.ops[1], cc = l.mn == "jnb" ? "NC" : "C";
+    SetIns(l, "shl", {op.substr(0, dot), "#1"});
+    SetIns(code[a], "jmp", {cc, target});
+    code[b].gone = true;
+    if (JumpToNext(code, before, at)) code[before].gone = true;
+    any = true;
+  }
+  return any;
+}
 
 bool BitTests(Code& code) {
   const std::map<std::string, size_t> at = LabelLines(code);

@@ -124,6 +124,9 @@ bool HoistConstants(Code& code);
 bool CounterCompares(Code& code);
 // and Rn, #2^k / jmp EQ|NE: jnb|jb Rn.k (run last, as CounterCompares).
 bool BitTests(Code& code);
+// jnb Rn.15, L / shl Rn, #1 / .. / L: shl Rn, #1: shl Rn, #1 / jmp NC, L / .. / L:
+// (the carry of one shift in front tells the two ways apart).
+bool CarryTests(Code& code);
 // The condition code that holds when cc does not ("" when none is known).
 std::string InverseCondition(const std::string& cc);
 

@@ -30,6 +30,7 @@ std::string Optimise(std::string_view text, ModuleFacts& f) {
     if (!any && round >= 3) break;  // the passes of the first rounds run in any case
   }
   if (BitTests(code)) DeadMoves(code);  // copies only the bit's test read
+  CarryTests(code);
   CounterCompares(code);
   return Render(code);
 }

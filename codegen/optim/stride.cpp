@@ -5,7 +5,9 @@
 // a register of its own instead: computed once in front of the head, and
 // stepped right before Ri is (the step's flags then still come from Ri's).
 // The offset is Ri << s modulo 65536 at every line of the loop, so the
-// access reads the same word as before whatever values Ri takes.
+// access reads the same word as before whatever values Ri takes. Where the
+// loop computes the same offset again elsewhere (mov Rt, Ri / shl Rt, #s),
+// it copies the stepped register instead.
 #include <string>
 #include <vector>
 
@@ -162,6 +164,69 @@ bool TestOnOffset(Code& code, const Loop& loop, size_t k, int ri, long c, int sh
   return true;
 }
 
+// The lines of shl Rt, #s right behind mov Rt, Ri at line m, or code.size().
+size_t ShiftedCopy(const Code& code, size_t m, int ri, int s) {
+  const CodeLine& c = code[m];
+  if (c.gone || c.kind != Ins || c.frozen || c.mn != "mov" || c.ops.size() != 2 || RegOf(c.ops[1]) != ri)
+    return code.size();
+  const int rt = RegOf(c.ops[0]);
+  const size_t sh = NextReal(code, m + 1);
+  if (rt <= 0 || rt == ri || sh >= code.size() || code[sh].frozen || ShiftOf(code[sh], rt) != s) return code.size();
+  return sh;
+}
+
+// In loop: the register kept at Ri << s by StrideOffsets, or -1. It is set
+// so right in front of the head, and the loop changes it and Ri only by a
+// pair of steps, op Rp, #(c << s) right before op Ri, #c: at every other
+// line Rp is Ri << s modulo 65536.
+int SteppedOffset(const Code& code, const Loop& loop, int& ri, int& s) {
+  const size_t shl = Before(code, loop.head);
+  if (shl >= code.size() || code[shl].kind != Ins || code[shl].mn != "shl" || code[shl].ops.size() != 2) return -1;
+  const int rp = RegOf(code[shl].ops[0]);
+  const size_t mov = Before(code, shl);
+  if (rp <= 0 || mov >= code.size() || code[mov].kind != Ins || code[mov].ops.size() != 2) return -1;
+  ri = RegOf(code[mov].ops[1]);
+  s = ShiftOf(code[shl], rp);
+  if (ri <= 0 || s == 0 || ShiftedCopy(code, mov, ri, s) != shl) return -1;
+  for (size_t k = loop.head; k < loop.back; ++k) {
+    const CodeLine& a = code[k];
+    long d = 0, c = 0;
+    if (a.gone || a.kind != Ins || !In(a.mn, {"add", "sub"}) || a.ops.size() != 2 || RegOf(a.ops[0]) != rp ||
+        !ImmNumber(a.ops[1], d))
+      continue;
+    const size_t j = NextReal(code, k + 1);
+    const CodeLine& b = code[j];
+    if (b.kind == Ins && b.mn == a.mn && b.ops.size() == 2 && RegOf(b.ops[0]) == ri && ImmNumber(b.ops[1], c) &&
+        ((c << s) & 0xFFFF) == d && OnlyWriter(code, loop, k, rp) && OnlyWriter(code, loop, j, ri))
+      return rp;
+    return -1;
+  }
+  return -1;
+}
+
+// Offsets computed again from the index in a loop that keeps one stepped.
+bool KnownOffsets(Code& code) {
+  const std::map<std::string, size_t> at = LabelLines(code);
+  const Refs refs = LabelRefs(code);
+  bool any = false;
+  for (const Proc& p : Procs(code, true)) {
+    if (!p.ok) continue;
+    for (const Loop& loop : Loops(code, at, refs, p)) {
+      int ri = 0, s = 0;
+      const int rp = SteppedOffset(code, loop, ri, s);
+      if (rp < 0) continue;
+      for (size_t m = loop.head; m < loop.back; ++m) {
+        const size_t sh = ShiftedCopy(code, m, ri, s);
+        if (sh >= code.size() || RegOf(code[m].ops[0]) == rp || !AllFlagsUnread(code, sh, at)) continue;
+        SetIns(code[m], "mov", {code[m].ops[0], "R" + std::to_string(rp)});
+        code[sh].gone = true;
+        any = true;
+      }
+    }
+  }
+  return any;
+}
+
 }  // namespace
 
 bool StrideOffsets(Code& code) {
@@ -234,7 +299,7 @@ bool StrideOffsets(Code& code) {
     }
   }
   if (!after.empty()) Insert(code, {}, after);
-  return any;
+  return KnownOffsets(code) || any;
 }
 
 }  // namespace RUKG
