@@ -588,6 +588,21 @@ END M.
   ExpectAll(WithLayouts({"offsets", src, "10 20 50 60\r\n"}));
 }
 
+// A sieve: the inner loop steps k by the outer counter i (at most 50, so
+// k stays below 100 and its test can move onto the element offset). The
+// primes up to 50 are 15; the last, 47, leaves k = 94.
+TEST(ExecOp3, InnerLoopSteppedByTheOuterCounter) {
+  ExpectAll(InMainAndFrame("sieve", "p: ARRAY 50 OF INTEGER; i, k, n: INTEGER;", R"(
+    FOR i := 1 TO 50 DO p[i] := 1 END;
+    n := 0;
+    FOR i := 2 TO 50 DO
+      IF p[i] = 1 THEN n := n + 1; k := i + i; WHILE k <= 50 DO p[k] := 0; k := k + i END END
+    END;
+    WriteLn(n, " ", k)
+)",
+                           "15 94\r\n"));
+}
+
 // A loop tested on its element offset in place of its index, and the
 // index worked out again behind it: after FOR i := 1 TO 30, i = 31; the sum
 // 1 + .. + 30 = 465; a loop that never runs leaves i at its first value.

@@ -321,3 +321,22 @@ TEST(Optimiser, OffsetKeptSteppedIsNotComputedAgain) {
                    "\tjmp\tUGT, L00006", "L00004:", "\tmov\t0E000h, R15", "\tadd\tR7, #1"}));
   EXPECT_NE(Optimised(loop("\tsub\tR13, #4")).find("\tshl\tR5, #1"), std::string::npos);
 }
+
+// An inner loop stepped by the outer loop's counter (R14, 0 to 500 at the
+// outer head, changed behind the inner loop only): the inner index R15
+// stays within 0 .. 1000, so its test moves onto the offset (2 R15 <= 1000)
+// and R15 is worked out behind the inner loop. Not where the outer counter
+// may reach 40000: the index would wrap round where the offset does not.
+TEST(Optimiser, LoopTestOnTheOffsetStepByTheOuterCounter) {
+  auto loops = [](const char* limit) {
+    return Lines({"\tmov\tR14, 0E000h", "\tmov\tR12, #0", limit, "\tjmp\tUGT, L00009", "L00001:", "\tmov\tR15, R14",
+                  "\tcmp\tR15, #500", "\tjmp\tUGT, L00003", "L00002:", "\tmov\tR9, R15", "\tshl\tR9, #1",
+                  "\tmov\t[R9+#100], R12", "\tadd\tR15, R14", "\tcmp\tR15, #500", "\tjmp\tULE, L00002", "L00003:",
+                  "\tmov\t0E004h, R15", "\tadd\tR14, #1", limit, "\tjmp\tULE, L00001", "L00009:", "\tadd\tR7, #1"});
+  };
+  const std::string near = Optimised(loops("\tcmp\tR14, #500"));
+  EXPECT_NE(near.find(", #1000\r\n\tjmp\tULE, L00002"), std::string::npos) << near;
+  EXPECT_EQ(near.find("\tadd\tR15, R14"), std::string::npos) << near;
+  const std::string far = Optimised(loops("\tcmp\tR14, #40000"));
+  EXPECT_NE(far.find("\tadd\tR15, R14\r\n\tcmp\tR15, #500"), std::string::npos) << far;
+}

@@ -147,9 +147,16 @@ bool TestOnOffset(Code& code, const Loop& loop, size_t k, int ri, long c, int sh
     return false;
   const long top = code[k].mn == "add" ? hi + c : hi;
   if ((code[k].mn == "sub" && lo < c) || (top << shift) > 0xFFFF || (limit << shift) > 0xFFFF) return false;
+  std::vector<size_t> copies;  // copies of the index nothing reads
   for (size_t i = loop.head; i < loop.back; ++i) {
-    if (i == k || i == t || code[i].gone || code[i].kind != Ins) continue;
-    for (const std::string& op : code[i].ops)
+    const CodeLine& l = code[i];
+    if (i == k || i == t || l.gone || l.kind != Ins) continue;
+    const int to = l.mn == "mov" && l.ops.size() == 2 && RegOf(l.ops[1]) == ri ? RegOf(l.ops[0]) : -1;
+    if (to > 0 && to != ri && RegDeadOnPaths(code, i, to, at) && FlagsUnread(code, i, at)) {
+      copies.push_back(i);
+      continue;
+    }
+    for (const std::string& op : l.ops)
       if (Mentions(op, ri)) return false;
   }
   if (!RegDeadOnPaths(code, loop.back, ri, at)) {
@@ -160,8 +167,27 @@ bool TestOnOffset(Code& code, const Loop& loop, size_t k, int ri, long c, int sh
     SetIns(after[loop.back].back(), "shr", {reg, "#" + std::to_string(shift)});
   }
   code[k].gone = true;
+  for (size_t i : copies) code[i].gone = true;
   SetIns(test, "cmp", {rp, "#" + std::to_string(limit << shift)});
   return true;
+}
+
+// The largest value register rv, which loop does not change, may hold in
+// it: from a loop around it that changes rv in one place only, behind the
+// inner loop, and whose tests bound rv at its head.
+bool StepBound(const Code& code, const std::vector<Loop>& loops, const Loop& inner, int rv, long& most) {
+  for (const Loop& outer : loops) {
+    if (outer.head >= inner.head || outer.back <= inner.back) continue;
+    for (size_t k = inner.back + 1; k < outer.back; ++k) {
+      long lo = 0, hi = 0;
+      if (!code[k].gone && code[k].kind == Ins && !code[k].ops.empty() && RegOf(code[k].ops[0]) == rv &&
+          OnlyWriter(code, outer, k, rv) && HeadRange(code, outer.head, outer.back, rv, lo, hi)) {
+        most = hi;
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 // The lines of shl Rt, #s right behind mov Rt, Ri at line m, or code.size().
@@ -291,7 +317,9 @@ bool StrideOffsets(Code& code) {
             if (BaseOf(op) >= 0) op = "[" + rp + op.substr(op.find_first_of("+]"));
           SetIns(u, u.mn, ops);
         }
-        if (rv < 0) TestOnOffset(code, loop, k, ri, c, shift, rp, at, after);
+        long most = c;  // the largest step
+        if (rv < 0 || (step.mn == "add" && StepBound(code, loops, loop, rv, most)))
+          TestOnOffset(code, loop, k, ri, most, shift, rp, at, after);
         done.push_back({loop.head, loop.back});
         any = true;
         break;
