@@ -32,7 +32,7 @@ void Put_WriteLn();
 void Put_Strings();
 void Put_Write();
 // Only the subroutines the program calls; fast: the loops of writestr and
-// writeval tested at their ends (-op3).
+// writeval tested at their ends, writehex without its buffer (-op3).
 struct Routines {
   bool str = true, ln = true, val = true, hex = true;
   bool fast = false;

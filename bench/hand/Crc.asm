@@ -99,10 +99,9 @@ writeln_2:
 	bclr	S0TIR
 	ret			; writeln
 writehex:
-	mov	R2, #0E018h
-	add	R2, #8
 	mov	R3, #4
 writeh_1:
+	rol	R1, #4
 	mov	R4, R1
 	and	R4, #15
 	add	R4, #48
@@ -110,19 +109,12 @@ writeh_1:
 	jmp	ULE, writeh_2
 	add	R4, #7
 writeh_2:
-	mov	[-R2], R4
-	shr	R1, #4
-	sub	R3, #1
-	jmp	NZ, writeh_1
-	mov	R3, #4
-writeh_3:
-	mov	R4, [R2+]
 	mov	S0TBUF, R4
-writeh_4:
-	jnb	S0TIR, writeh_4
+writeh_3:
+	jnb	S0TIR, writeh_3
 	bclr	S0TIR
 	sub	R3, #1
-	jmp	NZ, writeh_3
+	jmp	NZ, writeh_1
 	ret			; writehex
 
 ; Vektoren:
