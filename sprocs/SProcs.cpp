@@ -157,12 +157,8 @@ void WriteVal(int32_t v) {
   Line("\tret\t\t\t; writeval");
 }
 
-void WriteHex(int32_t v) {
-  Line("writehex:");
-  Ins("mov", "R2, #" + HexWord(v));
-  Ins("add", "R2, #8");
-  Ins("mov", "R3, #4");
-  Line("writeh_1:");
+// writehex: the character of R1's low four bits into R4.
+void LowDigit() {
   Ins("mov", "R4, R1");
   Ins("and", "R4, #15");
   Ins("add", "R4, #48");
@@ -170,6 +166,15 @@ void WriteHex(int32_t v) {
   Ins("jmp", "ULE, writeh_2");
   Ins("add", "R4, #7");
   Line("writeh_2:");
+}
+
+void WriteHex(int32_t v) {
+  Line("writehex:");
+  Ins("mov", "R2, #" + HexWord(v));
+  Ins("add", "R2, #8");
+  Ins("mov", "R3, #4");
+  Line("writeh_1:");
+  LowDigit();
   Ins("mov", "[-R2], R4");
   Ins("shr", "R1, #4");
   Ins("sub", "R3, #1");
@@ -196,13 +201,7 @@ void WriteHexFast() {
   Ins("mov", "R3, #4");
   Line("writeh_1:");
   Ins("rol", "R1, #4");
-  Ins("mov", "R4, R1");
-  Ins("and", "R4, #15");
-  Ins("add", "R4, #48");
-  Ins("cmp", "R4, #57");
-  Ins("jmp", "ULE, writeh_2");
-  Ins("add", "R4, #7");
-  Line("writeh_2:");
+  LowDigit();
   E1();
   Ins("mov", "S0TBUF, R4");
   Line("writeh_3:");
