@@ -107,16 +107,6 @@ bool ShiftByOne(const Code& code, size_t i, int r) {
   return l.kind == Ins && !l.frozen && l.mn == "shl" && l.ops.size() == 2 && RegOf(l.ops[0]) == r && l.ops[1] == "#1";
 }
 
-// Line i: an unconditional jump to the next instruction (only labels between)?
-bool JumpToNext(const Code& code, size_t i, const std::map<std::string, size_t>& at) {
-  if (i >= code.size() || !IsUncondJump(code[i]) || code[i].frozen) return false;
-  auto t = at.find(JumpTarget(code[i]));
-  if (t == at.end() || t->second < i) return false;
-  for (size_t k = NextReal(code, i + 1); k < t->second; k = NextReal(code, k + 1))
-    if (code[k].kind != Label) return false;
-  return true;
-}
-
 }  // namespace
 
 bool CarryTests(Code& code) {
@@ -142,7 +132,9 @@ bool CarryTests(Code& code) {
     SetIns(l, "shl", {op.substr(0, dot), "#1"});
     SetIns(code[a], "jmp", {cc, target});
     code[b].gone = true;
-    if (JumpToNext(code, before, at)) code[before].gone = true;
+    // The jump over the other way's shift may now go to the next instruction.
+    CodeLine& over = code[before];
+    if (IsUncondJump(over) && !over.frozen && LabelFollows(code, before, JumpTarget(over))) over.gone = true;
     any = true;
   }
   return any;

@@ -106,13 +106,7 @@ bool Jumps(Code& code) {
       any = true;
     }
     // A jump to a label among the lines right after it.
-    bool toNext = false;
-    for (size_t j = i + 1; j < code.size(); ++j) {
-      if (code[j].gone || code[j].kind == Note) continue;
-      if (code[j].kind != Label) break;
-      if (code[j].label == target) toNext = true;
-    }
-    if (toNext) {
+    if (LabelFollows(code, i, target)) {
       l.gone = true;
       --uses[target];
       any = true;

@@ -244,6 +244,12 @@ size_t Before(const Code& code, size_t i) {
   return code.size();
 }
 
+bool LabelFollows(const Code& code, size_t i, const std::string& target) {
+  for (size_t j = NextReal(code, i + 1); j < code.size() && code[j].kind == Label; j = NextReal(code, j + 1))
+    if (code[j].label == target) return true;
+  return false;
+}
+
 bool OwnBankFirst(const Code& code, size_t from, size_t to) {
   size_t i = NextReal(code, from + 1);
   while (i < to && code[i].kind == Label) i = NextReal(code, i + 1);

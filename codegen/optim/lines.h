@@ -75,6 +75,9 @@ size_t NextReal(const Code& code, size_t i);
 // The last line before i that is no note nor deleted (a label, perhaps);
 // code.size() if none.
 size_t Before(const Code& code, size_t i);
+// Does the label named target stand among the labels right after line i
+// (a jump there goes to the next instruction)?
+bool LabelFollows(const Code& code, size_t i, const std::string& target);
 
 // The module's facts of the current optimisation (set by Optimise).
 extern ModuleFacts Facts;

@@ -190,7 +190,7 @@ bool StepBound(const Code& code, const std::vector<Loop>& loops, const Loop& inn
   return false;
 }
 
-// The lines of shl Rt, #s right behind mov Rt, Ri at line m, or code.size().
+// The line of shl Rt, #s right behind mov Rt, Ri at line m, or code.size().
 size_t ShiftedCopy(const Code& code, size_t m, int ri, int s) {
   const CodeLine& c = code[m];
   if (c.gone || c.kind != Ins || c.frozen || c.mn != "mov" || c.ops.size() != 2 || RegOf(c.ops[1]) != ri)
