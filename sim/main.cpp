@@ -10,11 +10,12 @@
 #include <cstring>
 #include <string>
 
-#include "hex.h"
-#include "machine.h"
-#include "program.h"
-#include "sfr.h"
-#include "text.h"
+#include "asm/hex.h"
+#include "asm/program.h"
+#include "asm/text.h"
+#include "chip/sfr.h"
+#include "sim/cpu/machine.h"
+#include "sim/run.h"
 
 namespace {
 

@@ -1,8 +1,10 @@
 // The run loop, the stop rules and the trace.
 #include <cinttypes>
 
-#include "machine.h"
-#include "sfr.h"
+#include "chip/sfr.h"
+#include "sim/cpu/machine.h"
+#include "sim/periph/periph.h"
+#include "sim/run.h"
 
 namespace c167sim {
 namespace {

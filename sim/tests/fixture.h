@@ -6,9 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "machine.h"
-#include "program.h"
-#include "sfr.h"
+#include "asm/program.h"
+#include "chip/sfr.h"
+#include "sim/cpu/machine.h"
+#include "sim/run.h"
 
 namespace c167sim::test {
 

@@ -37,9 +37,10 @@
 #include <string>
 #include <vector>
 
-#include "machine.h"
+#include "asm/program.h"
 #include "parser/RUKP.h"
-#include "program.h"
+#include "sim/cpu/machine.h"
+#include "sim/run.h"
 #include "support/in_process.h"
 
 namespace {

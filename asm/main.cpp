@@ -1,0 +1,130 @@
+// c167asm [options] Module.asm -- assembles a C167 program into Intel HEX.
+//
+// Exit status: 0 written; 1 bad command line, unreadable input or an output
+// that cannot be written; 2 errors in the source (no output is left then).
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+#include "asm/hex.h"
+#include "asm/listing.h"
+#include "asm/program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kVersion = "c167asm (rukc) 0.1";
+
+const char* const kUsage =
+    "usage: c167asm [options] Module.asm\n"
+    "  -o FILE      write the HEX file to FILE (default: Module.hex)\n"
+    "  -l, --list   also write a listing (.lst beside the HEX file)\n"
+    "  --bin        also write a plain binary image (.bin beside the HEX file)\n"
+    "  -h, --help   print this text\n"
+    "  --version    print the version\n";
+
+int Usage(const std::string& msg) {
+  std::fprintf(stderr, "c167asm: %s\n", msg.c_str());
+  std::fputs(kUsage, stderr);
+  return 1;
+}
+
+struct Output {
+  fs::path path;
+  std::string text;
+  fs::path temp;
+};
+
+// Writes every output beside its final name first and renames them only
+// when all are complete, so a failure leaves no partial file.
+bool WriteAll(std::vector<Output>& outs) {
+  bool ok = true;
+  for (auto& o : outs) {
+    o.temp = o.path;
+    o.temp += ".tmp" + std::to_string(getpid());
+    std::ofstream f(o.temp, std::ios::binary | std::ios::trunc);
+    f.write(o.text.data(), std::streamsize(o.text.size()));
+    f.close();
+    if (!f) {
+      std::fprintf(stderr, "c167asm: cannot write %s\n", o.path.string().c_str());
+      ok = false;
+      break;
+    }
+  }
+  std::error_code ec;
+  for (auto& o : outs) {
+    if (ok) {
+      fs::rename(o.temp, o.path, ec);
+      if (ec) {
+        std::fprintf(stderr, "c167asm: cannot write %s\n", o.path.string().c_str());
+        ok = false;
+      }
+    }
+    fs::remove(o.temp, ec);
+  }
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool list = false, bin = false;
+  std::string file, out;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "-l" || a == "--list") {
+      list = true;
+    } else if (a == "--bin") {
+      bin = true;
+    } else if (a == "-o") {
+      if (i + 1 >= argc || argv[i + 1][0] == '\0') return Usage("-o needs a file name");
+      out = argv[++i];
+    } else if (a == "-h" || a == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (a == "--version") {
+      std::printf("%s\n", kVersion);
+      return 0;
+    } else if (a.size() > 1 && a[0] == '-') {
+      return Usage("unknown option " + a);
+    } else if (file.empty()) {
+      file = a;
+    } else {
+      return Usage("only one file can be assembled");
+    }
+  }
+  if (file.empty()) return Usage("no file given");
+  fs::path hexPath = out.empty() ? fs::path(file).replace_extension(".hex") : fs::path(out);
+  fs::path lstPath = fs::path(hexPath).replace_extension(".lst");
+  fs::path binPath = fs::path(hexPath).replace_extension(".bin");
+  if (hexPath == fs::path(file) || (list && lstPath == fs::path(file)) ||
+      (bin && binPath == fs::path(file)))
+    return Usage("an output would overwrite the source");
+
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "c167asm: cannot open %s\n", file.c_str());
+    return 1;
+  }
+  c167sim::Program prog = c167sim::ReadProgramFile(file);
+  // An image without an included file (a board's start-up code) would
+  // flash a different program than the source says.
+  for (const auto& w : prog.missingIncludes) prog.errors.push_back(w);
+  if (!prog.errors.empty()) {
+    for (const auto& e : prog.errors) std::fprintf(stderr, "%s\n", e.c_str());
+    // An output of an earlier run would pass for this source's.
+    std::error_code ec;
+    for (const fs::path& p : {hexPath, lstPath, binPath})
+      if (p == hexPath || (p == lstPath && list) || (p == binPath && bin)) fs::remove(p, ec);
+    return 2;
+  }
+  std::vector<Output> outs = {{hexPath, c167sim::WriteHex(prog.data), {}}};
+  if (list) outs.push_back({lstPath, c167sim::WriteListing(prog, file), {}});
+  if (bin) outs.push_back({binPath, c167sim::BinaryImage(prog.data), {}});
+  return WriteAll(outs) ? 0 : 1;
+}

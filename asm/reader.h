@@ -1,0 +1,60 @@
+// c167asm: the state of one pass of the reader (internal to the reader and
+// its directives).
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "asm/operands.h"
+#include "asm/program.h"
+
+namespace c167sim {
+
+// What carries over from one pass to the next.
+struct Layout {
+  std::map<std::string, uint32_t> labels;  // labels of the pass before
+  std::map<std::string, int> jumpSize;     // "file:line" of a generic jmp/call -> its size
+  bool grew = false;                       // a generic jump grew in this pass
+  bool dropped = false;  // this pass left out a line for a name not known yet
+  bool stale = false;    // the labels come from a first pass that left out lines
+};
+
+struct Reader {
+  Program& p;
+  Layout& layout;
+  Symbols sym;
+  uint32_t loc = 0;
+  std::map<uint32_t, int> used;  // byte address -> line that placed it
+  bool ended = false;
+  int depth = 0;                 // include nesting
+  size_t current = 0;            // index of the line being read in p.lines
+};
+
+struct Where {
+  std::string file;
+  int line;
+};
+
+void Error(Reader& r, const Where& w, const std::string& msg);
+
+// Reserves n bytes at the location counter; false (with an error) when one
+// of them is already taken or beyond the address space.
+bool Place(Reader& r, const Where& w, uint32_t n);
+
+// Reads the lines of a text (the program or an included file).
+void ReadText(Reader& r, const std::string& text, const std::string& file);
+
+// Records where the line being read placed its bytes, for the listing.
+void Listed(Reader& r, uint32_t addr, uint32_t size);
+
+// "cpu", "include", "org", "assume", "DB", ... Returns false if `u` is none.
+bool Directive(Reader& r, const Where& w, const std::string& u, const std::string& arg);
+
+// NAME BIT REG.n, NAME EQU value.
+void Definition(Reader& r, const Where& w, const std::string& name, const std::string& kw,
+                const std::string& arg);
+
+bool IsDirective(const std::string& upper);
+
+}  // namespace c167sim

@@ -1,0 +1,166 @@
+// c167sim: the machine state, its memory, its reset and the byte executor
+// (sim/cpu). The peripherals that act on it are declared in
+// sim/periph/periph.h, the run loop in sim/run.h.
+#pragma once
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "asm/program.h"
+#include "sim/cpu/decode.h"
+
+namespace c167sim {
+
+static_assert(std::endian::native == std::endian::little,
+              "memory words are read and written as host words");
+
+// A periodic interrupt request: vector `vector` every `period` instructions,
+// `count` times (0: without end).
+struct IrqSource {
+  int vector = 0;
+  uint64_t period = 0;
+  uint64_t count = 0;
+  uint64_t fired = 0;
+};
+
+struct Config {
+  uint64_t maxSteps = 10'000'000;
+  std::string input;            // bytes for the serial receiver, unless inputFile is set
+  std::FILE* inputFile = nullptr;
+  std::FILE* liveOutput = nullptr;  // serial output also written here as it happens
+  std::FILE* trace = nullptr;       // --trace lines go here
+  std::FILE* notes = nullptr;       // watchdog resets and trap entries are told here (stderr)
+  std::vector<IrqSource> irqs;
+  uint32_t baud = 0;                // 0: serial bytes move at once
+  uint32_t clockHz = 20'000'000;    // fCPU: timers, serial line times, --stats
+  std::FILE* ports = nullptr;       // --ports: changes of output pins
+};
+
+// A write made by the current instruction, for the trace.
+struct Change { uint32_t addr; int size; uint16_t before; uint16_t after; };
+
+struct FreeDeleter { void operator()(void* p) const { std::free(p); } };
+
+constexpr uint32_t kMemSize = 1u << 24;
+constexpr int kTimerCount = 7;  // T0, T1, T2..T6
+constexpr int kPortCount = 4;   // P2, P3, P7, P8
+
+// The whole 24-bit address space is RAM (one zero-filled block that the
+// system maps lazily); the SFR areas are ordinary memory with a few
+// registers that have side effects (memory.cpp, serial.cpp). Beside it, one
+// decoded record per even address: the predecode cache.
+struct Machine {
+  const Program* prog = nullptr;
+  Config cfg;
+  std::unique_ptr<uint8_t[], FreeDeleter> mem;
+  std::unique_ptr<Decoded[], FreeDeleter> dec;
+  uint32_t ip = 0;           // physical address of the next instruction (CSP:IP)
+  uint32_t at = 0;           // address of the instruction being executed
+  uint32_t cp = 0xFC00;      // copy of CP, for the register accesses
+  uint64_t steps = 0;        // instructions executed
+  uint64_t cycles = 0;       // CPU states since reset
+  bool idling = false;       // idle runs: no instruction until a request wakes it
+  bool ramCode = false;      // code was decoded in internal RAM: GPR writes invalidate
+  // Something needs the careful step: a prefix, a pending request or trap,
+  // a trace, a changed interrupt register. The fast loop stops on it.
+  bool attention = true;
+  // Prefixes: extp/extpr/exts/extr/atomic cover the next `extLeft` instructions.
+  int extLeft = 0;
+  bool extPage = false, extSeg = false, extReg = false;
+  uint32_t extBase = 0;      // page or segment number of the override
+  // A hardware trap raised by the current instruction (TFR bit mask), and why.
+  uint16_t trapBits = 0;
+  std::string trapWhy;
+  // Serial receiver: the byte in S0RBUF has been read and the next may arrive.
+  bool rxTaken = true;
+  bool rxEnd = false;        // no more input
+  size_t inPos = 0;
+  uint64_t rxDue = 0;        // --baud: cycle at which the next byte has arrived
+  uint64_t txDone = 0;       // --baud: cycle at which the first queued byte has left
+  std::string output;        // everything sent through S0TBUF
+  // Watchdog: running until diswdt; it overflows (resets the chip) at
+  // cycle `wdtDue` unless srvwdt reloads it.
+  bool wdtOn = true;
+  bool initDone = false;     // einit or srvwdt ran: diswdt no longer works
+  uint64_t wdtDue = 0;
+  std::string txQueue;       // --baud: bytes written to S0TBUF, not yet sent
+  uint64_t resets = 0;       // watchdog resets so far
+  uint64_t traps = 0;        // hardware traps entered through the program's trap routines
+  uint64_t nextEvent = 0;    // earliest cycle at which a timed event is due
+  // Timers (timers.cpp): bit i set when timer i counts; the cycle of its last
+  // input tick, to which its register's count belongs.
+  uint8_t timersOn = 0;
+  uint64_t timerLast[kTimerCount] = {};
+  uint16_t latch[kPortCount] = {};  // output latches of P2, P3, P7, P8
+  std::vector<Change> changes;
+  bool tracing = false;
+  // Status of the run.
+  bool stopped = false;
+  int status = 0;
+  std::string message;
+};
+
+// Words of host memory at even addresses. Typed word accesses let the
+// compiler keep the machine's own fields in registers across them.
+inline uint16_t Rd16(const uint8_t* p) { return *reinterpret_cast<const uint16_t*>(p); }
+inline void Wr16(uint8_t* p, uint16_t v) { *reinterpret_cast<uint16_t*>(p) = v; }
+
+// True for the SFR (0FE00h..0FFFFh) and ESFR (0F000h..0F1FFh) areas, where
+// accesses may have side effects.
+inline bool InSfrArea(uint32_t a) {
+  uint32_t s = a >> 9;
+  return s == (0xFE00u >> 9) || s == (0xF000u >> 9);
+}
+
+// Memory as the bus sees it (physical addresses). Word addresses are even.
+uint8_t ReadByte(Machine& m, uint32_t a);
+uint16_t ReadWord(Machine& m, uint32_t a);
+void WriteByte(Machine& m, uint32_t a, uint8_t v);
+void WriteWord(Machine& m, uint32_t a, uint16_t v);
+// Reads without side effects (for tests, traces and the stop rules).
+uint16_t PeekWord(const Machine& m, uint32_t a);
+uint8_t PeekByte(const Machine& m, uint32_t a);
+void PokeWord(Machine& m, uint32_t a, uint16_t v);
+// Marks a written address: its decoded record (and that of a 4-byte
+// instruction just before it) must be decoded again. Most writes go to
+// data already marked, and cost one test.
+void InvalidateDecoded(Machine& m, uint32_t a);
+inline void Invalidate(Machine& m, uint32_t a) {
+  if (m.dec[a >> 1].kind != K_Stale) [[unlikely]] InvalidateDecoded(m, a);
+}
+
+// Registers.
+uint16_t Psw(const Machine& m);
+uint16_t Cp(const Machine& m);
+uint16_t Gpr(const Machine& m, int k);  // Rk of the current bank
+// The one place that says whether the chip runs segmented (SYSCON.SGTDIS clear).
+bool Segmented(const Machine& m);
+
+// A 16-bit data address (a long "mem" operand or an indirect address)
+// turned into a physical one: DPP[a >> 14] gives the page, unless an
+// extp/exts prefix overrides it.
+[[gnu::always_inline]] inline uint32_t DataAddress(const Machine& m, uint16_t a) {
+  if (m.extLeft > 0 && (m.extPage || m.extSeg)) [[unlikely]]
+    return m.extPage ? (m.extBase << 14) | (a & 0x3FFFu) : (m.extBase << 16) | a;
+  uint32_t page = Rd16(&m.mem[0xFE00u + 2u * (a >> 14)]) & 0x3FFu;
+  return (page << 14) | (a & 0x3FFFu);
+}
+
+// Loads the program, sets the reset state and finds the first instruction.
+void Reset(Machine& m, const Program& p, const Config& cfg);
+// The chip's reset (srst, watchdog) during a run: registers as after reset,
+// memory kept, execution from the start again.
+void ChipReset(Machine& m);
+
+// The byte executor (exec*.cpp). ExecuteOne runs the instruction at m.ip;
+// RunFast runs instructions while nothing needs the careful step, and
+// returns when one does or the step limit is reached.
+uint8_t ExecuteOne(Machine& m);  // returns the kind it ran (K_None: none)
+void RunFast(Machine& m, uint64_t stepLimit);
+
+}  // namespace c167sim

@@ -1,0 +1,60 @@
+// c167sim: the peripherals (sim/periph): the interrupt system with the
+// hardware traps and the stack checks, the serial channel with the
+// watchdog, the timers and the ports. They act on the machine state that
+// sim/cpu/machine.h declares.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "sim/cpu/machine.h"
+
+namespace c167sim {
+
+// Serial channel and interrupt system (interrupts.cpp, serial.cpp).
+void RxPull(Machine& m);                          // lets the next byte arrive
+void OnRegisterRead(Machine& m, uint32_t a);      // side effects of reads
+void AfterRegisterWrite(Machine& m, uint32_t a, uint16_t before, uint16_t after);
+bool TakeInterrupt(Machine& m);                   // accepts a pending request
+bool IdleWakeup(const Machine& m);                // a request with xxIE set is pending
+bool AcceptablePending(const Machine& m);         // a request can be accepted now
+bool IcAcceptable(const Machine& m, uint16_t ic); // this xxIC's request would be accepted
+uint64_t NextIrqStep(const Machine& m, bool idle);  // next --irq that could wake a wait
+void ServeWatchdog(Machine& m);                   // srvwdt
+void TickIrqs(Machine& m);                        // raises --irq requests that are due
+void TickTimed(Machine& m);                       // serial line and watchdog events due now
+void PlanEvents(Machine& m);                      // sets m.nextEvent
+// The serial line takes time: --baud, or the baud-rate generator runs (S0R).
+bool LineTimed(const Machine& m);
+
+// Timers and ports (timers.cpp, ports.cpp). The On* functions return true
+// when the address was theirs.
+void SyncTimers(Machine& m);                      // brings the counts up to m.cycles
+// The cycle of the next overflow or underflow of a running timer; wakeMode
+// 1: only of timers whose request would end idle (xxIE set), 2: only of
+// those whose request would be accepted now, 0: of all.
+uint64_t NextTimerEvent(const Machine& m, int wakeMode);
+bool OnTimerRead(Machine& m, uint32_t w);
+bool OnTimerWrite(Machine& m, uint32_t w, uint16_t before, uint16_t after);
+bool OnPortWrite(Machine& m, uint32_t w, uint16_t before, uint16_t after);
+
+// Waits in place (idle, or an instruction that jumps to itself) until
+// something can change the machine; ends the run when nothing can.
+void Wait(Machine& m, bool idle);
+
+// Hardware traps: Raise records one (TFR bit) for the current instruction;
+// EnterTrap enters a pending one after it.
+constexpr uint16_t TFR_STKOF = 0x4000, TFR_STKUF = 0x2000, TFR_UNDOPC = 0x0080,
+                   TFR_PRTFLT = 0x0008, TFR_ILLOPA = 0x0004, TFR_ILLINA = 0x0002;
+void Raise(Machine& m, uint16_t tfrBit, const std::string& why);
+void EnterTrap(Machine& m);
+// Software trap and interrupt entry: pushes PSW, CSP (segmented) and IP,
+// then continues at the vector. Returns false when the stack overflowed.
+bool EnterVector(Machine& m, uint32_t vectorAddr, uint16_t newPsw);
+
+// One push and one pop, with the stack checks (also after add/sub on SP).
+void Push(Machine& m, uint16_t v);
+uint16_t Pop(Machine& m);
+void CheckStackOverflow(Machine& m);
+void CheckStackUnderflow(Machine& m);
+
+}  // namespace c167sim

@@ -1,0 +1,23 @@
+// c167sim: the run loop (sim/run.cpp): one step at a time or fast while
+// nothing needs care, and the end of a run with its message.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "sim/cpu/machine.h"
+
+namespace c167sim {
+
+// Executes one instruction (or one interrupt or trap entry, or idle time).
+void Step(Machine& m);
+// Steps until the run stops; returns the exit status.
+int Run(Machine& m);
+
+// Stops the run with a status and a message; Where names an address by its
+// source line (or the address alone for a program without lines).
+void Stop(Machine& m, int status, const std::string& message);
+std::string Where(const Machine& m, uint32_t addr);
+// "file:line: what (source text)" for the instruction at addr.
+std::string Located(const Machine& m, uint32_t addr, const std::string& what);
+
+}  // namespace c167sim
