@@ -1,6 +1,7 @@
-// RUKG: the code generator. It owns the records shared with the parser, the
-// target parameters, the register pool and cache, and every operation that
+// RUKG: the code generator, as the parser and the driver see it: the records
+// shared with the parser, the target parameters, and every operation that
 // writes assembly lines into TAus, from the startup code to the vector table.
+// Its own state and helpers are in codegen/internal.h.
 #pragma once
 
 #include <array>
@@ -105,21 +106,14 @@ extern bool SfrDeclared;
 extern std::string ConfFile;
 
 // The generator's context: the procedure being compiled (its level, its
-// register pool, its kind), the relation last compared. The parser reads it
-// and tells the generator where procedures and FOR headers begin and end.
+// kind). The parser reads it and tells the generator where procedures and
+// FOR headers begin and end.
 extern int16_t curlev;
-extern int16_t NextReg;
-extern int16_t LastReg;
 extern bool SmallProc;  // a register (or interrupt) procedure: variables in registers
 extern bool IsInt;      // an interrupt procedure
-extern int16_t LastOp;
 
-extern std::array<int16_t, 16> RegUsed;
-extern std::array<int32_t, 16> Regs;
 extern std::array<int16_t, 4> DPP;
 extern std::array<VekEntry, 72> Vektoren;
-extern SFREqu* LEqu;
-extern int32_t NextLab;
 
 extern G_Type* boolType;
 extern G_Type* intType;
@@ -131,7 +125,7 @@ void InitUnit();
 // Objects and types live until the end of the run.
 G_Object* NewObject();
 G_Type* NewType();
-// Puts an SFR alias at the front of LEqu.
+// Adds an SFR alias (the latest is found first).
 SFREqu* NewAlias(const std::string& alias, const std::string& regName);
 
 // Items
@@ -141,10 +135,6 @@ void MakeItem(G_Item& x, const G_Object* obj);
 void IncLevel(int16_t n);
 
 // Registers
-void GetReg(int16_t& r);
-// Gives back a register taken with GetReg for a step's own use. A register
-// GetReg could not give (too many registers used) was never counted.
-void FreeReg(int32_t r);
 void RetReg(G_Item& x);
 // Register balance: every statement gives back the registers it took, and
 // a procedure ends with none taken. Checked by assertions in builds that
@@ -153,13 +143,7 @@ void RetReg(G_Item& x);
 using RegCounts = std::array<int16_t, 16>;
 RegCounts TakenRegs();
 void CheckRegs(const RegCounts& before);
-void TestRange(int32_t v);
 void Load(G_Item& x);
-// Makes x a value that code at this point can use: an element or field
-// whose address is in a register (RegI) becomes its value in that register;
-// a register variable of the current
-// procedure read from another bank is fetched into a scratch register.
-void Deref(G_Item& x);
 
 // Fields, indexing, increment
 void Field(G_Item& x, const G_Object* f);  // also sets x's type to the field's
@@ -173,7 +157,6 @@ void G_LoopHead(const G_Item& x);
 void G_ForLimit(G_Item& y);
 
 // Operators
-bool IsPot(int32_t& n, int32_t v);
 void Op1(int16_t op, G_Item& x);
 void Op2(int16_t op, G_Item& x, G_Item& y);
 
@@ -195,7 +178,6 @@ void StoreLV(G_Item& x);
 
 // Labels
 int32_t GetLabel();
-void SetLabel(int32_t L, const std::string& comment);
 void NewLabel(int32_t L, const std::string& comment);
 void SetProcLabel(const std::string& name, bool isInterrupt);
 
@@ -235,7 +217,6 @@ void G_EndCall();
 
 // Serial I/O and Sleep
 void IOCall(const G_Item& x, G_Item& y);
-void Put_Read();
 void OpenWrite();
 void PutWrite(G_Item& x, int16_t hex);
 void CloseWrite(bool ln);
@@ -245,12 +226,8 @@ void PutVerb();
 
 // Program frame
 void Open_Gen();
-void MapRAM();
 void Open();
 void Init_SProc(int32_t n);
 void End_Mod();
-// The vector table; from 0040h on only when the program can enable an
-// interrupt.
-void WriteVectors(bool interrupts = true);
 
 }  // namespace RUKG

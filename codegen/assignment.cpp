@@ -1,6 +1,7 @@
 // Assignment: the "mov" forms for every kind of target and source, and the
 // register cache kept consistent.
 #include "codegen/emit.h"
+#include "codegen/internal.h"
 #include "codegen/ops.h"
 
 namespace RUKG {
@@ -16,7 +17,7 @@ int16_t ElemForm(const G_Type* t) {
 // Completes the open "mov" line with the source operand and keeps the
 // register cache right: the target's old cached values are dropped.
 void DecY(G_Item X, G_Item Y) {
-  const int32_t key = Key(X);
+  const CacheKey key = Key(X);
   // Whatever register held the target's old value holds it no more (only
   // procedure variables are looked up in the cache).
   if (InRegister(X) || X.level != 0) ForgetKey(key);
@@ -72,7 +73,7 @@ void StoreStruct(G_Item& x, G_Item& y, const G_Type* t) {
   if (IsAddress(y)) RetReg(y);
   // The copy changed several variables at once: forget every cached value.
   for (int32_t q = NextReg; q <= LastReg; ++q)
-    if (IsReg(q)) Regs[q] = -1;
+    if (IsReg(q)) Regs[q] = CacheKey{};
 }
 
 // Case 1: BOOLEAN, INTEGER, array and record variables.

@@ -2,6 +2,7 @@
 #include "codegen/bank.h"
 
 #include "codegen/emit.h"
+#include "codegen/internal.h"
 
 namespace RUKG {
 
@@ -13,7 +14,7 @@ namespace {
 
 struct Saved {
   std::array<int16_t, 16> used;
-  std::array<int32_t, 16> regs;
+  std::array<CacheKey, 16> regs;
   int16_t next, last;
 };
 Saved home;
@@ -27,7 +28,7 @@ void EnterBank(int16_t next, int16_t last, int32_t frameReg, bool ready) {
   Foreign = true;
   for (int i = 1; i < 16; ++i) {
     RegUsed[i] = 0;
-    Regs[i] = -1;
+    Regs[i] = CacheKey{};
   }
   NextReg = next;
   LastReg = last;
@@ -46,7 +47,7 @@ void ResetBank() {
 void LeaveBank(bool keepCache) {
   RegUsed = home.used;
   if (keepCache) Regs = home.regs;
-  else Regs.fill(-1);
+  else Regs.fill(CacheKey{});
   NextReg = home.next;
   LastReg = home.last;
   Foreign = false;
@@ -95,7 +96,7 @@ void Fetch(G_Item& x) {
     Settle(x);
   }
   x.reg = t;
-  Regs[t] = -1;
+  Regs[t] = CacheKey{};
 }
 
 }  // namespace RUKG

@@ -8,6 +8,7 @@
 
 #include "codegen/bank.h"
 #include "codegen/emit.h"
+#include "codegen/internal.h"
 #include "codegen/frame.h"
 
 namespace RUKG {
@@ -191,7 +192,7 @@ void Return(const std::string& name, bool isInterrupt) {
       RUKS::Console("RegUsed[" + std::to_string(i) + "] = " + std::to_string(RegUsed[i]));
       leak = true;
     }
-    Regs[i] = -1;
+    Regs[i] = CacheKey{};
     RegUsed[i] = 0;
   }
   assert(RUKS::error || !leak);

@@ -1,6 +1,7 @@
 // Comparisons and jumps. A condition is never a value: "cmp" sets the
 // flags, LastOp remembers the relation, and CJump jumps when it is false.
 #include "codegen/emit.h"
+#include "codegen/internal.h"
 #include "codegen/frame.h"
 #include "codegen/ops.h"
 

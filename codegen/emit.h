@@ -136,10 +136,5 @@ inline void Extp(int n = 1) {
   if (DPP[3] != 3) Ins("extp", "#3, #" + std::to_string(n));
 }
 
-// Cache key of a variable: level * 65000 + adr, kept to 32 bits.
-inline int32_t Key(int32_t level, int32_t adr) {
-  return static_cast<int32_t>(static_cast<int64_t>(level) * 65000 + adr);
-}
-inline int32_t Key(const G_Item& x) { return Key(x.level, x.adr); }
 
 }  // namespace RUKG

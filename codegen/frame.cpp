@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "codegen/emit.h"
+#include "codegen/internal.h"
 #include "codegen/frame.h"
 #include "codegen/optim/optim.h"
 

@@ -1,6 +1,7 @@
 // Read, Write, WriteLn and Sleep on serial channel 0, and inline assembly.
 #include "codegen/bank.h"
 #include "codegen/emit.h"
+#include "codegen/internal.h"
 #include "codegen/ops.h"
 
 namespace RUKG {
@@ -61,7 +62,7 @@ void StoreReceived(G_Item& y) {
 // The serial routines work in the bank they are called from (writestr in
 // R1 and R2, writeval and writehex in R1 to R5, and MDL/MDH): no register
 // of the write bank still holds the variable its cache entry names.
-void SerialRoutineCalled() { Regs.fill(-1); }
+void SerialRoutineCalled() { Regs.fill(CacheKey{}); }
 
 }  // namespace
 

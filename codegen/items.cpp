@@ -4,6 +4,7 @@
 
 #include "codegen/bank.h"
 #include "codegen/emit.h"
+#include "codegen/internal.h"
 #include "codegen/frame.h"
 #include "codegen/ops.h"
 
@@ -29,7 +30,7 @@ bool IsInt;
 int16_t LastOp;
 
 std::array<int16_t, 16> RegUsed;
-std::array<int32_t, 16> Regs;
+std::array<CacheKey, 16> Regs;
 std::array<int16_t, 4> DPP;
 SFREqu* LEqu;
 
@@ -92,7 +93,7 @@ void InitUnit() {
   IsInt = false;
   LastOp = 0;
   RegUsed.fill(0);
-  Regs.fill(-1);
+  Regs.fill(CacheKey{});
   DPP = {0, 1, 2, 3};
   LEqu = nullptr;
   NextLab = 1;

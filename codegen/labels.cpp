@@ -1,5 +1,6 @@
 // Label numbers, label references and label definitions.
 #include "codegen/emit.h"
+#include "codegen/internal.h"
 #include "codegen/ops.h"
 
 namespace RUKG {

@@ -1,5 +1,6 @@
 // Unary, arithmetic, bitwise and short-circuit operators.
 #include "codegen/emit.h"
+#include "codegen/internal.h"
 #include "codegen/ops.h"
 
 namespace RUKG {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "codegen/RUKG.h"
+#include "codegen/internal.h"
 
 namespace RUKG {
 // Turns a constant condition into a comparison, so that the next
@@ -38,7 +38,7 @@ void EsfrOnly(G_Item& s);
 // variable its cache entry names.
 void Overwritten(int32_t r);
 // No register holds the procedure variable with cache key `key` any more.
-void ForgetKey(int32_t key);
+void ForgetKey(const CacheKey& key);
 // No register holds any procedure variable any more (a store through an
 // address may have changed any of them).
 void ForgetProcedureValues();

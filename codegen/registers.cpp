@@ -4,6 +4,7 @@
 
 #include "codegen/bank.h"
 #include "codegen/emit.h"
+#include "codegen/internal.h"
 #include "codegen/ops.h"
 
 namespace RUKG {
@@ -13,7 +14,7 @@ void GetReg(int16_t& r) {
   if (OpLevel > 1) {
     // Prefer a register that holds no cached value, so that the cache keeps
     // its entries longer.
-    while (r <= LastReg && (RegUsed[r] > 0 || Regs[r] != -1)) ++r;
+    while (r <= LastReg && (RegUsed[r] > 0 || !Regs[r].Empty())) ++r;
     if (r > LastReg) r = NextReg;
   }
   while (r <= LastReg && RegUsed[r] > 0) ++r;
@@ -32,16 +33,14 @@ void FreeReg(int32_t r) {
 }
 
 void Overwritten(int32_t r) {
-  // Only procedure variables are looked up in the cache (level 2 and more:
-  // keys from 129998 up; module variables' keys stay below 100000), so only
-  // their entries can lead to a wrong reuse.
-  constexpr int32_t kFirstProcedureKey = 100000;
-  if (IsReg(r) && Regs[r] >= kFirstProcedureKey) Regs[r] = -1;
+  // Only procedure variables are looked up in the cache, so only their
+  // entries can lead to a wrong reuse.
+  if (IsReg(r) && Regs[r].InProcedure()) Regs[r] = CacheKey{};
 }
 
-void ForgetKey(int32_t key) {
+void ForgetKey(const CacheKey& key) {
   for (int32_t r = NextReg; r <= LastReg; ++r)
-    if (IsReg(r) && Regs[r] == key) Regs[r] = -1;
+    if (IsReg(r) && Regs[r] == key) Regs[r] = CacheKey{};
 }
 
 void ForgetProcedureValues() {
@@ -85,7 +84,7 @@ void Load(G_Item& x) {
       Ins("mov", R(r), Imm(x.adr));
       x.mode = InReg;
       x.reg = r;
-      Regs[r] = -1;
+      Regs[r] = CacheKey{};
       return;
     case VarParam:
       if (Foreign && SmallProc && x.reg > HomeLastReg) {
@@ -117,7 +116,7 @@ void Load(G_Item& x) {
   }
   x.reg = 16;
   if (OpLevel > 0 && x.level != 0) {
-    int32_t key = Key(x);
+    CacheKey key = Key(x);
     for (int32_t c = NextReg; c <= 15; ++c) {
       if (IsReg(c) && Regs[c] == key) {
         x.reg = c;

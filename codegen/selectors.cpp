@@ -5,6 +5,7 @@
 // item denotes its value or its variable, so an element selected with a
 // constant index is a variable of its own.
 #include "codegen/emit.h"
+#include "codegen/internal.h"
 #include "codegen/ops.h"
 
 namespace RUKG {
@@ -197,7 +198,7 @@ void G_Inc(G_Item& x) {
     Ins("add", R(r), "#1");
     if (x.mode == VarParam) {
       Ins("mov", Ind(p), R(r));
-      Regs[p] = -1;
+      Regs[p] = CacheKey{};
       FreeReg(p);
     } else {
       Ins("mov", Frame(x.adr), R(r));
