@@ -1,6 +1,7 @@
 // Label numbers, label references and label definitions.
 #include "codegen/emit.h"
 #include "codegen/internal.h"
+#include "codegen/labelname.h"
 #include "codegen/ops.h"
 
 namespace RUKG {
@@ -9,13 +10,7 @@ int32_t NextLab = 1;
 
 namespace {
 
-// "L" and the number, with leading zeros to five digits.
-void PutLabelName(int32_t L) {
-  std::string d = std::to_string(L);
-  std::string s = "L";
-  if (d.size() < 5) s.append(5 - d.size(), '0');
-  RUKS::Put(s + d);
-}
+void PutLabelName(int32_t L) { AppendLabelName(RUKS::TAus.buf, L); }
 
 }  // namespace
 

@@ -206,11 +206,6 @@ std::map<std::string, size_t> LabelLines(const Code& code) {
   return at;
 }
 
-std::string LabelName(int32_t n) {
-  std::string d = std::to_string(n);
-  return "L" + std::string(d.size() < 5 ? 5 - d.size() : 0, '0') + d;
-}
-
 void Insert(Code& code, const std::map<size_t, std::string>& labels,
             std::map<size_t, std::vector<CodeLine>>& after) {
   if (labels.empty() && after.empty()) return;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "codegen/labelname.h"
 #include "codegen/optim/optim.h"
 
 namespace RUKG {
@@ -61,8 +62,6 @@ bool OwnLabel(const std::string& name);
 std::vector<std::string> Names(std::string_view text);
 // The line of every label that is still there.
 std::map<std::string, size_t> LabelLines(const Code& code);
-// A new label of the compiler's kind: L and the number, five digits at the least.
-std::string LabelName(int32_t n);
 // Puts the labels in front of their lines and the extra lines behind
 // theirs (line numbers of the code as it is).
 void Insert(Code& code, const std::map<size_t, std::string>& labels,
