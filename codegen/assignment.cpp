@@ -14,9 +14,9 @@ int16_t ElemForm(const G_Type* t) {
   return t->form;
 }
 
-// Completes the open "mov" line with the source operand and keeps the
+// Writes "mov dest, source" (the source operand is Y) and keeps the
 // register cache right: the target's old cached values are dropped.
-void DecY(G_Item X, G_Item Y) {
+void DecY(G_Item X, G_Item Y, const std::string& dest) {
   const CacheKey key = Key(X);
   // Whatever register held the target's old value holds it no more (only
   // procedure variables are looked up in the cache).
@@ -27,10 +27,10 @@ void DecY(G_Item X, G_Item Y) {
   const std::string source = Operand(Y);
   if (source.empty() || (Y.mode == Var && Y.level != 0)) {
     RUKS::Mark(Y.mode == Var ? "level!" : "mode not Var?");
-    RUKS::PutLn();
+    Emit("mov", {dest});
     return;
   }
-  EndIns(source);
+  Emit("mov", {dest, source});
   if (InRegister(Y) && !IsAddress(X)) {
     // The source register now holds the target's value too, and no other
     // one does; when another holder shares it (a loop variable, a cached
@@ -65,8 +65,8 @@ void StoreStruct(G_Item& x, G_Item& y, const G_Type* t) {
   int16_t r;
   GetReg(r);
   for (int32_t k = 0; k < words; ++k) {
-    Ins("mov", R(r), StructWord(y, t->size, k));
-    Ins("mov", StructWord(x, t->size, k), R(r));
+    Emit("mov", {R(r), StructWord(y, t->size, k)});
+    Emit("mov", {StructWord(x, t->size, k), R(r)});
   }
   FreeReg(r);
   if (IsAddress(x)) RetReg(x);
@@ -84,20 +84,15 @@ void StoreVariable(G_Item& x, G_Item& y) {
       // takes a source element through its address as well.
       if (x.mode == Var) Deref(y);
       Load(y);
-      if (x.mode == Var) BeginIns("mov", GlobalAdr(x.adr));
-      else BeginIns("mov", Ind(x.reg));
-      DecY(x, y);
+      DecY(x, y, x.mode == Var ? GlobalAdr(x.adr) : Ind(x.reg));
     } else if (x.level == curlev) {
       if (SmallProc && !IsAddress(x)) {
         if (x.reg == y.reg) return;
-        BeginIns("mov", R(x.reg));
-        DecY(x, y);
+        DecY(x, y, R(x.reg));
       } else {
         Load(y);
         Deref(y);
-        if (IsAddress(x)) BeginIns("mov", Disp(x.reg, x.adr));
-        else BeginIns("mov", Frame(x.adr));
-        DecY(x, y);
+        DecY(x, y, IsAddress(x) ? Disp(x.reg, x.adr) : Frame(x.adr));
       }
     } else {
       RUKS::Mark("level!");
@@ -112,22 +107,21 @@ void StoreVariable(G_Item& x, G_Item& y) {
       if (y.mode == Const) {
         int16_t t;
         GetReg(t);
-        Ins("mov", R(t), Imm(y.adr));
-        Ins("mov", Ind(x.reg), R(t));
+        Emit("mov", {R(t), Imm(y.adr)});
+        Emit("mov", {Ind(x.reg), R(t)});
         FreeReg(t);
       } else {
-        BeginIns("mov", Ind(x.reg));
-        DecY(x, y);
+        DecY(x, y, Ind(x.reg));
       }
       return;
     }
     // The slot holds the parameter's address.
     int16_t p;
     GetReg(p);
-    Ins("mov", R(p), Frame(x.adr));
+    Emit("mov", {R(p), Frame(x.adr)});
     // (The outcome of "&" or OR is a value in the register it was computed in.)
     if (!InRegister(y) && y.mode != ParReg && y.mode != CondJump) Load(y);
-    Ins("mov", Ind(p), R(y.reg));
+    Emit("mov", {Ind(p), R(y.reg)});
     RetReg(y);
     FreeReg(p);
     return;
@@ -140,20 +134,20 @@ void StoreSfr(G_Item& x, G_Item& y) {
   Deref(y);
   if (y.mode == Const) {
     SfrPrefix(x, false);
-    Ins("mov", x.sfrName, Imm(y.adr));
+    Emit("mov", {x.sfrName, Imm(y.adr)});
   } else if (InRegister(y) || y.mode == ParReg) {
     SfrPrefix(x, true);
-    Ins("mov", x.sfrName, R(y.reg));
+    Emit("mov", {x.sfrName, R(y.reg)});
     RetReg(y);
   } else if (y.mode == VarParam && SmallProc && DPP[3] == 3) {
     SfrPrefix(x, true);
-    Ins("mov", x.sfrName, Ind(y.reg));
+    Emit("mov", {x.sfrName, Ind(y.reg)});
   } else {
     // (With DPP3 remapped the variable is fetched first: the page override
     // for the SFR would also move the indirect operand to page 3.)
     Load(y);
     SfrPrefix(x, true);
-    Ins("mov", x.sfrName, R(y.reg));
+    Emit("mov", {x.sfrName, R(y.reg)});
     RetReg(y);
   }
 }
@@ -166,8 +160,8 @@ void SfrThroughRegister(G_Item& y, const std::string& target) {
   int16_t t;
   GetReg(t);
   SfrPrefix(y, true);
-  Ins("mov", R(t), y.sfrName);
-  Ins("mov", target, R(t));
+  Emit("mov", {R(t), y.sfrName});
+  Emit("mov", {target, R(t)});
   FreeReg(t);
 }
 
@@ -181,10 +175,10 @@ void LoadSfr(G_Item& x, G_Item& y) {
     }
     SfrPrefix(y, true);
     if (IsAddress(x)) {
-      Ins("mov", Ind(x.reg), y.sfrName);
+      Emit("mov", {Ind(x.reg), y.sfrName});
       RetReg(x);
     } else {
-      Ins("mov", R(x.reg), y.sfrName);
+      Emit("mov", {R(x.reg), y.sfrName});
       ForgetKey(Key(x));
     }
     return;
@@ -192,15 +186,15 @@ void LoadSfr(G_Item& x, G_Item& y) {
   if (x.mode == Var) {
     EsfrOnly(y);
     if (x.level == 0) {
-      Ins("mov", GlobalAdr(x.adr), y.sfrName);
+      Emit("mov", {GlobalAdr(x.adr), y.sfrName});
     } else if (x.level != curlev) {
       RUKS::Mark("level!");
     } else if (!SmallProc) {
       int16_t t;
       GetReg(t);
       SfrPrefix(y, true);
-      Ins("mov", R(t), y.sfrName);
-      Ins("mov", Frame(x.adr), R(t));
+      Emit("mov", {R(t), y.sfrName});
+      Emit("mov", {Frame(x.adr), R(t)});
       FreeReg(t);
       ForgetKey(Key(x));
     }
@@ -213,16 +207,16 @@ void LoadSfr(G_Item& x, G_Item& y) {
     }
     if (SmallProc) {
       EsfrOnly(y);
-      Ins("mov", Ind(x.reg), y.sfrName);
+      Emit("mov", {Ind(x.reg), y.sfrName});
       return;
     }
     int16_t a, b;
     GetReg(a);
     SfrPrefix(y, true);  // a register target: the SFR goes through DPP3
-    Ins("mov", R(a), y.sfrName);
+    Emit("mov", {R(a), y.sfrName});
     GetReg(b);
-    Ins("mov", R(b), Frame(x.adr));
-    Ins("mov", Ind(b), R(a));
+    Emit("mov", {R(b), Frame(x.adr)});
+    Emit("mov", {Ind(b), R(a)});
     FreeReg(a);
     FreeReg(b);
     return;
@@ -266,10 +260,10 @@ void StoreLV(G_Item& x) {
   }
   if (x.level == 0) {
     x.adr -= 2;
-    Ins("mov", SProcs::HexWord(RamStart + x.adr), R(x.reg));
+    Emit("mov", {SProcs::HexWord(RamStart + x.adr), R(x.reg)});
     RetReg(x);
   } else if (!SmallProc && !IsInt) {
-    Ins("mov", Frame(x.adr), R(x.reg));
+    Emit("mov", {Frame(x.adr), R(x.reg)});
     RetReg(x);
   }
 }

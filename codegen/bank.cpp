@@ -57,14 +57,14 @@ void LeaveBank(bool keepCache) {
 
 void BankAddress(int32_t r, int32_t below) {
   Extp();
-  Ins("mov", R(r), "CP");
-  Ins("sub", R(r), Imm(below));
+  Emit("mov", {R(r), "CP"});
+  Emit("sub", {R(r), Imm(below)});
 }
 
 void BankWord(int32_t r, int32_t below) {
   BankAddress(r, below);
   Extp();
-  Ins("mov", R(r), Ind(r));
+  Emit("mov", {R(r), Ind(r)});
 }
 
 int32_t FrameBase() {
@@ -90,7 +90,7 @@ void Fetch(G_Item& x) {
   int16_t t;
   GetReg(t);
   BankWord(t, 32 - 2 * x.reg);
-  if (indirect) Ins("mov", R(t), Ind(t));
+  if (indirect) Emit("mov", {R(t), Ind(t)});
   if (x.mode != RegI) {
     x.mode = InReg;
     Settle(x);

@@ -42,31 +42,31 @@ std::string Destination() {
 // Puts the text of a word into the destination (R2 carries it to a frame).
 void Pass(const std::string& source) {
   if (calleeSmall) {
-    Ins("mov", R(15 - ParCount), source);
+    Emit("mov", {R(15 - ParCount), source});
   } else {
-    Ins("mov", "R2", source);
-    Ins("mov", Disp(0, 2 * ParCount), "R2");
+    Emit("mov", {"R2", source});
+    Emit("mov", {Disp(0, 2 * ParCount), "R2"});
   }
 }
 
 }  // namespace
 
 void G_OpenProc(int16_t frameSize, bool small, bool callerSmall, int16_t varFormals) {
-  Ins("push", "R0");
-  Ins("add", "CP, #32");
-  Ins("nop");
-  Ins("pop", "R0");
+  Emit("push", {"R0"});
+  Emit("add", {"CP", "#32"});
+  Emit("nop");
+  Emit("pop", {"R0"});
   slotCount = 0;
   slotReg.fill(-1);
   ParCount = 0;
   if (callerSmall && DPP[3] != 3 && varFormals > 0) {
     slotCount = static_cast<int16_t>(std::min<int>(varFormals, kMaxSlots));
-    Ins("sub", "R0", Imm(2 * slotCount));
+    Emit("sub", {"R0", Imm(2 * slotCount)});
   }
   slotBase = small ? 0 : 1;
   if (!small) {
-    Ins("mov", "R1, R0");
-    Ins("sub", "R0", Imm(frameSize));
+    Emit("mov", {"R1", "R0"});
+    Emit("sub", {"R0", Imm(frameSize)});
   }
   calleeSmall = small;
   // Parameters are evaluated in the callee's bank: R0 (small callee) or R1
@@ -85,7 +85,7 @@ int32_t CopySlot(int32_t r, int32_t value) {
     if (slotReg[j] != -1) continue;
     slotReg[j] = r;
     BankWord(2, value);
-    Ins("mov", Disp(slotBase, 2 * j), "R2");
+    Emit("mov", {Disp(slotBase, 2 * j), "R2"});
     return j;
   }
   return -1;
@@ -113,39 +113,39 @@ void PassParameter(G_Item& x, const G_Type* formalType, bool varFormal, bool cal
     // which lies 32 bytes below CP (item value v: the word at CP - v).
     const int32_t slot = varFormal ? CopySlot(x.reg, x.adr) : -1;
     if (slot >= 0) {
-      Ins("mov", "R2", R(slotBase));
-      if (slot > 0) Ins("add", "R2", Imm(2 * slot));
-      if (calleeSmall) Ins("mov", R(15 - ParCount), "R2");
-      else Ins("mov", Disp(0, 2 * ParCount), "R2");
+      Emit("mov", {"R2", R(slotBase)});
+      if (slot > 0) Emit("add", {"R2", Imm(2 * slot)});
+      if (calleeSmall) Emit("mov", {R(15 - ParCount), "R2"});
+      else Emit("mov", {Disp(0, 2 * ParCount), "R2"});
       return;
     }
     if (calleeSmall) {
       BankAddress(2, x.adr);
       if (!varFormal) Extp();  // the caller's bank lies in internal RAM, page 3
-      Ins("mov", R(15 - ParCount), varFormal ? "R2" : "[R2]");
+      Emit("mov", {R(15 - ParCount), varFormal ? "R2" : "[R2]"});
     } else {
       if (varFormal) BankAddress(2, x.adr);
       else BankWord(2, x.adr);
-      Ins("mov", Disp(0, 2 * ParCount), "R2");
+      Emit("mov", {Disp(0, 2 * ParCount), "R2"});
     }
   } else if (x.mode == Var && x.level == curlev && !callerSmall) {
     // A frame variable of a normal caller, reached through its frame pointer.
     if (calleeSmall) {
       if (varFormal) {
-        Ins("mov", R(15 - ParCount), R(FrameBase()));
-        Ins("add", R(15 - ParCount), Imm(x.adr));
+        Emit("mov", {R(15 - ParCount), R(FrameBase())});
+        Emit("add", {R(15 - ParCount), Imm(x.adr)});
       } else {
-        Ins("mov", R(15 - ParCount), Frame(x.adr));
+        Emit("mov", {R(15 - ParCount), Frame(x.adr)});
       }
     } else {
-      Ins("mov", "R2, R1");
-      Ins("add", "R2", Imm(x.adr));
-      if (!varFormal) Ins("mov", "R2, [R2]");
-      Ins("mov", Disp(0, 2 * ParCount), "R2");
+      Emit("mov", {"R2", "R1"});
+      Emit("add", {"R2", Imm(x.adr)});
+      if (!varFormal) Emit("mov", {"R2", "[R2]"});
+      Emit("mov", {Disp(0, 2 * ParCount), "R2"});
     }
   } else if (InRegister(x) && IsReg(x.reg) && (address == varFormal)) {
     // A value computed into a scratch register, or an element's address.
-    Ins("mov", Destination(), R(x.reg));
+    Emit("mov", {Destination(), R(x.reg)});
     RetReg(x);
   } else {
     RUKS::Mark("parametertype?");
@@ -169,7 +169,7 @@ void ResetCalls() {
   slotCount = 0;
 }
 
-void Call(const G_Object* obj) { Ins("call", obj->name); }
+void Call(const G_Object* obj) { Emit("call", {obj->name}); }
 
 void G_EndCall() {
   // The caller's registers survive the call in its own bank; a cached value
@@ -178,7 +178,7 @@ void G_EndCall() {
   // Back in the caller's bank, whose R0 is still its software stack
   // pointer: the slots lie just below it.
   for (int32_t j = 0; j < slotCount && slotReg[j] != -1; ++j)
-    Ins("mov", R(slotReg[j]), Disp(0, 2 * (j - slotCount)));
+    Emit("mov", {R(slotReg[j]), Disp(0, 2 * (j - slotCount))});
   slotCount = 0;
 }
 
@@ -196,8 +196,8 @@ void Return(const std::string& name, bool isInterrupt) {
     RegUsed[i] = 0;
   }
   assert(RUKS::error || !leak);
-  Ins("sub", "CP, #32");
-  Line(std::string("\t") + (isInterrupt ? "reti" : "ret") + "\t\t\t\t; " + name);
+  Emit("sub", {"CP", "#32"});
+  Emit(isInterrupt ? "reti" : "ret", {}, {name, 4});
 }
 
 }  // namespace

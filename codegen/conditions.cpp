@@ -2,6 +2,7 @@
 // flags, LastOp remembers the relation, and CJump jumps when it is false.
 #include "codegen/emit.h"
 #include "codegen/internal.h"
+#include "codegen/labelname.h"
 #include "codegen/frame.h"
 #include "codegen/ops.h"
 
@@ -40,13 +41,12 @@ void Relation(int16_t op, G_Item& x, G_Item& y) {
   // pointer, and a register procedure's parameters are R15 downward.
   if (y.mode == VarParam || (y.mode == Var && y.level != 0)) Load(y);
   if (!InRegister(x)) Load(x);
-  RUKS::Put("\tcmp\t" + R(x.reg));
   const std::string source = Operand(y);
   if (source.empty() || (y.mode == Var && y.level != 0)) {
     RUKS::Mark(y.mode == Var ? "level!" : "mode?");
-    RUKS::PutLn();
+    Emit("cmp", {R(x.reg)});
   } else {
-    EndIns(source);
+    Emit("cmp", {R(x.reg), source});
   }
   if (!forHead) {
     if (InRegister(x) || x.mode == ParReg) RetReg(x);
@@ -67,7 +67,7 @@ void TestTrue(G_Item& x) {
   Deref(x);
   const bool computed = InRegister(x);
   if (!InRegister(x)) Load(x);
-  Ins("cmp", R(x.reg), "#1");
+  Emit("cmp", {R(x.reg), "#1"});
   LastOp = RUKS::eql;
   // A variable is described again by the item; a computed value (b := ~c;)
   // keeps its register until the statement or operator that uses it.
@@ -81,15 +81,11 @@ void Release(G_Item& x) {
 }
 
 void CJump(int32_t L) {
-  RUKS::Put("\tjmp\t");
-  RUKS::Put(FalseCondition(LastOp));
-  RUKS::Put(", ");
-  SetLabel(L, "");
+  Emit("jmp", {FalseCondition(LastOp), LabelName(L)});
 }
 
 void BJump(int32_t L, const std::string& comment) {
-  RUKS::Put("\tjmp\t");
-  SetLabel(L, comment);
+  Emit("jmp", {LabelName(L)}, NoteIf(comment, 3));
 }
 
 void FalseJump(G_Item& x, int32_t L) {

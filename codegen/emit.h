@@ -1,9 +1,10 @@
 // Inside RUKG: the assembly line syntax, kept in one place.
-//   instruction: TAB mnemonic [TAB operands] CR LF
+//   instruction: TAB mnemonic [TAB operands] [TABs "; " comment] CR LF
 //   label:       name ":" CR LF
 #pragma once
 
 #include <charconv>
+#include <initializer_list>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -88,52 +89,53 @@ inline int32_t Near(int64_t a) { return static_cast<int32_t>(a & 0xFFFF); }
 // The word of a module variable whose item value is adr.
 inline std::string GlobalAdr(int32_t adr) { return SProcs::HexWord(RamStart + adr - 2); }
 
-// The pieces of a line go straight into the output buffer; PutLn ends the
-// line and writes the buffer out when it is full.
-inline void Piece(std::string_view s) { RUKS::TAus.buf.append(s); }
-
-inline void Ins(std::string_view mn) {
-  Piece("\t");
-  Piece(mn);
+// An instruction line: TAB mnemonic, then TAB and the operands (", "
+// between them), then the comment, if any, after its tabs and "; ".
+// Every instruction the generator and the runtime routines write comes
+// through Emit, one line a call, so that what a line holds (mnemonic,
+// operands, comment) is known in one place. Its pieces go straight into the
+// output buffer; PutLn ends the line and writes the buffer out when it is
+// full.
+struct Note {
+  std::string_view text;
+  int tabs = 0;  // tabs before "; " (0: no comment)
+};
+inline void Emit(std::string_view mn, std::initializer_list<std::string_view> ops = {}, Note note = {}) {
+  std::string& b = RUKS::TAus.buf;
+  b += '\t';
+  b.append(mn);
+  char sep = '\t';
+  for (std::string_view op : ops) {
+    if (sep == ',') b += ", ";
+    else b += '\t';
+    b.append(op);
+    sep = ',';
+  }
+  if (note.tabs > 0) {
+    b.append(static_cast<size_t>(note.tabs), '\t');
+    b += "; ";
+    b.append(note.text);
+  }
   RUKS::PutLn();
 }
-inline void Ins(std::string_view mn, std::string_view ops) {
-  Piece("\t");
-  Piece(mn);
-  Piece("\t");
-  Piece(ops);
+// A comment after tabs, or none when the text is empty.
+inline Note NoteIf(std::string_view text, int tabs) { return text.empty() ? Note{} : Note{text, tabs}; }
+// An assembler directive written as one piece (TAB text).
+inline void Directive(std::string_view text) {
+  RUKS::TAus.buf += '\t';
+  RUKS::TAus.buf.append(text);
   RUKS::PutLn();
 }
-inline void Ins(std::string_view mn, std::string_view a, std::string_view b) {
-  Piece("\t");
-  Piece(mn);
-  Piece("\t");
-  Piece(a);
-  Piece(", ");
-  Piece(b);
-  RUKS::PutLn();
-}
-// An instruction whose last operand another step writes (", " operand CR LF).
-inline void BeginIns(std::string_view mn, std::string_view a) {
-  Piece("\t");
-  Piece(mn);
-  Piece("\t");
-  Piece(a);
-}
-inline void EndIns(std::string_view b) {
-  Piece(", ");
-  Piece(b);
-  RUKS::PutLn();
-}
+// Any other line (a label, a comment, a blank line, a definition).
 inline void Line(std::string_view text) {
-  Piece(text);
+  RUKS::TAus.buf.append(text);
   RUKS::PutLn();
 }
 
 // SFRs lie in data page 3: when DPP3 holds another page, the access needs
 // a page override for the next instruction(s).
 inline void Extp(int n = 1) {
-  if (DPP[3] != 3) Ins("extp", "#3, #" + std::to_string(n));
+  if (DPP[3] != 3) Emit("extp", {"#3", Imm(n)});
 }
 
 

@@ -100,35 +100,35 @@ void InitVectors() {
 
 void Open_Gen() {
   SfrDeclared = false;
-  Ins("cpu 80c167");
-  Ins("include reg166.inc");
+  Directive("cpu 80c167");
+  Directive("include reg166.inc");
   Line("dpp3flag\tBIT\tPSW.6");
   if (ProgStart != 0) {
-    Ins("org", SProcs::HexWord(ProgStart));
+    Emit("org", {SProcs::HexWord(ProgStart)});
     Line("");
-    Ins("jmp", "mainstart");
+    Emit("jmp", {"mainstart"});
     HoldCode();
     return;
   }
-  Line("\torg\t0200h\t\t; start at the end of vector-table");
+  Emit("org", {"0200h"}, {"start at the end of vector-table", 2});
   Line(Vektoren[0].name + ":");
-  if (!Watchdog) Line("\tdiswdt\t\t\t; watchdog off ");
+  if (!Watchdog) Emit("diswdt", {}, {"watchdog off ", 3});
   // BUSCON0's memory cycle time field holds 15 minus the wait states.
-  if (WaitStates < 15) Line("\tor\tBUSCON0, #" + std::to_string(15 - WaitStates) + "\t; set waitstates");
-  Line("\tbset\tSYSCON.2\t; enable XRAM");
-  Line("\tbset\tSYSCON.8\t; ClockOut on P3.15");
-  if (ConfFile.empty()) Line("\teinit\t\t\t; end of reset");
-  else Ins("include", ConfFile);
-  Ins("mov", "STKUN, #" + SProcs::HexWord(StackP));
-  Ins("mov", "STKOV, #" + SProcs::HexWord(static_cast<int32_t>(int64_t{StackP} - StackSize)));
-  Ins("mov", "SP, #" + SProcs::HexWord(StackP));
-  Ins("mov", "CP, #" + SProcs::HexWord(ContextP));
-  Ins("nop");
+  if (WaitStates < 15) Emit("or", {"BUSCON0", Imm(15 - WaitStates)}, {"set waitstates", 1});
+  Emit("bset", {"SYSCON.2"}, {"enable XRAM", 1});
+  Emit("bset", {"SYSCON.8"}, {"ClockOut on P3.15", 1});
+  if (ConfFile.empty()) Emit("einit", {}, {"end of reset", 3});
+  else Emit("include", {ConfFile});
+  Emit("mov", {"STKUN", Imm(SProcs::HexWord(StackP))});
+  Emit("mov", {"STKOV", Imm(SProcs::HexWord(static_cast<int32_t>(int64_t{StackP} - StackSize)))});
+  Emit("mov", {"SP", Imm(SProcs::HexWord(StackP))});
+  Emit("mov", {"CP", Imm(SProcs::HexWord(ContextP))});
+  Emit("nop");
   // R0 is the software stack pointer; the stack grows down from the top
   // of the RAM range.
-  Line("\tmov\tR0, #" + SProcs::HexWord(RamStop % 65536) + "\t; FSP = top of softstack");
+  Emit("mov", {"R0", Imm(SProcs::HexWord(RamStop % 65536))}, {"FSP = top of softstack", 1});
   if (RamMapped) MapRAM();
-  Ins("jmp", "mainstart");
+  Emit("jmp", {"mainstart"});
   Line("; End Of Init");
   Line("");
   HoldCode();
@@ -143,13 +143,13 @@ void MapRAM() {
   // last four pages of the range decide.
   for (int32_t p = std::max(first, last - 3); p <= last; ++p)
     DPP[((p % 4) + 4) % 4] = static_cast<int16_t>(p);
-  for (int i = 0; i < 4; ++i) Ins("mov", "DPP" + std::to_string(i) + ", #" + std::to_string(DPP[i]));
-  std::string assume = "\tassume ";
+  for (int i = 0; i < 4; ++i) Emit("mov", {"DPP" + std::to_string(i), Imm(DPP[i])});
+  std::string assume = "assume ";
   for (int i = 0; i < 4; ++i) {
     if (i > 0) assume += ", ";
     assume += "DPP" + std::to_string(i) + ":" + std::to_string(DPP[i]);
   }
-  Line(assume);
+  Directive(assume);
 }
 
 void Open() { curlev = 0; }
@@ -175,44 +175,43 @@ void End_Mod() {
 }
 
 void WriteVectors(bool interrupts) {
-  auto jump = [](int n) { return "\tjmp\t" + Vektoren[n].name; };
-  Ins("org", "0000h");
-  Line(jump(0) + "\t\t; Reset");
+  Emit("org", {"0000h"});
+  Emit("jmp", {Vektoren[0].name}, {"Reset", 2});
   struct Trap {
     int n;
     const char* org;
     const char* comment;
-    const char* clear;  // the instruction that clears the trap's flag
+    const char* clear;  // the flag bclr clears, if that is how the trap's flag is cleared
   };
   static const Trap traps[] = {
-      {2, "0008h", "; NMI", "\tbclr\tNMI"},
-      {4, "0010h", "; STKOF", "\tbclr\tSTKOF"},
-      {6, "0018h", "; STKUF", "\tbclr\tSTKUF"},
-      {10, "0028h", "; BTRAP", nullptr},
+      {2, "0008h", "NMI", "NMI"},
+      {4, "0010h", "STKOF", "STKOF"},
+      {6, "0018h", "STKUF", "STKUF"},
+      {10, "0028h", "BTRAP", nullptr},
   };
   for (const Trap& t : traps) {
-    Ins("org", t.org);
+    Emit("org", {t.org});
     if (Vektoren[t.n].used) {
-      Line(jump(t.n) + "\t\t" + t.comment);
+      Emit("jmp", {Vektoren[t.n].name}, {t.comment, 2});
       continue;
     }
     // Clears bits 0 to 3 and 7 of the trap flag register, keeps the others.
-    if (t.clear != nullptr) Line(t.clear);
-    else Ins("and", "TFR, #" + SProcs::HexWord(65392));
-    Ins("reti");
+    if (t.clear != nullptr) Emit("bclr", {t.clear});
+    else Emit("and", {"TFR", Imm(SProcs::HexWord(65392))});
+    Emit("reti");
   }
   // A program that can enable no interrupt never enters the table from
   // 0040h on: -op3 leaves it out.
   if (!interrupts) return;
-  Ins("org", "0040h");
+  Emit("org", {"0040h"});
   for (int n = 16; n <= 71; ++n) {
     if (Vektoren[n].used) {
       // The next entry starts at its own address whatever this jump's length.
-      Line(jump(n));
-      Ins("org", SProcs::HexWord(4 * (n + 1)));
+      Emit("jmp", {Vektoren[n].name});
+      Emit("org", {SProcs::HexWord(4 * (n + 1))});
     } else {
-      Line("\treti\t\t; " + Vektoren[n].name);
-      Ins("nop");
+      Emit("reti", {}, {Vektoren[n].name, 2});
+      Emit("nop");
     }
   }
 }

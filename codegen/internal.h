@@ -51,8 +51,8 @@ void TestRange(int32_t v);
 void Deref(G_Item& x);
 // v is 0 (n = 0) or a 16-bit power of two, 2 to the n.
 bool IsPot(int32_t& n, int32_t v);
-// Writes the name of label L as a jump's operand, and the comment, ending the line.
-void SetLabel(int32_t L, const std::string& comment);
+// Places label L as a line of its own, its name alone (no colon).
+void SetLabel(int32_t L);
 // Read: waits for a byte on serial channel 0.
 void Put_Read();
 // Maps the RAM given by -rs/-re into its data pages.

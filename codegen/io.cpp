@@ -2,6 +2,7 @@
 #include "codegen/bank.h"
 #include "codegen/emit.h"
 #include "codegen/internal.h"
+#include "codegen/labelname.h"
 #include "codegen/ops.h"
 
 namespace RUKG {
@@ -18,20 +19,20 @@ void StoreReceived(G_Item& y) {
     int16_t n;
     GetReg(n);
     Extp();
-    Ins("mov", R(n), "S0RBUF");
-    Ins("mov", target, R(n));
+    Emit("mov", {R(n), "S0RBUF"});
+    Emit("mov", {target, R(n)});
     FreeReg(n);
   };
   if (IsAddress(y)) {
     if (paged) {
       viaRegister(Ind(y.reg));
     } else {
-      Ins("mov", Ind(y.reg), "S0RBUF");
+      Emit("mov", {Ind(y.reg), "S0RBUF"});
     }
     RetReg(y);
   } else if (y.level == 0) {
     if (paged) viaRegister(GlobalAdr(y.adr));
-    else Ins("mov", GlobalAdr(y.adr), "S0RBUF");
+    else Emit("mov", {GlobalAdr(y.adr), "S0RBUF"});
   } else if (y.level != curlev) {
     RUKS::Mark("level?");
   } else if (SmallProc) {
@@ -39,21 +40,21 @@ void StoreReceived(G_Item& y) {
       viaRegister(Ind(y.reg));
     } else {
       Extp();
-      Ins("mov", y.mode == VarParam ? Ind(y.reg) : R(y.reg), "S0RBUF");
+      Emit("mov", {y.mode == VarParam ? Ind(y.reg) : R(y.reg), "S0RBUF"});
     }
   } else {
     int16_t n;
     GetReg(n);
     if (y.mode == Var) {
       Extp();
-      Ins("mov", R(n), "S0RBUF");
-      Ins("mov", Frame(y.adr), R(n));
+      Emit("mov", {R(n), "S0RBUF"});
+      Emit("mov", {Frame(y.adr), R(n)});
     } else if (paged) {
-      Ins("mov", R(n), Frame(y.adr));
+      Emit("mov", {R(n), Frame(y.adr)});
       viaRegister(Ind(n));
     } else {
-      Ins("mov", R(n), Frame(y.adr));
-      Ins("mov", Ind(n), "S0RBUF");
+      Emit("mov", {R(n), Frame(y.adr)});
+      Emit("mov", {Ind(n), "S0RBUF"});
     }
     FreeReg(n);
   }
@@ -72,7 +73,7 @@ void IOCall(const G_Item& x, G_Item& y) {
       SProcs::Put_WriteLn();
       return;
     case 5:
-      Ins("idle");
+      Emit("idle");
       return;
     case 1:
       if (y.type->form > IntForm) RUKS::Mark("bad readparameter!");
@@ -92,10 +93,9 @@ void IOCall(const G_Item& x, G_Item& y) {
 void Put_Read() {
   // Polls the receive flag; the label stands alone as the loop head.
   int32_t L = GetLabel();
-  SetLabel(L, "");
-  RUKS::Put("\tjnb\tS0RIR, ");
-  SetLabel(L, "");
-  Ins("bclr", "S0RIR");
+  SetLabel(L);
+  Emit("jnb", {"S0RIR", LabelName(L)});
+  Emit("bclr", {"S0RIR"});
 }
 
 void OpenWrite() {
@@ -115,30 +115,30 @@ void PutWrite(G_Item& x, int16_t hex) {
     return;
   }
   if (x.mode == Const) {
-    Ins("mov", "R1", Imm(x.adr));
+    Emit("mov", {"R1", Imm(x.adr)});
   } else if (InRegister(x) && IsReg(x.reg) && RegUsed[x.reg] > 0) {
     // A value computed in this bank.
-    if (x.reg != 1) Ins("mov", "R1", R(x.reg));
+    if (x.reg != 1) Emit("mov", {"R1", R(x.reg)});
     RetReg(x);
   } else if (x.level == 0) {
-    Ins("mov", "R1", GlobalAdr(x.adr));
+    Emit("mov", {"R1", GlobalAdr(x.adr)});
   } else if (SmallProc) {
     // The procedure's register R(reg) is a word of its bank, below CP.
     BankWord(1, 32 - 2 * x.reg);
-    if (x.mode == VarParam) Ins("mov", "R1, [R1]");
+    if (x.mode == VarParam) Emit("mov", {"R1", "[R1]"});
   } else {
     BankWord(0, 32);  // the procedure's frame pointer, its R0
-    Ins("add", "R0", Imm(x.adr));
-    Ins("mov", "R1, [R0]");
-    if (x.mode == VarParam) Ins("mov", "R1, [R1]");
+    Emit("add", {"R0", Imm(x.adr)});
+    Emit("mov", {"R1", "[R0]"});
+    if (x.mode == VarParam) Emit("mov", {"R1", "[R1]"});
     FrameLost();
   }
-  Ins("call", hex != 0 ? "writehex" : "writeval");
+  Emit("call", {hex != 0 ? "writehex" : "writeval"});
   SerialRoutineCalled();
 }
 
 void CloseWrite(bool ln) {
-  if (ln) Ins("call", "writeln");
+  if (ln) Emit("call", {"writeln"});
   SProcs::End_SProcs();
   LeaveBank(true);
 }

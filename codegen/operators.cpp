@@ -39,7 +39,7 @@ void Op1(int16_t op, G_Item& x) {
       }
       Deref(x);
       Own(x);
-      Ins("xor", R(x.reg), "#1");
+      Emit("xor", {R(x.reg), "#1"});
       Overwritten(x.reg);
       return;
     case RUKS::or_: {
@@ -86,10 +86,10 @@ void ShortCircuit(int16_t op, G_Item& x, G_Item& y) {
     CJump(L1);
     GetReg(r);
     NewLabel(x.adr, " OR passed");
-    Ins("mov", R(r), "#1");
+    Emit("mov", {R(r), "#1"});
     BJump(L2);
     NewLabel(L1, " OR failed");
-    Ins("mov", R(r), "#0");
+    Emit("mov", {R(r), "#0"});
     NewLabel(L2, " OR done");
     LastOp = RUKS::neq;
   } else if (op == RUKS::and_) {
@@ -98,10 +98,10 @@ void ShortCircuit(int16_t op, G_Item& x, G_Item& y) {
     int32_t L1 = GetLabel();
     CJump(x.adr);
     GetReg(r);
-    Ins("mov", R(r), "#0");
+    Emit("mov", {R(r), "#0"});
     BJump(L1);
     NewLabel(x.adr, "AND failed");
-    Ins("mov", R(r), "#1");
+    Emit("mov", {R(r), "#1"});
     NewLabel(L1, " AND done");
     LastOp = RUKS::eql;
   } else {
@@ -168,13 +168,13 @@ void Op2(int16_t op, G_Item& x, G_Item& y) {
       Own(x);
       const std::string rx = R(x.reg);
       if (op == RUKS::times) {
-        Ins(y.adr == 0 ? "mov" : "shl", rx, y.adr == 0 ? "#0" : Imm(n));
+        Emit(y.adr == 0 ? "mov" : "shl", {rx, y.adr == 0 ? "#0" : Imm(n)});
       } else if (y.adr == 0) {
-        Ins("mov", rx, "#$FFFF");
+        Emit("mov", {rx, "#$FFFF"});
       } else if (op == RUKS::div_) {
-        Ins("shr", rx, Imm(n));
+        Emit("shr", {rx, Imm(n)});
       } else {
-        Ins("and", rx, Imm(SProcs::HexWord(y.adr - 1)));
+        Emit("and", {rx, Imm(SProcs::HexWord(y.adr - 1))});
       }
       Overwritten(x.reg);
       return;
@@ -183,24 +183,24 @@ void Op2(int16_t op, G_Item& x, G_Item& y) {
     if (!(y.mode == Const && op != RUKS::times)) Load(y);
     const std::string rx = R(x.reg);
     switch (op) {
-      case RUKS::plus: Ins("add", rx, Operand(y)); break;
-      case RUKS::minus: Ins("sub", rx, Operand(y)); break;
-      case RUKS::andb: Ins("and", rx, Operand(y)); break;
-      case RUKS::orb: Ins("or", rx, Operand(y)); break;
-      case RUKS::xorb: Ins("xor", rx, Operand(y)); break;
+      case RUKS::plus: Emit("add", {rx, Operand(y)}); break;
+      case RUKS::minus: Emit("sub", {rx, Operand(y)}); break;
+      case RUKS::andb: Emit("and", {rx, Operand(y)}); break;
+      case RUKS::orb: Emit("or", {rx, Operand(y)}); break;
+      case RUKS::xorb: Emit("xor", {rx, Operand(y)}); break;
       case RUKS::times:
-        Ins("mulu", rx, Operand(y));
+        Emit("mulu", {rx, Operand(y)});
         Extp();
-        Ins("mov", rx, "MDL");
+        Emit("mov", {rx, "MDL"});
         break;
       case RUKS::div_:
       case RUKS::mod:
         if (!InRegister(y)) Load(y);
         Extp();
-        Ins("mov", "MDL", rx);
-        Ins("divu", R(y.reg));
+        Emit("mov", {"MDL", rx});
+        Emit("divu", {R(y.reg)});
         Extp();
-        Ins("mov", rx, op == RUKS::div_ ? "MDL" : "MDH");
+        Emit("mov", {rx, op == RUKS::div_ ? "MDL" : "MDH"});
         break;
       default:
         RUKS::Mark("bad type!");

@@ -81,7 +81,7 @@ void Load(G_Item& x) {
     case Const:
       TestRange(x.adr);
       GetReg(r);
-      Ins("mov", R(r), Imm(x.adr));
+      Emit("mov", {R(r), Imm(x.adr)});
       x.mode = InReg;
       x.reg = r;
       Regs[r] = CacheKey{};
@@ -94,14 +94,14 @@ void Load(G_Item& x) {
       } else if (SmallProc && x.reg == ProcReg(x.adr)) {
         // The parameter's own register holds the variable's address.
         GetReg(r);
-        Ins("mov", R(r), Ind(x.reg));
+        Emit("mov", {R(r), Ind(x.reg)});
         x.mode = ParReg;
         x.reg = r;
         Regs[r] = Key(x);
       } else if (!SmallProc && x.reg == 0) {
         GetReg(r);
-        Ins("mov", R(r), Frame(x.adr));
-        Ins("mov", R(r), Ind(r));
+        Emit("mov", {R(r), Frame(x.adr)});
+        Emit("mov", {R(r), Ind(r)});
         x.mode = ParReg;
         x.reg = r;
         Regs[r] = Key(x);
@@ -130,7 +130,7 @@ void Load(G_Item& x) {
   if (x.mode != Var) return;
   if (x.level == 0) {
     GetReg(r);
-    Ins("mov", R(r), GlobalAdr(x.adr));
+    Emit("mov", {R(r), GlobalAdr(x.adr)});
     x.reg = r;
     x.mode = InReg;
     Settle(x);
@@ -139,7 +139,7 @@ void Load(G_Item& x) {
     RUKS::Mark("level!");
   } else if (!SmallProc) {
     GetReg(r);
-    Ins("mov", R(r), Frame(x.adr));
+    Emit("mov", {R(r), Frame(x.adr)});
     x.reg = r;
     x.mode = InReg;
     Settle(x);
@@ -150,8 +150,8 @@ void Load(G_Item& x) {
 void SfrPrefix(G_Item& s, bool pageToo) {
   if (!s.sfrName.empty() && s.sfrName[0] == 'e') {
     s.sfrName.erase(0, 1);
-    if (DPP[3] == 3) Ins("extr", "#1");
-    else Ins("extpr", "#3, #1");
+    if (DPP[3] == 3) Emit("extr", {"#1"});
+    else Emit("extpr", {"#3", "#1"});
   } else if (pageToo) {
     Extp();
   }
@@ -160,7 +160,7 @@ void SfrPrefix(G_Item& s, bool pageToo) {
 void EsfrOnly(G_Item& s) {
   if (!s.sfrName.empty() && s.sfrName[0] == 'e') {
     s.sfrName.erase(0, 1);
-    Ins("extr", "#1");
+    Emit("extr", {"#1"});
   }
 }
 
@@ -169,7 +169,7 @@ void SfrValue(G_Item& x) {
   int16_t r;
   GetReg(r);
   SfrPrefix(x, true);
-  Ins("mov", R(r), x.sfrName);
+  Emit("mov", {R(r), x.sfrName});
   x.mode = InReg;
   x.reg = r;
   x.type = intType;
@@ -197,7 +197,7 @@ void Deref(G_Item& x) {
   // a register can hold: it stays an address, which operators and
   // comparisons refuse by its form.
   if (!IsAddress(x) || x.type->form == ArrayForm || x.type->form == RecordForm) return;
-  Ins("mov", R(x.reg), Ind(x.reg));
+  Emit("mov", {R(x.reg), Ind(x.reg)});
   x.mode = InReg;
   Settle(x);
 }
@@ -216,7 +216,7 @@ void Own(G_Item& x) {
 void CopyToScratch(G_Item& x) {
   int16_t c;
   GetReg(c);
-  Ins("mov", R(c), R(x.reg));
+  Emit("mov", {R(c), R(x.reg)});
   const bool address = IsAddress(x);
   RetReg(x);
   x.mode = address ? RegI : InReg;

@@ -42,15 +42,15 @@ void Scale(const G_Item& y, int32_t e) {
   int32_t n;
   Overwritten(y.reg);  // the register no longer holds the index variable
   if (IsPot(n, e)) {
-    Ins("shl", R(y.reg), Imm(n));
+    Emit("shl", {R(y.reg), Imm(n)});
     return;
   }
   int16_t k;
   GetReg(k);
-  Ins("mov", R(k), Imm(e));
-  Ins("mulu", R(y.reg), R(k));
+  Emit("mov", {R(k), Imm(e)});
+  Emit("mulu", {R(y.reg), R(k)});
   Extp();  // MDL is an SFR, read here through DPP3
-  Ins("mov", R(y.reg), "MDL");
+  Emit("mov", {R(y.reg), "MDL"});
   FreeReg(k);
 }
 
@@ -61,13 +61,13 @@ void IndexAddress(G_Item& x, G_Item& y) {
   x.type = elem;
   if (y.mode == Const) {
     int32_t off = Wrap(int64_t{e} * (y.adr - 1));
-    if (off != 0) Ins("add", R(x.reg), Imm(off));
+    if (off != 0) Emit("add", {R(x.reg), Imm(off)});
     return;
   }
   if (!IndexRegister(y)) return;
   Scale(y, e);
-  Ins("add", R(x.reg), R(y.reg));
-  Ins("sub", R(x.reg), Imm(e));
+  Emit("add", {R(x.reg), R(y.reg)});
+  Emit("sub", {R(x.reg), Imm(e)});
   RetReg(y);
 }
 
@@ -76,7 +76,7 @@ void IndexAddress(G_Item& x, G_Item& y) {
 void Field(G_Item& x, const G_Object* f) {
   G_Type* ft = f->type != nullptr ? f->type : intType;
   if (IsAddress(x)) {
-    if (f->value != 0) Ins("add", R(x.reg), Imm(f->value));
+    if (f->value != 0) Emit("add", {R(x.reg), Imm(f->value)});
     x.type = ft;
     return;
   }
@@ -111,20 +111,20 @@ void Index(G_Item& x, G_Item& y) {
     GetReg(r);
     x.reg = r;
     x.mode = RegI;
-    Ins("mov", R(r), Imm(SProcs::HexWord(Near(RamStart + x.adr - S - e))));
+    Emit("mov", {R(r), Imm(SProcs::HexWord(Near(RamStart + x.adr - S - e)))});
   } else {
     int32_t t = x.adr - S + 2 - e;  // one element before the array's start
     GetReg(r);
     x.reg = r;
     x.mode = RegI;
     x.adr = 0;
-    Ins("mov", R(r), R(FrameBase()));
-    Ins("add", R(r), Imm(t));
+    Emit("mov", {R(r), R(FrameBase())});
+    Emit("add", {R(r), Imm(t)});
   }
   x.type = elem;
   if (!IndexRegister(y)) return;
   Scale(y, e);
-  Ins("add", R(x.reg), R(y.reg));
+  Emit("add", {R(x.reg), R(y.reg)});
   RetReg(y);
 }
 
@@ -142,28 +142,28 @@ void G_ForLimit(G_Item& y) {
 
 void G_Inc(G_Item& x) {
   if (InRegister(x)) {
-    Ins("add", R(x.reg), "#1");
+    Emit("add", {R(x.reg), "#1"});
     // The variable is written back at once at every level: the body may
     // read it from memory (a module variable is never cached; a parameter
     // or a write statement reads the memory word).
     if (x.level == 0) {
-      Ins("mov", GlobalAdr(x.adr), R(x.reg));
+      Emit("mov", {GlobalAdr(x.adr), R(x.reg)});
     } else if (x.level == curlev && !SmallProc && !IsInt) {
-      Ins("mov", Frame(x.adr), R(x.reg));
+      Emit("mov", {Frame(x.adr), R(x.reg)});
     }
     return;
   }
   if (x.mode == ParReg && x.level == curlev && x.level != 0 && IsReg(x.reg)) {
     // A VAR parameter as loop variable: the loop's register holds its value;
     // it is incremented there and stored through the parameter's address.
-    Ins("add", R(x.reg), "#1");
+    Emit("add", {R(x.reg), "#1"});
     if (SmallProc) {
-      Ins("mov", Ind(ProcReg(x.adr)), R(x.reg));
+      Emit("mov", {Ind(ProcReg(x.adr)), R(x.reg)});
     } else {
       int16_t p;
       GetReg(p);
-      Ins("mov", R(p), Frame(x.adr));
-      Ins("mov", Ind(p), R(x.reg));
+      Emit("mov", {R(p), Frame(x.adr)});
+      Emit("mov", {Ind(p), R(x.reg)});
       FreeReg(p);
     }
     return;
@@ -174,8 +174,8 @@ void G_Inc(G_Item& x) {
   int16_t r;
   GetReg(r);
   if (x.level == 0) {
-    Ins("mov", R(r), "#1");
-    Ins("add", GlobalAdr(x.adr), R(r));
+    Emit("mov", {R(r), "#1"});
+    Emit("add", {GlobalAdr(x.adr), R(r)});
     FreeReg(r);
     return;
   }
@@ -184,24 +184,24 @@ void G_Inc(G_Item& x) {
     return;
   }
   if (SmallProc) {
-    Ins("mov", R(r), Ind(x.reg));
-    Ins("add", R(r), "#1");
-    Ins("mov", Ind(x.reg), R(r));
+    Emit("mov", {R(r), Ind(x.reg)});
+    Emit("add", {R(r), "#1"});
+    Emit("mov", {Ind(x.reg), R(r)});
   } else {
-    Ins("mov", R(r), Frame(x.adr));
+    Emit("mov", {R(r), Frame(x.adr)});
     int16_t p = 0;
     if (x.mode == VarParam) {
       GetReg(p);
-      Ins("mov", R(p), R(r));
-      Ins("mov", R(r), Ind(r));
+      Emit("mov", {R(p), R(r)});
+      Emit("mov", {R(r), Ind(r)});
     }
-    Ins("add", R(r), "#1");
+    Emit("add", {R(r), "#1"});
     if (x.mode == VarParam) {
-      Ins("mov", Ind(p), R(r));
+      Emit("mov", {Ind(p), R(r)});
       Regs[p] = CacheKey{};
       FreeReg(p);
     } else {
-      Ins("mov", Frame(x.adr), R(r));
+      Emit("mov", {Frame(x.adr), R(r)});
     }
   }
   FreeReg(r);

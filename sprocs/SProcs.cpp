@@ -17,7 +17,8 @@ namespace {
 
 std::deque<StringEntry> pool;  // entries live until the end of the run
 
-using RUKG::Ins;
+using RUKG::Emit;
+using RUKG::Imm;
 using RUKG::Line;
 
 char HexDigit(int d) { return static_cast<char>(d < 10 ? '0' + d : d + 55); }
@@ -32,186 +33,186 @@ void NextByte() {
   if (RUKG::DPP[0] != 0 || RUKG::DPP[1] != 1 || RUKG::DPP[2] != 2 || RUKG::DPP[3] != 3) {
     // The strings lie in the code, in the first 64 KB; with the data pages
     // moved to the RAM range, the byte is read through its own page.
-    Ins("mov", "R3, R1");
-    Ins("shr", "R3, #14");
-    Ins("extp", "R3, #1");
+    Emit("mov", {"R3", "R1"});
+    Emit("shr", {"R3", "#14"});
+    Emit("extp", {"R3", "#1"});
   }
-  Ins("movb", "RL2, [R1+]");
+  Emit("movb", {"RL2", "[R1+]"});
 }
 
 // -op3: the loop tests at its end, one jump a character less.
 void WriteStrFast() {
   Line("writestr:");
   NextByte();
-  Ins("jmp", "Z, writestr_e");
+  Emit("jmp", {"Z", "writestr_e"});
   Line("writestr_1:");
   E1();
-  Ins("movbz", "S0TBUF, RL2");
+  Emit("movbz", {"S0TBUF", "RL2"});
   Line("writestr_2:");
   E1();
-  Ins("jnb", "S0TIR, writestr_2");
+  Emit("jnb", {"S0TIR", "writestr_2"});
   E1();
-  Ins("bclr", "S0TIR");
+  Emit("bclr", {"S0TIR"});
   NextByte();
-  Ins("jmp", "NZ, writestr_1");
+  Emit("jmp", {"NZ", "writestr_1"});
   Line("writestr_e:");
-  Line("\tret\t\t\t; writestr");
+  Emit("ret", {}, {"writestr", 3});
 }
 
 // writeval's output loop: the next digit from the buffer at R2 to S0TBUF,
 // then the compare with the buffer's end (R3).
 void SendDigit() {
   Line("writev_3:");
-  Ins("mov", "R5, [R2+]");
+  Emit("mov", {"R5", "[R2+]"});
   E1();
-  Ins("mov", "S0TBUF, R5");
+  Emit("mov", {"S0TBUF", "R5"});
   Line("writev_4:");
   E1();
-  Ins("jnb", "S0TIR, writev_4");
+  Emit("jnb", {"S0TIR", "writev_4"});
   E1();
-  Ins("bclr", "S0TIR");
-  Ins("cmp", "R2, R3");
+  Emit("bclr", {"S0TIR"});
+  Emit("cmp", {"R2", "R3"});
 }
 
 // -op3: the divisor loaded once, the quotient tested by a move, the digit
 // loop tested at its end.
 void WriteValFast(int32_t v) {
   Line("writeval:");
-  Ins("mov", "R2, #" + HexWord((v + 10) & 0xFFFF));
-  Ins("mov", "R3, R2");
-  Ins("mov", "R4, #10");
+  Emit("mov", {"R2", Imm(HexWord((v + 10) & 0xFFFF))});
+  Emit("mov", {"R3", "R2"});
+  Emit("mov", {"R4", "#10"});
   E1();
-  Ins("mov", "MDL, R1");
+  Emit("mov", {"MDL", "R1"});
   Line("writev_1:");
-  Ins("divu", "R4");
+  Emit("divu", {"R4"});
   E1();
-  Ins("mov", "R5, MDH");
-  Ins("add", "R5, #48");
-  Ins("mov", "[-R2], R5");
+  Emit("mov", {"R5", "MDH"});
+  Emit("add", {"R5", "#48"});
+  Emit("mov", {"[-R2]", "R5"});
   E1();
-  Ins("mov", "R5, MDL");
-  Ins("jmp", "NZ, writev_1");
+  Emit("mov", {"R5", "MDL"});
+  Emit("jmp", {"NZ", "writev_1"});
   SendDigit();
-  Ins("jmp", "NE, writev_3");
-  Line("\tret\t\t\t; writeval");
+  Emit("jmp", {"NE", "writev_3"});
+  Emit("ret", {}, {"writeval", 3});
 }
 
 void WriteStr() {
   Line("writestr:");
   NextByte();
-  Ins("jmp", "Z, writestr_e");
+  Emit("jmp", {"Z", "writestr_e"});
   E1();
-  Ins("movbz", "S0TBUF, RL2");
+  Emit("movbz", {"S0TBUF", "RL2"});
   Line("writestr_1:");
   E1();
-  Ins("jnb", "S0TIR, writestr_1");
+  Emit("jnb", {"S0TIR", "writestr_1"});
   E1();
-  Ins("bclr", "S0TIR");
-  Ins("jmp", "writestr");
+  Emit("bclr", {"S0TIR"});
+  Emit("jmp", {"writestr"});
   Line("writestr_e:");
-  Line("\tret\t\t\t; writestr");
+  Emit("ret", {}, {"writestr", 3});
 }
 
 void WriteLnRoutine() {
   Line("writeln:");
   E1();
-  Ins("mov", "S0TBUF, #13");
+  Emit("mov", {"S0TBUF", "#13"});
   Line("writeln_1:");
   E1();
-  Ins("jnb", "S0TIR, writeln_1");
+  Emit("jnb", {"S0TIR", "writeln_1"});
   E2();
-  Ins("bclr", "S0TIR");
-  Ins("mov", "S0TBUF, #10");
+  Emit("bclr", {"S0TIR"});
+  Emit("mov", {"S0TBUF", "#10"});
   Line("writeln_2:");
   E2();
-  Ins("jnb", "S0TIR, writeln_2");
-  Ins("bclr", "S0TIR");
-  Line("\tret\t\t\t; writeln");
+  Emit("jnb", {"S0TIR", "writeln_2"});
+  Emit("bclr", {"S0TIR"});
+  Emit("ret", {}, {"writeln", 3});
 }
 
 void WriteVal(int32_t v) {
   Line("writeval:");
-  Ins("mov", "R2, #" + HexWord(v));
-  Ins("add", "R2, #10");
-  Ins("mov", "R3, R2");
+  Emit("mov", {"R2", Imm(HexWord(v))});
+  Emit("add", {"R2", "#10"});
+  Emit("mov", {"R3", "R2"});
   E1();
-  Ins("mov", "MDL, R1");
+  Emit("mov", {"MDL", "R1"});
   Line("writev_1:");
-  Ins("mov", "R4, #10");
-  Ins("divu", "R4");
-  Ins("jmp", "Z, writev_2");
+  Emit("mov", {"R4", "#10"});
+  Emit("divu", {"R4"});
+  Emit("jmp", {"Z", "writev_2"});
   E1();
-  Ins("mov", "R5, MDH");
-  Ins("add", "R5, #48");
-  Ins("mov", "[-R2], R5");
-  Ins("jmp", "writev_1");
+  Emit("mov", {"R5", "MDH"});
+  Emit("add", {"R5", "#48"});
+  Emit("mov", {"[-R2]", "R5"});
+  Emit("jmp", {"writev_1"});
   Line("writev_2:");
   E1();
-  Ins("mov", "R5, MDH");
-  Ins("add", "R5, #48");
-  Ins("mov", "[-R2], R5");
+  Emit("mov", {"R5", "MDH"});
+  Emit("add", {"R5", "#48"});
+  Emit("mov", {"[-R2]", "R5"});
   SendDigit();
-  Ins("jmp", "EQ, writev_e");
-  Ins("jmp", "writev_3");
+  Emit("jmp", {"EQ", "writev_e"});
+  Emit("jmp", {"writev_3"});
   Line("writev_e:");
-  Line("\tret\t\t\t; writeval");
+  Emit("ret", {}, {"writeval", 3});
 }
 
 // writehex: the character of R1's low four bits into R4.
 void LowDigit() {
-  Ins("mov", "R4, R1");
-  Ins("and", "R4, #15");
-  Ins("add", "R4, #48");
-  Ins("cmp", "R4, #57");
-  Ins("jmp", "ULE, writeh_2");
-  Ins("add", "R4, #7");
+  Emit("mov", {"R4", "R1"});
+  Emit("and", {"R4", "#15"});
+  Emit("add", {"R4", "#48"});
+  Emit("cmp", {"R4", "#57"});
+  Emit("jmp", {"ULE", "writeh_2"});
+  Emit("add", {"R4", "#7"});
   Line("writeh_2:");
 }
 
 void WriteHex(int32_t v) {
   Line("writehex:");
-  Ins("mov", "R2, #" + HexWord(v));
-  Ins("add", "R2, #8");
-  Ins("mov", "R3, #4");
+  Emit("mov", {"R2", Imm(HexWord(v))});
+  Emit("add", {"R2", "#8"});
+  Emit("mov", {"R3", "#4"});
   Line("writeh_1:");
   LowDigit();
-  Ins("mov", "[-R2], R4");
-  Ins("shr", "R1, #4");
-  Ins("sub", "R3, #1");
-  Ins("jmp", "NZ, writeh_1");
-  Ins("mov", "R3, #4");
+  Emit("mov", {"[-R2]", "R4"});
+  Emit("shr", {"R1", "#4"});
+  Emit("sub", {"R3", "#1"});
+  Emit("jmp", {"NZ", "writeh_1"});
+  Emit("mov", {"R3", "#4"});
   Line("writeh_3:");
-  Ins("mov", "R4, [R2+]");
+  Emit("mov", {"R4", "[R2+]"});
   E1();
-  Ins("mov", "S0TBUF, R4");
+  Emit("mov", {"S0TBUF", "R4"});
   Line("writeh_4:");
   E1();
-  Ins("jnb", "S0TIR, writeh_4");
+  Emit("jnb", {"S0TIR", "writeh_4"});
   E1();
-  Ins("bclr", "S0TIR");
-  Ins("sub", "R3, #1");
-  Ins("jmp", "NZ, writeh_3");
-  Line("\tret\t\t\t; writehex");
+  Emit("bclr", {"S0TIR"});
+  Emit("sub", {"R3", "#1"});
+  Emit("jmp", {"NZ", "writeh_3"});
+  Emit("ret", {}, {"writehex", 3});
 }
 
 // -op3: each digit sent as soon as it is made, the highest first (the word
 // rotated round by a digit each time), with no buffer between.
 void WriteHexFast() {
   Line("writehex:");
-  Ins("mov", "R3, #4");
+  Emit("mov", {"R3", "#4"});
   Line("writeh_1:");
-  Ins("rol", "R1, #4");
+  Emit("rol", {"R1", "#4"});
   LowDigit();
   E1();
-  Ins("mov", "S0TBUF, R4");
+  Emit("mov", {"S0TBUF", "R4"});
   Line("writeh_3:");
   E1();
-  Ins("jnb", "S0TIR, writeh_3");
+  Emit("jnb", {"S0TIR", "writeh_3"});
   E1();
-  Ins("bclr", "S0TIR");
-  Ins("sub", "R3, #1");
-  Ins("jmp", "NZ, writeh_1");
-  Line("\tret\t\t\t; writehex");
+  Emit("bclr", {"S0TIR"});
+  Emit("sub", {"R3", "#1"});
+  Emit("jmp", {"NZ", "writeh_1"});
+  Emit("ret", {}, {"writehex", 3});
 }
 
 }  // namespace
@@ -246,27 +247,27 @@ void AddString(int32_t nr, const std::string& text) {
 }
 
 void Start_SProc() {
-  Ins("push", "PSW");
-  Ins("bclr", "IEN");
-  Ins("add", "CP, #32");
-  Ins("nop");
+  Emit("push", {"PSW"});
+  Emit("bclr", {"IEN"});
+  Emit("add", {"CP", "#32"});
+  Emit("nop");
 }
 
 void End_SProcs() {
-  Ins("sub", "CP, #32");
-  Ins("pop", "PSW");
+  Emit("sub", {"CP", "#32"});
+  Emit("pop", {"PSW"});
 }
 
 void Write_String(int32_t nr) {
-  Ins("mov", "R1, #String" + std::to_string(nr));
-  Ins("call", "writestr");
+  Emit("mov", {"R1", Imm("String" + std::to_string(nr))});
+  Emit("call", {"writestr"});
 }
 
 void Put_WriteLn() {
-  Ins("push", "PSW");
-  Ins("bclr", "IEN");
-  Ins("call", "writeln");
-  Ins("pop", "PSW");
+  Emit("push", {"PSW"});
+  Emit("bclr", {"IEN"});
+  Emit("call", {"writeln"});
+  Emit("pop", {"PSW"});
   Write_Used = true;
 }
 
@@ -276,9 +277,10 @@ void Put_Strings() {
     Line("String" + std::to_string(StringL->nr) + ":");
     size_t end = t.find('\0');
     if (end == std::string::npos) end = t.size();
-    std::string db = "\tDB\t\"" + t.substr(0, end) + "\"";
-    for (size_t i = end; i < t.size(); ++i) db += ", 0";
-    Line(db);
+    // The text, then a 0 byte for each NUL it holds from there on.
+    std::string bytes = "\"" + t.substr(0, end) + "\"";
+    for (size_t i = end; i < t.size(); ++i) bytes += ", 0";
+    Emit("DB", {bytes});
     StringL = StringL->next;
   }
 }
