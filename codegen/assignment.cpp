@@ -165,6 +165,7 @@ void SfrThroughRegister(G_Item& y, const std::string& target) {
   FreeReg(t);
 }
 
+// x := SFR y (x a variable, a parameter or an element).
 void LoadSfr(G_Item& x, G_Item& y) {
   const bool paged = DPP[3] != 3;
   if (InRegister(x)) {
@@ -226,6 +227,7 @@ void LoadSfr(G_Item& x, G_Item& y) {
 
 }  // namespace
 
+// x := y: the code of the assignment; y's register is given back.
 void Store(G_Item& x, G_Item& y) {
   const G_Type* dx = x.type;
   const G_Type* dy = y.type;
@@ -251,6 +253,8 @@ void Store(G_Item& x, G_Item& y) {
   }
 }
 
+// The FOR variable x, held in its register through the loop, goes back to
+// memory; its register is given back.
 void StoreLV(G_Item& x) {
   if (OpLevel == 0 || x.mode == ParReg || x.mode == VarParam) {
     // (A VAR parameter was stored through its address at every increment;

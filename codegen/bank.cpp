@@ -22,6 +22,7 @@ bool frameReady = true;
 
 }  // namespace
 
+// Items of the procedure are now reached from the bank above its own.
 void EnterBank(int16_t next, int16_t last, int32_t frameReg, bool ready) {
   home = Saved{RegUsed, Regs, NextReg, LastReg};
   HomeLastReg = LastReg;
@@ -36,6 +37,7 @@ void EnterBank(int16_t next, int16_t last, int32_t frameReg, bool ready) {
   frameReady = ready;
 }
 
+// Back in the procedure's own bank, nothing saved.
 void ResetBank() {
   Foreign = false;
   HomeLastReg = 15;
@@ -44,6 +46,7 @@ void ResetBank() {
   frameReady = true;
 }
 
+// Items are reached from the procedure's own bank again.
 void LeaveBank(bool keepCache) {
   RegUsed = home.used;
   if (keepCache) Regs = home.regs;
@@ -55,18 +58,21 @@ void LeaveBank(bool keepCache) {
   frameReady = true;
 }
 
+// Rr := CP - below.
 void BankAddress(int32_t r, int32_t below) {
   Extp();
   Emit("mov", {R(r), "CP"});
   Emit("sub", {R(r), Imm(below)});
 }
 
+// Rr := the word at CP - below.
 void BankWord(int32_t r, int32_t below) {
   BankAddress(r, below);
   Extp();
   Emit("mov", {R(r), Ind(r)});
 }
 
+// The register through which frame items are addressed here.
 int32_t FrameBase() {
   if (!frameReady) {
     // The procedure's R0 is the first word of its bank, just below CP.
@@ -76,10 +82,13 @@ int32_t FrameBase() {
   return FrameReg;
 }
 
+// The frame pointer must be fetched again before the next frame item.
 void FrameLost() {
   if (Foreign) frameReady = false;
 }
 
+// x, a register variable of the procedure seen from another bank, becomes its
+// value in a scratch register.
 void Fetch(G_Item& x) {
   if (!Foreign || !SmallProc || x.level == 0 || x.level != curlev) return;
   if (!InRegister(x) && x.mode != VarParam) return;

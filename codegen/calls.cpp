@@ -51,6 +51,7 @@ void Pass(const std::string& source) {
 
 }  // namespace
 
+// A call opens: the callee's bank (and frame) receive the actual parameters from here on.
 void G_OpenProc(int16_t frameSize, bool small, bool callerSmall, int16_t varFormals) {
   Emit("push", {"R0"});
   Emit("add", {"CP", "#32"});
@@ -91,6 +92,8 @@ int32_t CopySlot(int32_t r, int32_t value) {
   return -1;
 }
 
+// The actual parameter x (its value, or its address for a VAR formal) goes to
+// its place in the callee; x's register is given back.
 void PassParameter(G_Item& x, const G_Type* formalType, bool varFormal, bool callerSmall) {
   if (!varFormal && IsAddress(x)) Deref(x);
   if (x.type != formalType) {
@@ -163,6 +166,7 @@ void G_Parameter(const G_Item& actual, const G_Type* formalType, int16_t formalC
   ++ParCount;
 }
 
+// No call is open.
 void ResetCalls() {
   calleeSmall = false;
   ParCount = 0;
@@ -202,6 +206,7 @@ void Return(const std::string& name, bool isInterrupt) {
 
 }  // namespace
 
+// Items are now those of the procedure declared (its register pool, its kind).
 G_ProcOuter G_BeginProc(bool small, bool isr) {
   const G_ProcOuter outer{NextReg, LastReg, SmallProc, IsInt};
   SmallProc = small;
@@ -218,6 +223,7 @@ G_ProcOuter G_BeginProc(bool small, bool isr) {
   return outer;
 }
 
+// The body's label; the registers left to expressions.
 void G_ProcBody(const std::string& name, bool isr, int32_t total) {
   IsInt = isr;  // a nested declaration leaves it as it found it
   SetProcLabel(name, IsInt);
@@ -230,6 +236,7 @@ void G_ProcBody(const std::string& name, bool isr, int32_t total) {
   }
 }
 
+// The return; the enclosing code's items and pool again.
 void G_EndProc(const G_ProcOuter& outer, const std::string& name) {
   NextReg = outer.next;
   LastReg = outer.last;

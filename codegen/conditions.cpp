@@ -29,6 +29,7 @@ const char* FalseCondition(int16_t op) {
 
 }  // namespace
 
+// Compares x with y; the relation op waits for its jump; their registers are given back.
 void Relation(int16_t op, G_Item& x, G_Item& y) {
   LastOp = op;
   Deref(x);
@@ -54,6 +55,7 @@ void Relation(int16_t op, G_Item& x, G_Item& y) {
   }
 }
 
+// Comparisons keep their registers until G_EndForHead.
 void G_BeginForHead() {
   outerForHead = forHead;
   forHead = true;
@@ -63,6 +65,7 @@ void G_EndForHead() { forHead = outerForHead; }
 
 void ResetForHead() { forHead = outerForHead = false; }
 
+// Compares the BOOLEAN x with TRUE: its jump tests x = TRUE.
 void TestTrue(G_Item& x) {
   Deref(x);
   const bool computed = InRegister(x);
@@ -74,20 +77,24 @@ void TestTrue(G_Item& x) {
   if (!computed) RetReg(x);
 }
 
+// x's register, if x was computed into one, is given back.
 void Release(G_Item& x) {
   if (InRegister(x) && IsReg(x.reg) && x.reg >= NextReg && x.reg <= LastReg &&
       RegUsed[x.reg] > 0)
     RetReg(x);
 }
 
+// Jumps to L when the relation last compared does not hold.
 void CJump(int32_t L) {
   Emit("jmp", {FalseCondition(LastOp), LabelName(L)});
 }
 
+// Jumps to L.
 void BJump(int32_t L, const std::string& comment) {
   Emit("jmp", {LabelName(L)}, NoteIf(comment, 3));
 }
 
+// Jumps to L when the condition x is false; x's register is given back.
 void FalseJump(G_Item& x, int32_t L) {
   if (x.mode == Const && x.type->form == BoolForm) {
     if (x.adr == 0) BJump(L);  // FALSE: always; TRUE: never

@@ -14,6 +14,7 @@ bool SfrDeclared = false;
 
 namespace {
 
+// Vector n is called name.
 void Enter_Vek(int16_t n, const std::string& name) {
   Vektoren[n].name = name;
   Vektoren[n].used = false;
@@ -32,6 +33,7 @@ std::string Numbered(const char* prefix, int n) {
 // rewritten it.
 size_t codeStart = 0;
 
+// The code from here on stays in the buffer (-op3).
 void HoldCode() {
   if (OpLevel < 3) return;
   codeStart = RUKS::TAus.buf.size();
@@ -44,6 +46,7 @@ struct CodeFacts {
   bool interrupts = true;
 };
 
+// The code held back, optimised (-op3), goes out.
 CodeFacts OptimiseCode() {
   CodeFacts f;
   if (!RUKS::HoldOut) return f;
@@ -69,6 +72,7 @@ CodeFacts OptimiseCode() {
 
 }  // namespace
 
+// Every vector gets its name, none used.
 void InitVectors() {
   for (auto& v : Vektoren) v = VekEntry{};
   Enter_Vek(0, "RESET");
@@ -98,6 +102,7 @@ void InitVectors() {
   Enter_Vek(71, "S0TBINT");
 }
 
+// The head of the program and its startup code.
 void Open_Gen() {
   SfrDeclared = false;
   Directive("cpu 80c167");
@@ -156,6 +161,7 @@ void Open() { curlev = 0; }
 
 void Init_SProc(int32_t n) { SProcs::VarTop = RamStart + n; }
 
+// The end of the module: the final loop, strings, serial routines, vectors.
 void End_Mod() {
   const CodeFacts f = OptimiseCode();
   if (ProgStart == 0) {
@@ -174,6 +180,7 @@ void End_Mod() {
   }
 }
 
+// The vector table: a jump for each vector used, a return for the others.
 void WriteVectors(bool interrupts) {
   Emit("org", {"0000h"});
   Emit("jmp", {Vektoren[0].name}, {"Reset", 2});

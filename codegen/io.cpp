@@ -67,6 +67,7 @@ void SerialRoutineCalled() { Regs.fill(CacheKey{}); }
 
 }  // namespace
 
+// The standard procedure x (Read, WriteLn, Sleep) with its parameter y; y is given back.
 void IOCall(const G_Item& x, G_Item& y) {
   switch (x.adr) {
     case 4:
@@ -98,6 +99,7 @@ void Put_Read() {
   Emit("bclr", {"S0RIR"});
 }
 
+// A write statement opens: its parameters are evaluated in the spare bank.
 void OpenWrite() {
   SProcs::Write_Used = true;
   SProcs::Start_SProc();
@@ -106,6 +108,7 @@ void OpenWrite() {
   EnterBank(1, 15, 0, false);
 }
 
+// Writes x (a string, or a value in decimal or hex); x's register is given back.
 void PutWrite(G_Item& x, int16_t hex) {
   Deref(x);
   SfrValue(x);
@@ -137,12 +140,14 @@ void PutWrite(G_Item& x, int16_t hex) {
   SerialRoutineCalled();
 }
 
+// The write statement ends (with a line end for WriteLn); the procedure's bank again.
 void CloseWrite(bool ln) {
   if (ln) Emit("call", {"writeln"});
   SProcs::End_SProcs();
   LeaveBank(true);
 }
 
+// The VERBATIM lines, copied as they are.
 void PutVerb() {
   Line("; verbatim");
   while (true) {

@@ -47,6 +47,7 @@ std::deque<G_Object> objects;
 std::deque<G_Type> types;
 std::deque<SFREqu> aliases;
 
+// A predeclared one-word type of the form.
 G_Type* Predeclared(int16_t form) {
   G_Type* t = NewType();
   t->form = form;
@@ -59,12 +60,14 @@ G_Type* Predeclared(int16_t form) {
 G_Object* NewObject() { return &objects.emplace_back(); }
 G_Type* NewType() { return &types.emplace_back(); }
 
+// SFR items named alias are written regName from here on.
 SFREqu* NewAlias(const std::string& alias, const std::string& regName) {
   aliases.push_back(SFREqu{alias, regName, LEqu});
   LEqu = &aliases.back();
   return LEqu;
 }
 
+// The generator's state before a compile.
 void InitUnit() {
   objects.clear();
   types.clear();
@@ -104,6 +107,7 @@ void InitUnit() {
   ResetForHead();
 }
 
+// x := the constant value of the type.
 void MakeConstItem(G_Item& x, G_Type* type, int32_t value) {
   x.mode = Const;
   x.type = type;
@@ -112,6 +116,7 @@ void MakeConstItem(G_Item& x, G_Type* type, int32_t value) {
   x.reg = 16;
 }
 
+// x := the string constant text (a new string number).
 void MakeStringItem(G_Item& x, G_Type* type, const std::string& text) {
   x.adr = SProcs::NextString;
   ++SProcs::NextString;
@@ -122,6 +127,8 @@ void MakeStringItem(G_Item& x, G_Type* type, const std::string& text) {
   x.reg = 16;
 }
 
+// x := the item that names obj (a frame slot, its register, a module word, a
+// constant, an SFR).
 void MakeItem(G_Item& x, const G_Object* obj) {
   x.mode = obj->kind;
   // Procedures and a constant whose declaration failed have no type; the

@@ -25,6 +25,7 @@ void NewLabel(int32_t L, const std::string& comment) {
   RUKS::PutLn();
 }
 
+// The procedure's label (and an interrupt procedure's bank switch).
 void SetProcLabel(const std::string& name, bool isInterrupt) {
   Line(name + ":");
   if (isInterrupt) {

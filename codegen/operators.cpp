@@ -5,6 +5,7 @@
 
 namespace RUKG {
 
+// Is v 0 or 2 to the n?
 bool IsPot(int32_t& n, int32_t v) {
   n = 0;
   if (v == 0) return true;
@@ -26,6 +27,7 @@ void TestConst(G_Item& x) {
   }
 }
 
+// x := op x.
 void Op1(int16_t op, G_Item& x) {
   switch (op) {
     case RUKS::minus:
@@ -146,6 +148,7 @@ void Fold(int16_t op, G_Item& x, const G_Item& y) {
 
 }  // namespace
 
+// x := x op y (folded when both are constants); y's register is given back.
 void Op2(int16_t op, G_Item& x, G_Item& y) {
   if (x.mode == CondJump) {
     ShortCircuit(op, x, y);

@@ -9,6 +9,7 @@
 
 namespace RUKG {
 
+// r := a free register of the pool, now taken.
 void GetReg(int16_t& r) {
   r = NextReg;
   if (OpLevel > 1) {
@@ -28,6 +29,7 @@ void GetReg(int16_t& r) {
   Overwritten(r);  // whatever the caller puts there, the old value is gone
 }
 
+// Gives back r.
 void FreeReg(int32_t r) {
   if (IsReg(r) && RegUsed[r] > 0) --RegUsed[r];
 }
@@ -38,20 +40,24 @@ void Overwritten(int32_t r) {
   if (IsReg(r) && Regs[r].InProcedure()) Regs[r] = CacheKey{};
 }
 
+// No register holds the variable key any more.
 void ForgetKey(const CacheKey& key) {
   for (int32_t r = NextReg; r <= LastReg; ++r)
     if (IsReg(r) && Regs[r] == key) Regs[r] = CacheKey{};
 }
 
+// No register holds a procedure variable any more.
 void ForgetProcedureValues() {
   for (int32_t r = 0; r < 16; ++r) Overwritten(r);
 }
 
+// x has a new value: the registers that held its old one do not any more.
 void Written(const G_Item& x) {
   if (IsAddress(x)) ForgetProcedureValues();
   else if (x.level != 0) ForgetKey(Key(x));
 }
 
+// x's register is given back; x names its variable again.
 void RetReg(G_Item& x) {
   if (!IsReg(x.reg) || x.reg > LastReg || !(x.reg > 0 || IsInt)) return;
   --RegUsed[x.reg];
@@ -67,14 +73,17 @@ void RetReg(G_Item& x) {
 
 RegCounts TakenRegs() { return RegUsed; }
 
+// The statement gave back every register it took.
 void CheckRegs([[maybe_unused]] const RegCounts& before) {
   assert(RUKS::error || RegUsed == before);
 }
 
+// v must fit in a word.
 void TestRange(int32_t v) {
   if (v < 0 || v > 0xFFFF) RUKS::Mark("value out of range");
 }
 
+// x := its value in a register (a cached one where a register holds it already).
 void Load(G_Item& x) {
   int16_t r;
   switch (x.mode) {
@@ -147,6 +156,7 @@ void Load(G_Item& x) {
   }
 }
 
+// The prefix the next access to s needs; s's name loses its "e".
 void SfrPrefix(G_Item& s, bool pageToo) {
   if (!s.sfrName.empty() && s.sfrName[0] == 'e') {
     s.sfrName.erase(0, 1);
@@ -157,6 +167,7 @@ void SfrPrefix(G_Item& s, bool pageToo) {
   }
 }
 
+// The extended-SFR prefix of s, if any; s's name loses its "e".
 void EsfrOnly(G_Item& s) {
   if (!s.sfrName.empty() && s.sfrName[0] == 'e') {
     s.sfrName.erase(0, 1);
@@ -164,6 +175,7 @@ void EsfrOnly(G_Item& s) {
   }
 }
 
+// An SFR x := its value in a scratch register.
 void SfrValue(G_Item& x) {
   if (x.mode != SfrReg) return;
   int16_t r;
@@ -175,6 +187,7 @@ void SfrValue(G_Item& x) {
   x.type = intType;
 }
 
+// y as a source operand.
 std::string Operand(const G_Item& y) {
   switch (y.mode) {
     case Const: return Imm(y.adr);
@@ -191,6 +204,7 @@ std::string Operand(const G_Item& y) {
   }
 }
 
+// x := a value that code here can use (an element through its address: its value).
 void Deref(G_Item& x) {
   Fetch(x);
   // A whole array or record reached through its address has no value that
@@ -202,6 +216,7 @@ void Deref(G_Item& x) {
   Settle(x);
 }
 
+// x := its value in a scratch register of its own.
 void Own(G_Item& x) {
   if (!InRegister(x)) Load(x);
   if (!IsReg(x.reg)) return;
@@ -213,6 +228,7 @@ void Own(G_Item& x) {
   }
 }
 
+// x := its value (or address) copied to a new scratch register.
 void CopyToScratch(G_Item& x) {
   int16_t c;
   GetReg(c);

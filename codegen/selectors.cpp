@@ -73,6 +73,7 @@ void IndexAddress(G_Item& x, G_Item& y) {
 
 }  // namespace
 
+// x := x.f.
 void Field(G_Item& x, const G_Object* f) {
   G_Type* ft = f->type != nullptr ? f->type : intType;
   if (IsAddress(x)) {
@@ -90,6 +91,7 @@ void Field(G_Item& x, const G_Object* f) {
   Settle(x);
 }
 
+// x := x[y]; y's register is given back.
 void Index(G_Item& x, G_Item& y) {
   if (IsAddress(x)) {
     IndexAddress(x, y);
@@ -128,11 +130,13 @@ void Index(G_Item& x, G_Item& y) {
   RetReg(y);
 }
 
+// The FOR variable x's register holds its value at the loop's head.
 void G_LoopHead(const G_Item& x) {
   if (InRegister(x) && x.level != 0 && IsReg(x.reg) && x.reg >= NextReg && x.reg <= LastReg)
     Regs[x.reg] = Key(x);
 }
 
+// y := the FOR limit in a register the loop keeps (or a constant).
 void G_ForLimit(G_Item& y) {
   if (y.mode == Const) return;
   Deref(y);
@@ -140,6 +144,7 @@ void G_ForLimit(G_Item& y) {
   if (InRegister(y) && IsReg(y.reg) && (y.reg > LastReg || y.reg < NextReg)) Own(y);
 }
 
+// x := x + 1, written back to its memory at once.
 void G_Inc(G_Item& x) {
   if (InRegister(x)) {
     Emit("add", {R(x.reg), "#1"});
