@@ -4,8 +4,8 @@
 #pragma once
 
 #include <charconv>
-#include <initializer_list>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -92,10 +92,9 @@ inline std::string GlobalAdr(int32_t adr) { return SProcs::HexWord(RamStart + ad
 // An instruction line: TAB mnemonic, then TAB and the operands (", "
 // between them), then the comment, if any, after its tabs and "; ".
 // Every instruction the generator and the runtime routines write comes
-// through Emit, one line a call, so that what a line holds (mnemonic,
-// operands, comment) is known in one place. Its pieces go straight into the
-// output buffer; PutLn ends the line and writes the buffer out when it is
-// full.
+// through Emit, one line a call, as its parts (mnemonic, operands,
+// comment). The pieces go straight into the output buffer; PutLn ends the
+// line and writes the buffer out when it is full.
 struct Note {
   std::string_view text;
   int tabs = 0;  // tabs before "; " (0: no comment)
@@ -104,12 +103,11 @@ inline void Emit(std::string_view mn, std::initializer_list<std::string_view> op
   std::string& b = RUKS::TAus.buf;
   b += '\t';
   b.append(mn);
-  char sep = '\t';
+  std::string_view sep = "\t";
   for (std::string_view op : ops) {
-    if (sep == ',') b += ", ";
-    else b += '\t';
+    b.append(sep);
     b.append(op);
-    sep = ',';
+    sep = ", ";
   }
   if (note.tabs > 0) {
     b.append(static_cast<size_t>(note.tabs), '\t');
@@ -137,6 +135,5 @@ inline void Line(std::string_view text) {
 inline void Extp(int n = 1) {
   if (DPP[3] != 3) Emit("extp", {"#3", Imm(n)});
 }
-
 
 }  // namespace RUKG

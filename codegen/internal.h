@@ -38,22 +38,24 @@ extern int32_t NextLab;
 // How many holders each register has (0: free).
 extern std::array<int16_t, 16> RegUsed;
 
-// Registers
+// Takes a free register of the pool (one that caches nothing, if -op2 or
+// more finds one).
 void GetReg(int16_t& r);
 // Gives back a register taken with GetReg for a step's own use. A register
 // GetReg could not give (too many registers used) was never counted.
 void FreeReg(int32_t r);
+// Marks a value that does not fit in a word.
 void TestRange(int32_t v);
 // Makes x a value that code at this point can use: an element or field
 // whose address is in a register (RegI) becomes its value in that register;
-// a register variable of the current
-// procedure read from another bank is fetched into a scratch register.
+// a register variable of the current procedure read from another bank is
+// fetched into a scratch register.
 void Deref(G_Item& x);
 // v is 0 (n = 0) or a 16-bit power of two, 2 to the n.
 bool IsPot(int32_t& n, int32_t v);
 // Places label L as a line of its own, its name alone (no colon).
 void SetLabel(int32_t L);
-// Read: waits for a byte on serial channel 0.
+// Read: waits until serial channel 0 has received a byte.
 void Put_Read();
 // Maps the RAM given by -rs/-re into its data pages.
 void MapRAM();
