@@ -103,11 +103,14 @@ inline void Emit(std::string_view mn, std::initializer_list<std::string_view> op
   std::string& b = RUKS::TAus.buf;
   b += '\t';
   b.append(mn);
-  std::string_view sep = "\t";
-  for (std::string_view op : ops) {
-    b.append(sep);
-    b.append(op);
-    sep = ", ";
+  const std::string_view* op = ops.begin();
+  if (op != ops.end()) {
+    b += '\t';
+    b.append(*op);
+    while (++op != ops.end()) {
+      b += ", ";
+      b.append(*op);
+    }
   }
   if (note.tabs > 0) {
     b.append(static_cast<size_t>(note.tabs), '\t');
