@@ -18,6 +18,9 @@
 #include "driver/RIDO.h"
 
 #include "codegen/RUKG.h"
+#ifdef RUKC_LSP
+#include "lsp/LSP.h"
+#endif
 #include "parser/RUKP.h"
 #include "scanner/RUKS.h"
 #include "sprocs/SProcs.h"
@@ -227,6 +230,9 @@ int Main(int argc, char** argv) {
       Help(false);
       return 0;
     }
+#ifdef RUKC_LSP
+    if (S == "--lsp" && args.size() == 1) return LSP::Main();
+#endif
     if (S == "--version") {
       RUKS::Console("Oberon compiler for C16x, version " + RUKP::VerStr);
       return 0;

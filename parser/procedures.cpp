@@ -1,5 +1,6 @@
 // Procedure and interrupt-procedure declarations, and actual parameters.
 #include "parser/parse.h"
+#include "parser/xref.h"
 
 namespace RUKP {
 
@@ -132,6 +133,7 @@ void ProcedureDecl(bool small) {
   Get();
   if (sym != RUKS::ident) return;
   std::string name = RUKS::id;
+  const RUKS::Where namePos = RUKS::SymbolWhere(false);
   Get();
   const bool isr = name == "ISR";
   if (IsInt) {
@@ -141,6 +143,8 @@ void ProcedureDecl(bool small) {
   }
   const G_ProcOuter outer = G_BeginProc(small, isr);
   G_Object* proc = ProcHeading(small, isr, name);
+  XREF::Declared(proc, namePos);
+  XREF::ProcBegins(proc, namePos);
   IncLevel(2);
   OpenScope();
   proc->value = -1;
@@ -171,6 +175,7 @@ void ProcedureDecl(bool small) {
   }
   G_EndProc(outer, proc->name);
   CloseScope();
+  XREF::ProcEnds();
   IncLevel(-2);
 }
 

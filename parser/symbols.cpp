@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "parser/parse.h"
+#include "parser/xref.h"
 
 namespace RUKP {
 
@@ -113,6 +114,9 @@ void NewObj(G_Object*& obj, int16_t kind) {
     obj = n;
     e->last = n;
     Added(*e, n, false);
+    // A procedure's declaration is recorded where its name stands.
+    if (kind != RUKG::FrameProc && kind != RUKG::RegProc && kind != RUKG::IsrProc)
+      XREF::Declared(n, RUKS::SymbolWhere(false));
   } else {
     obj = found;
     RUKS::Mark("mult def");
@@ -126,6 +130,7 @@ void find(G_Object*& obj) {
     G_Object* x = Lookup(Entry(i, s), s);
     if (x != guard) {
       obj = x;
+      XREF::Used(x);
       return;
     }
     if (s == universe) {
@@ -141,6 +146,7 @@ void FindField(G_Object*& obj, G_Object* list) {
   G_Object* x = list != nullptr ? list : guard;
   while (!Named(x)) x = x->next;
   obj = x;
+  if (x != guard) XREF::Used(x);
 }
 
 bool IsParam(const G_Object* obj) {

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace RUKS {
 
@@ -59,6 +60,27 @@ extern bool EditorDiag;
 extern bool SourceLines;
 
 void InitUnit();  // builds the keyword table and resets the file state
+
+// For the language server, off (null) otherwise. Buffer: the module's text,
+// read instead of its file; no log or output file is then created or
+// removed. Diagnostics: every editor diagnostic (EditorDiag) is appended
+// here instead of going to standard error.
+struct Where {
+  int32_t file = 0;  // 0 the module, k the k-th INSERT file opened
+  int32_t line = 0;  // 1 for the first line; 0 no place
+  int32_t col = 0;   // 1 for a line's first character
+};
+struct Diagnostic {
+  Where at;
+  std::string kind;  // "error", "warning", "note"
+  std::string msg;
+};
+extern const std::string* Buffer;
+extern std::vector<Diagnostic>* Diagnostics;
+// Where the current symbol (previous: the one before it) stands.
+Where SymbolWhere(bool previous);
+// By file number: the names the files were opened under.
+const std::vector<std::string>& SourceNames();
 
 // Opens name.mod, creates name.log and name.asm, reads the first character.
 void Init(const std::string& name, int32_t pos);

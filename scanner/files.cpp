@@ -26,6 +26,8 @@ int32_t IncPos = 0;
 int32_t ModLine = 0;
 bool EditorDiag = false;
 bool SourceLines = false;
+const std::string* Buffer = nullptr;
+std::vector<Diagnostic>* Diagnostics = nullptr;
 
 namespace {
 
@@ -44,14 +46,8 @@ int Mod_Ebene = 0;   // module files opened in this run: 0, then 1
 bool ModEnded = false;  // the module file ended right after a "."
 std::string ModDir;     // the module's folder: "" or a path ending in "/"
 
-// A place in the source: the file (0 the module, k the k-th INSERT file
-// opened), the line and the column (1 for a line's first character; a tab
-// counts as one). Line 0: no place yet.
-struct SrcPos {
-  int32_t file = 0;
-  int32_t line = 0;
-  int32_t col = 0;
-};
+// A place in the source (RUKS.h): a tab counts as one column.
+using SrcPos = Where;
 
 int32_t ModCol = 0;   // column of the module character delivered last
 int32_t IncCol = 0;   // the same in the INSERT file
@@ -88,6 +84,11 @@ bool IsRegularFile(const std::string& name) {
 bool OpenIn(TextIn& t, const std::string& name) {
   t.name = name;
   t.pos = t.len = 0;
+  if (&t == &TMod1 && Buffer != nullptr) {
+    // An empty text reads as a file at its end.
+    if (!Buffer->empty()) t.f = fmemopen(const_cast<char*>(Buffer->data()), Buffer->size(), "rb");
+    return Buffer->empty() || t.f != nullptr;
+  }
   if (!IsRegularFile(name)) return false;  // a folder reads as nothing useful
   t.f = std::fopen(name.c_str(), "rb");
   return t.f != nullptr;
@@ -154,6 +155,7 @@ void CreateOut(TextOut& t, const std::string& name) {
   t.name = name;
   t.buf.clear();
   t.written = 0;
+  if (Buffer != nullptr) return;  // the output stays in t.buf
   t.f = std::fopen(name.c_str(), "wb");
   if (!t.f) FileFailure(name, std::strerror(errno));
 }
@@ -220,7 +222,8 @@ void Diagnose(const SrcPos& p, const char* kind, std::string_view msg, bool firs
   line += kind;
   line += ": ";
   line += msg;
-  ConsoleErr(line);
+  if (Diagnostics != nullptr) Diagnostics->push_back(Diagnostic{p, kind, std::string(msg)});
+  else ConsoleErr(line);
 }
 
 // ---------------------------------------------------------------------------
@@ -302,6 +305,10 @@ void ListTo(const SrcPos& p, bool write) {
 }
 
 }  // namespace
+
+Where SymbolWhere(bool previous) { return previous ? prevPos : curPos; }
+
+const std::vector<std::string>& SourceNames() { return FileNames; }
 
 void SymbolStart() {
   symStart = ReadPos();
@@ -508,7 +515,7 @@ void ResetFiles() {
 void CloseFiles() {
   CloseOut(TAus);
   CloseOut(TLog);
-  if (errpos == 0) std::remove(TLog.name.c_str());
+  if (errpos == 0 && Buffer == nullptr) std::remove(TLog.name.c_str());
   CloseIn(TMod1);
   CloseIn(TInc);
   CloseList(LMod);
