@@ -208,6 +208,8 @@ void RepeatStatement() {
     G_Item x;
     expression(x);
     FalseJump(x, L1);
+    if (sym != RUKS::semicolon)
+      RUKS::EditorWarn("no \";\" after UNTIL's condition: this symbol is read in its place");
     Get();  // the closing ";", whatever symbol stands there
   } else {
     RUKS::Mark("until?");

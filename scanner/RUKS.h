@@ -88,6 +88,9 @@ void Init(const std::string& name, int32_t pos);
 bool ReadMod(char& c);
 void Mark(std::string_view msg);  // error at the current line, to the log
 void Warn(std::string_view msg);  // warning at the current line, to the console
+// A warning for the editor channel only (-ed1, the language server), at the
+// current symbol: neither the console nor the log shows it.
+void EditorWarn(std::string_view msg);
 void CloseFiles();
 void Get(int16_t& sym);           // scans the next symbol
 

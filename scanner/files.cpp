@@ -207,10 +207,11 @@ SrcPos MarkPos(std::string_view msg) {
 
 // One line "file:line:col: kind: msg" on standard error. An error is sent
 // only for the first error of a source line, as the log does it.
-void Diagnose(const SrcPos& p, const char* kind, std::string_view msg, bool firstOfLine) {
-  if (p.line <= 0 || p.file < 0 || static_cast<size_t>(p.file) >= FileNames.size()) return;
+// Returns whether the line was sent.
+bool Diagnose(const SrcPos& p, const char* kind, std::string_view msg, bool firstOfLine) {
+  if (p.line <= 0 || p.file < 0 || static_cast<size_t>(p.file) >= FileNames.size()) return false;
   if (firstOfLine) {
-    if (p.line <= DiagLine[p.file]) return;
+    if (p.line <= DiagLine[p.file]) return false;
     DiagLine[p.file] = p.line;
   }
   std::string line = FileNames[p.file];
@@ -224,6 +225,7 @@ void Diagnose(const SrcPos& p, const char* kind, std::string_view msg, bool firs
   line += msg;
   if (Diagnostics != nullptr) Diagnostics->push_back(Diagnostic{p, kind, std::string(msg)});
   else ConsoleErr(line);
+  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -473,7 +475,13 @@ void Mark(std::string_view msg) {
     line += "\r\n";
     TLog.buf += line;
   }
-  if (EditorDiag) Diagnose(MarkPos(msg), "error", msg, true);
+  if (EditorDiag) {
+    const SrcPos p = MarkPos(msg);
+    if (Diagnose(p, "error", msg, true)) {
+      const std::string hint = HintFor(msg);
+      if (!hint.empty()) Diagnose(p, "note", hint, false);
+    }
+  }
   errpos = pos;
   error = true;
 }
@@ -494,6 +502,10 @@ void Warn(std::string_view msg) {
   Console(line);
   // Warnings come from folding a constant expression just read.
   if (EditorDiag) Diagnose(prevPos.line > 0 ? prevPos : curPos, "warning", msg, false);
+}
+
+void EditorWarn(std::string_view msg) {
+  if (EditorDiag) Diagnose(curPos, "warning", msg, false);
 }
 
 void ResetFiles() {

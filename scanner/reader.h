@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace RUKS {
@@ -20,4 +21,14 @@ std::vector<std::string> LibraryFolders();
 // symbol; in between, a message belongs to the symbol being scanned.
 void SymbolStart();
 void SymbolEnd();
+
+// What the hints for editors look at (hints.cpp): the symbol before the
+// current one and the current one as Get delivered them, the character of
+// the last symbol no other symbol code fits, whether a word is a keyword.
+extern int16_t PrevSym;
+extern int16_t CurSym;
+extern char NullChar;
+bool IsKeyword(std::string_view word);
+// The hint that explains an error message at the current symbol, or "".
+std::string HintFor(std::string_view msg);
 }  // namespace RUKS

@@ -8,6 +8,9 @@ namespace RUKS {
 
 std::string id;
 int32_t val = 0;
+int16_t PrevSym = 0;
+int16_t CurSym = 0;
+char NullChar = 0;
 
 namespace {
 
@@ -263,6 +266,7 @@ void Scan(int16_t& sym) {
       default:
         if (IsDigit(ch)) { Number(sym); return; }
         if (IsLetter(ch) || ch == '_') { Ident(sym); return; }
+        NullChar = ch;
         Next();
         sym = null;
         return;
@@ -273,8 +277,16 @@ void Scan(int16_t& sym) {
 }  // namespace
 
 void Get(int16_t& sym) {
+  PrevSym = sym;
   Scan(sym);
   SymbolEnd();
+  CurSym = sym;
+}
+
+bool IsKeyword(std::string_view word) {
+  for (int16_t k = 1; k < nkw; ++k)
+    if (keyTab[k].word == word) return true;
+  return false;
 }
 
 }  // namespace RUKS

@@ -134,6 +134,86 @@ std::vector<Case> Cases() {
   };
 }
 
+// The hints: a "note:" line at the error's place explains a message whose
+// cause the message does not tell; the log keeps only the message (and, as
+// always, names the line the scanner has reached: a mistake at the end of a
+// line is logged on the next one, and what follows from it is logged too).
+std::string Mod(const std::string& decls, const std::string& body) {
+  return "MODULE M;\n" + decls + "BEGIN\n" + body + "\nEND M.\n";
+}
+
+std::vector<Case> HintCases() {
+  const std::string a = "VAR a: INTEGER;\n";
+  const std::string b = "VAR b: BOOLEAN;\n";
+  return {
+      {"CharacterInQuotes", {{"M.mod", Mod(a, "  a := 'A'")}},
+       {"M.mod:4:8: error: ident?",
+        "M.mod:4:8: note: characters are INTEGER codes: write 65 or $41 for 'A'; strings are written in double quotes"},
+       {LogLine(4, "ident?"), LogLine(5, "statement?")}, 1},
+      {"InequalityAsLessGreater", {{"M.mod", Mod(a, "  IF a <> 1 THEN a := 2 END")}},
+       {"M.mod:4:9: error: ident?", "M.mod:4:9: note: inequality is written #: a # 1"},
+       {LogLine(4, "ident?")}, 1},
+      {"InequalityAsBangEquals", {{"M.mod", Mod(a, "  IF a != 1 THEN a := 2 END")}},
+       {"M.mod:4:8: error: THEN?", "M.mod:4:8: note: inequality is written #"},
+       {LogLine(4, "THEN?")}, 1},
+      {"DoubleEquals", {{"M.mod", Mod(a, "  IF a == 1 THEN a := 2 END")}},
+       {"M.mod:4:9: error: ident?", "M.mod:4:9: note: a comparison is written with one =: a = 1"},
+       {LogLine(4, "ident?")}, 1},
+      {"DoubleAmpersand", {{"M.mod", Mod(b, "  b := b && (b)")}},
+       {"M.mod:4:11: error: ( ?", "M.mod:4:11: note: the Boolean AND is written &, once"},
+       {LogLine(4, "( ?"), LogLine(5, "mode not Var?")}, 1},
+      {"RightOperandOfAndUnbracketed", {{"M.mod", Mod(b, "  b := b & b")}},
+       {"M.mod:4:12: error: ( ?",
+        "M.mod:4:12: note: the right operand of & and OR is written in parentheses: a & (b > 0)"},
+       {LogLine(5, "( ?")}, 1},
+      {"EqualsForAssignment", {{"M.mod", Mod(a, "  a = 1")}},
+       {"M.mod:4:5: error: := ?", "M.mod:4:5: note: an assignment is written := (= compares)"},
+       {LogLine(4, ":= ?")}, 1},
+      {"StringConstant", {{"M.mod", Mod("CONST Tab = \"abc\";\n", "")}},
+       {"M.mod:2:13: error: expression not constant",
+        "M.mod:2:13: note: a constant is a number or a Boolean: write a string where it is used, as in WriteLn(\"abc\")"},
+       {LogLine(3, "expression not constant")}, 1},
+      {"FunctionProcedure", {{"M.mod", Mod("PROCEDURE F(x: INTEGER): INTEGER;\nBEGIN\nEND F;\n", "")}},
+       {"M.mod:2:24: error: ;???",
+        "M.mod:2:24: note: procedures return no value: give the result back through a VAR parameter, "
+        "PROCEDURE F(x: INTEGER; VAR result: INTEGER)"},
+       {LogLine(2, ";???")}, 1},
+      {"Return", {{"M.mod", Mod("PROCEDURE F(x: INTEGER);\nBEGIN RETURN x\nEND F;\n", "")}},
+       {"M.mod:3:7: error: undef: RETURN",
+        "M.mod:3:7: note: there is no RETURN: a procedure ends at its END, and gives a result back through a VAR parameter"},
+       {LogLine(3, "undef: RETURN"), LogLine(4, "statement?!")}, 1},
+      {"OtherOberonKeyword", {{"M.mod", Mod(a, "  CASE a OF")}},
+       {"M.mod:4:3: error: undef: CASE", "M.mod:4:3: note: CASE is no keyword of this language"},
+       {LogLine(4, "undef: CASE"), LogLine(5, "statement?!")}, 1},
+      {"KeywordInLowerCase", {{"M.mod", Mod(a, "  if a = 1 then a := 2 end")}},
+       {"M.mod:4:3: error: undef: if", "M.mod:4:3: note: keywords are written in capitals: IF"},
+       {LogLine(4, "undef: if"), LogLine(5, "undef: end")}, 1},
+      {"HexNumberWithH", {{"M.mod", Mod(a, "  a := 0FFH")}},
+       {"M.mod:4:9: error: undef: FFH", "M.mod:4:9: note: hexadecimal numbers are written with $: $FF"},
+       {LogLine(5, "undef: FFH")}, 1},
+      {"SlashComment", {{"M.mod", "MODULE M;\nVAR a: INTEGER; // count\nBEGIN\nEND M.\n"}},
+       {"M.mod:2:17: error: END?", "M.mod:2:17: note: comments are written (* ... *), division is DIV"},
+       {LogLine(2, "END?")}, 1},
+      // A name that is simply missing needs no hint.
+      {"NoHintForAPlainUndefinedName", {{"M.mod", Mod(a, "  a := q")}},
+       {"M.mod:4:8: error: undef: q"}, {LogLine(5, "undef: q")}, 1},
+      // Editor-only warnings: the program is generated as before.
+      {"ConstantIndexOutOfBounds",
+       {{"M.mod", Mod("VAR t: ARRAY 4 OF INTEGER;\n", "  t[0] := 1; t[5] := 2; t[1] := 3; t[4] := 4")}},
+       {"M.mod:4:6: warning: index 0 outside 1..4: the elements are numbered from 1",
+        "M.mod:4:17: warning: index 5 outside 1..4: the elements are numbered from 1"},
+       {}, 0},
+      // REPEAT ... UNTIL c without ";" inside a WHILE takes the WHILE's END
+      // for the ";": the WHILE then ends at the module's END, and the
+      // module's name is read as a statement.
+      {"UntilWithoutSemicolonInWhile",
+       {{"M.mod", Mod(a, "  WHILE a < 3 DO\n    REPEAT a := a + 1 UNTIL a > 2\n  END")}},
+       {"M.mod:6:3: warning: no \";\" after UNTIL's condition: this symbol is read in its place",
+        "M.mod:7:5: error: undef: M", "M.mod:8:1: error: unexpected EOF"},
+       {LogLine(7, "undef: M"), LogLine(8, "unexpected EOF")}, 1},
+  };
+}
+
 class EditorDiagnostics : public ::testing::TestWithParam<Case> {};
 
 TEST_P(EditorDiagnostics, AtTheSymbolTheMessageIsAbout) {
@@ -154,6 +234,8 @@ TEST_P(EditorDiagnostics, AtTheSymbolTheMessageIsAbout) {
 
 INSTANTIATE_TEST_SUITE_P(Messages, EditorDiagnostics, ::testing::ValuesIn(Cases()),
                          [](const auto& info) { return info.param.what; });
+INSTANTIATE_TEST_SUITE_P(Hints, EditorDiagnostics, ::testing::ValuesIn(HintCases()),
+                         [](const auto& info) { return info.param.what; });
 
 // The README's example module: the log names lines 6, 9 and 10 (the name at
 // the end of line 8 is looked up once line 9 is reached); the editor gets
@@ -163,6 +245,7 @@ TEST(EditorDiagnosticsExample, OopsPointsAtItsThreeMistakes) {
   const auto r = harness::Compile({"-ed1", "Oops"}, {{"Oops.mod", ReadExample("errors/Oops.mod")}});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(ConsoleLines(r.errors), (Text{"Oops.mod:6:9: error: := ?",
+                                          "Oops.mod:6:9: note: an assignment is written := (= compares)",
                                           "Oops.mod:8:22: error: undef: step",
                                           "Oops.mod:10:16: error: THEN?"}));
   EXPECT_EQ(LogOf(r), (Text{LogLine(6, ":= ?"), LogLine(9, "undef: step"), LogLine(10, "THEN?")}));

@@ -57,6 +57,8 @@ class Session(unittest.TestCase):
         if self.c.p.poll() is None:
             self.c.p.kill()
             self.c.p.wait()
+        self.c.p.stdin.close()
+        self.c.p.stdout.close()
         shutil.rmtree(self.dir)
 
     def path(self, name):
@@ -132,6 +134,17 @@ class Diagnostics(Session):
         self.assertEqual(got, [(1, 14, 2, "underflow"), (4, 7, 1, "undef: q"),
                                (5, 7, 1, "incompatible assignement")])
 
+    def test_hints_follow_the_message(self):
+        text = "MODULE M;\nVAR a: INTEGER; t: ARRAY 3 OF INTEGER;\nBEGIN\n  IF a <> 1 THEN t[0] := 2 END\nEND M.\n"
+        d = self.c.open(self.path("M.mod"), text)
+        self.assertEqual([(x["severity"], x["message"]) for x in d],
+                         [(1, "ident?\ninequality is written #: a # 1"),
+                          (2, "index 0 outside 1..3: the elements are numbered from 1")])
+        d = self.c.change(self.path("M.mod"), text.replace("<>", "#"))
+        self.assertEqual([(x["range"]["start"], x["severity"], x["message"]) for x in d],
+                         [({"line": 3, "character": 19}, 2,
+                           "index 0 outside 1..3: the elements are numbered from 1")])
+
     def test_text_cut_short_and_empty_text(self):
         path = self.path("M.mod")
         d = self.c.open(path, "MODULE M;\nVAR x: INTEGER;")
@@ -169,7 +182,9 @@ class Diagnostics(Session):
         with open(big) as f:
             text = f.read()
         self.assertGreaterEqual(text.count("\n"), 2000)
-        self.assertEqual(self.c.open(big, text), [])
+        # (The generated module indexes arrays from 0 on purpose: editor
+        # warnings, no errors.)
+        self.assertEqual([d for d in self.c.open(big, text) if d["severity"] == 1], [])
         times = []
         for v in range(7):
             t0 = time.monotonic()
