@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "lsp/lsp.h"
-#include "sfr.h"
+#include "chip/sfr.h"
 
 namespace LSP {
 

@@ -11,7 +11,7 @@
 #include "parser/RUKP.h"
 #include "parser/xref.h"
 #include "scanner/RUKS.h"
-#include "sfr.h"
+#include "chip/sfr.h"
 #include "sprocs/SProcs.h"
 
 namespace LSP {
