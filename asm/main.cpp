@@ -2,7 +2,9 @@
 //
 // Exit status: 0 written; 1 bad command line, unreadable input or an output
 // that cannot be written; 2 errors in the source (no output is left then).
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -51,7 +53,13 @@ bool WriteAll(std::vector<Output>& outs) {
     f.write(o.text.data(), std::streamsize(o.text.size()));
     f.close();
     if (!f) {
-      std::fprintf(stderr, "c167asm: cannot write %s\n", o.path.string().c_str());
+      // The usual cause: the folder named in the path does not exist.
+      const fs::path dir = o.path.parent_path();
+      std::error_code dirErr;
+      const std::string why = !dir.empty() && !fs::is_directory(dir, dirErr)
+                                  ? "the folder " + dir.string() + " does not exist"
+                                  : std::string(std::strerror(errno));
+      std::fprintf(stderr, "c167asm: cannot write %s: %s\n", o.path.string().c_str(), why.c_str());
       ok = false;
       break;
     }

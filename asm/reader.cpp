@@ -175,10 +175,48 @@ void Statement(Reader& r, const Where& w, const std::string& t) {
   if (!Directive(r, w, Upper(mnem), arg)) Instruction(r, w, mnem, arg, t);
 }
 
+// The directives of the sectioned sources of other C166 assemblers, which
+// this one does not take: named, so that such a source is told why.
+bool SectionedDirective(const std::string& u) {
+  static const char* const kWords[] = {"SECTION", "ENDS",    "PROC",   "ENDP",   "PUBLIC",
+                                       "EXTERN",  "EXTRN",   "GLOBAL", "REGDEF", "REGBANK",
+                                       "SSKDEF",  "DGROUP",  "CGROUP", "COMREG"};
+  for (const char* k : kWords)
+    if (u == k) return true;
+  return false;
+}
+
+// The first two words of a line, in capitals.
+void FirstWords(const std::string& t, std::string& a, std::string& b) {
+  std::istringstream in(t);
+  in >> a >> b;
+  a = Upper(a);
+  b = Upper(b);
+}
+
 void ReadLine(Reader& r, const Where& w, const std::string& raw) {
   std::string line = StripComment(raw);
   if (Trim(line).empty()) return;
+  {
+    // PUBLIC, REGDEF ... lead their line; "name SECTION", "name PROC" and
+    // their ends follow a name in column 1.
+    std::string a, b;
+    FirstWords(line, a, b);
+    const bool columnOne = line[0] != ' ' && line[0] != '\t';
+    const std::string& d = SectionedDirective(a) || !columnOne ? a : b;
+    if (SectionedDirective(d)) {
+      Error(r, w, d + " (a directive of sectioned sources) is not supported: write the program with ORG");
+      return;
+    }
+  }
   std::string rest = line;
+  // An indented label ("\tname:") is taken as one in column 1.
+  if (line[0] == ' ' || line[0] == '\t') {
+    const std::string t = Trim(line);
+    size_t i = 0;
+    while (i < t.size() && IsIdentChar(t[i])) ++i;
+    if (i > 0 && IsIdentStart(t[0]) && i < t.size() && t[i] == ':') line = t;
+  }
   if (line[0] != ' ' && line[0] != '\t') {
     // Column 1: a label ("name:" or a name alone), a definition, a label
     // in front of data (NAME DW 1), or a statement written without

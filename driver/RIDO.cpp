@@ -55,7 +55,7 @@ void Help(bool toErr) {
       "Startvalue for Stackpointer (default $FE00)",
       "Stacksize in Bytes (default 1024)",
       "Startvalue for Contextpointer (default $F600)",
-      "Optimization level, n = 0..2 (default: 0)",
+      "Optimization level, n = 0..3 (default: 0)",
       "Watchdog, n=1: enabled, n=0: disabled (default: 0)",
       "Errors for editors on stderr (file:line:col), n=1: on (default: 0)",
       "Source lines as comments in the .asm, n=1: on (default: 0)",

@@ -34,7 +34,11 @@ const char* const kUsage =
     "                    time S0BG gives once S0CON.S0R is set, before that at once)\n"
     "  --clock HZ        CPU clock for timers, serial times and --stats (default 20000000)\n"
     "  --ports FILE      log each change of an output pin of P2, P3, P7, P8 to FILE:\n"
-    "                    \"CYCLE Pn.BIT LEVEL\" per line\n";
+    "                    \"CYCLE Pn.BIT LEVEL\" per line\n"
+    "  -h, --help        print this text\n"
+    "  --version         print the version\n";
+
+const char* const kVersion = "c167sim (rukc) 0.1";
 
 int Usage(const std::string& msg) {
   if (!msg.empty()) std::fprintf(stderr, "c167sim: %s\n", msg.c_str());
@@ -135,6 +139,9 @@ int main(int argc, char** argv) {
       cfg.irqs.push_back(irq);
     } else if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
+      return 0;
+    } else if (a == "--version") {
+      std::printf("%s\n", kVersion);
       return 0;
     } else if (!a.empty() && a[0] == '-') {
       return Usage("unknown option " + a);

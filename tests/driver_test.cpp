@@ -65,7 +65,7 @@ Text Usage() {
       "",
       "    -cp\"n\": Startvalue for Contextpointer (default $F600)",
       "",
-      "    -op\"n\": Optimization level, n = 0..2 (default: 0)",
+      "    -op\"n\": Optimization level, n = 0..3 (default: 0)",
       "",
       "    -wd\"n\": Watchdog, n=1: enabled, n=0: disabled (default: 0)",
       "",

@@ -114,7 +114,7 @@ TEST_F(AsmCli, BadCommandLinesAndUnreadableFiles) {
       {"M.asm -o", "c167asm: -o needs a file name\n"},
       {"-o M.asm M.asm", "c167asm: an output would overwrite the source\n"},
       {"Missing.asm", "c167asm: cannot open Missing.asm\n"},
-      {"-o nodir/X.hex M.asm", "c167asm: cannot write nodir/X.hex\n"},
+      {"-o nodir/X.hex M.asm", "c167asm: cannot write nodir/X.hex: the folder nodir does not exist\n"},
   };
   for (const auto& c : cases) {
     Outcome o = Asm(c.args);

@@ -92,6 +92,42 @@ TEST(Directives, LayoutOfOrgDsEvenAndLabels) {
   EXPECT_EQ(p.data.size(), 4u);
 }
 
+// A label may stand indented, as other C166 assemblers take it; a jump to
+// itself fits jmpr (one word back from the next instruction).
+TEST(Directives, IndentedLabelsAndAJumpToItself) {
+  Program p = ReadProgram(
+      "\torg\t0200h\n"
+      "\tretp_test:\tnop\n"
+      "  L: jmp L\n"
+      "\tmov\tR1, [R0+#2]\n",
+      "t.asm");
+  ASSERT_TRUE(p.errors.empty()) << p.errors[0];
+  EXPECT_EQ(p.labels.at("RETP_TEST"), 0x200u);
+  EXPECT_EQ(p.labels.at("L"), 0x202u);
+  EXPECT_EQ(p.data.at(0x202), 0x0D);
+  EXPECT_EQ(p.data.at(0x203), 0xFF);
+  EXPECT_EQ(p.data.at(0x204), 0xD4);  // the next instruction right after the 2 bytes
+}
+
+// A source in the sectioned style of other C166 assemblers is told which
+// directive is not taken, on each line that has one.
+TEST(Directives, SectionedSourcesNameTheDirective) {
+  Program p = ReadProgram(
+      "\tREGDEF\tR0-R15\n"
+      "CODE\tSECTION\tCODE\n"
+      "main\tPROC\tNEAR\n"
+      "\tnop\n"
+      "main\tENDP\n"
+      "\tPUBLIC\tmain\n"
+      "CODE\tENDS\n",
+      "t.asm");
+  const char* const tail = " (a directive of sectioned sources) is not supported: write the program with ORG";
+  EXPECT_EQ(p.errors, (std::vector<std::string>{
+                          std::string("t.asm:1: REGDEF") + tail, std::string("t.asm:2: SECTION") + tail,
+                          std::string("t.asm:3: PROC") + tail, std::string("t.asm:5: ENDP") + tail,
+                          std::string("t.asm:6: PUBLIC") + tail, std::string("t.asm:7: ENDS") + tail}));
+}
+
 // Included files are found relative to the file that includes them;
 // reg166.inc is built in, and a file not found is listed for the tool to
 // judge (the simulator skips it, the assembler refuses to make an image).

@@ -70,6 +70,17 @@ TEST_F(Cli, RunsAProgramAndPrintsItsSerialOutput) {
   EXPECT_EQ(o.err, "");
 }
 
+TEST_F(Cli, HelpAndVersion) {
+  auto h = Sim("--help");
+  EXPECT_EQ(h.status, 0);
+  EXPECT_EQ(h.out.rfind("usage: c167sim [options] Module.asm|Image.hex\n", 0), 0u) << h.out;
+  EXPECT_NE(h.out.find("--version"), std::string::npos);
+  auto v = Sim("--version");
+  EXPECT_EQ(v.status, 0);
+  EXPECT_EQ(v.out, "c167sim (rukc) 0.1\n");
+  EXPECT_EQ(v.err, "");
+}
+
 TEST_F(Cli, CheckOnlyReads) {
   auto good = Sim("--check '" + Write("Hello.asm", kHello) + "'");
   EXPECT_EQ(good.status, 0);
