@@ -134,6 +134,17 @@ class Diagnostics(Session):
         self.assertEqual(got, [(1, 14, 2, "underflow"), (4, 7, 1, "undef: q"),
                                (5, 7, 1, "incompatible assignement")])
 
+    def test_closing_clears_and_a_missing_insert_file_is_reported(self):
+        path = self.path("M.mod")
+        text = "MODULE M;\nINSERT Gone.inc;\nBEGIN\nEND M.\n"
+        d = self.c.open(path, text)
+        self.assertEqual([(x["range"]["start"], x["message"]) for x in d],
+                         [({"line": 1, "character": 0}, "File not found: Gone.inc")])
+        self.c.notify("textDocument/didClose", {"textDocument": {"uri": client.uri(path)}})
+        self.assertEqual(self.c.diagnostics(client.uri(path)), [])
+        # Closed: no answers about it any more.
+        self.assertIsNone(self.c.at("textDocument/hover", path, 0, 0))
+
     def test_hints_follow_the_message(self):
         text = "MODULE M;\nVAR a: INTEGER; t: ARRAY 3 OF INTEGER;\nBEGIN\n  IF a <> 1 THEN t[0] := 2 END\nEND M.\n"
         d = self.c.open(self.path("M.mod"), text)
