@@ -87,8 +87,8 @@ std::string Heading(const G_Object* p) {
 
 std::string SfrText(const G_Object* o) {
   std::string reg = o->name;
-  for (const RUKG::SFREqu* e = RUKG::LEqu; e != nullptr; e = e->next)
-    if (e->alias == o->name) reg = e->regName;
+  for (const XREF::Alias& a : XREF::Aliases)
+    if (a.obj == o) reg = a.reg;
   std::string s = "SFR " + o->name + (reg != o->name ? " = " + reg : "");
   std::string upper;
   for (char c : reg) upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);

@@ -1,5 +1,6 @@
 // Declarations: SFR, CONST, TYPE and VAR sections, and types.
 #include "parser/parse.h"
+#include "parser/xref.h"
 
 namespace RUKP {
 
@@ -23,6 +24,7 @@ void SfrSection() {
       Get();
       if (sym == RUKS::ident) {
         RUKG::NewAlias(obj->name, RUKS::id);
+        XREF::Aliased(obj, RUKS::id);
         Get();
       } else {
         RUKS::Mark("SFR-declaration?");

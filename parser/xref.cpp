@@ -7,6 +7,7 @@ bool On = false;
 std::vector<Ref> Refs;
 std::vector<Extent> Extents;
 std::vector<Owner> Owners;
+std::vector<Alias> Aliases;
 
 namespace {
 std::vector<size_t> open;  // Extents of the procedures being declared
@@ -16,6 +17,10 @@ void Declared(const RUKG::G_Object* obj, RUKS::Where at) {
   if (!On) return;
   Refs.push_back(Ref{obj, at, true});
   Owners.push_back(Owner{obj, open.empty() ? nullptr : Extents[open.back()].proc});
+}
+
+void Aliased(const RUKG::G_Object* obj, const std::string& reg) {
+  if (On) Aliases.push_back(Alias{obj, reg});
 }
 
 void Used(const RUKG::G_Object* obj) {

@@ -4,6 +4,7 @@
 // extents, while compiling as always.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "codegen/RUKG.h"
@@ -29,13 +30,21 @@ struct Owner {
   const RUKG::G_Object* proc;
 };
 
+// An SFR declared as another register's alias ("Led = DP2").
+struct Alias {
+  const RUKG::G_Object* obj;
+  std::string reg;
+};
+
 extern bool On;
+extern std::vector<Alias> Aliases;
 extern std::vector<Ref> Refs;
 extern std::vector<Extent> Extents;
 extern std::vector<Owner> Owners;
 
 // A declaration of the name at `at`.
 void Declared(const RUKG::G_Object* obj, RUKS::Where at);
+void Aliased(const RUKG::G_Object* obj, const std::string& reg);
 // A use at the current symbol.
 void Used(const RUKG::G_Object* obj);
 // The procedure named at `at` begins; the last one begun ends at the
