@@ -16,6 +16,7 @@
 #include "chip/sfr.h"
 #include "sim/cpu/machine.h"
 #include "sim/run.h"
+#include "sim/stats.h"
 
 namespace {
 
@@ -23,13 +24,16 @@ const char* const kUsage =
     "usage: c167sim [options] Module.asm|Image.hex\n"
     "  --check           only read the file; report every line not accepted\n"
     "  --trace           print each executed instruction and what it changed (stderr)\n"
-    "  --max N           stop after N instructions (default 10000000), status 3\n"
+    "  --max N           stop after N instructions executed (default 10000000; waiting\n"
+    "                    is not counted), status 3\n"
+    "  --max-time SECONDS\n"
+    "                    stop after SECONDS of simulated time, status 3\n"
     "  --input FILE      bytes for serial channel 0 (default: standard input)\n"
     "  --irq N:PERIOD[:COUNT]\n"
     "                    request interrupt vector N (16..71) every PERIOD instructions,\n"
     "                    COUNT times (default: without end)\n"
-    "  --stats           after the run, print instructions, CPU states, time and image\n"
-    "                    sizes (stderr)\n"
+    "  --stats           after the run, print instructions, CPU states (busy, waiting,\n"
+    "                    in interrupts), time and image sizes (stderr)\n"
     "  --baud N          serial bytes take the time of a line at N baud (default: the\n"
     "                    time S0BG gives once S0CON.S0R is set, before that at once)\n"
     "  --clock HZ        CPU clock for timers, serial times and --stats (default 20000000)\n"
@@ -61,25 +65,6 @@ bool ParseIrq(const std::string& s, c167sim::IrqSource& irq) {
   return true;
 }
 
-// Instructions, states and time, and the bytes of the image: code (the
-// instructions) and data (DB/DW/DS). A HEX image does not tell them apart.
-void PrintStats(const c167sim::Machine& m, const c167sim::Program& p) {
-  uint64_t code = 0;
-  for (const auto& in : p.code) code += uint64_t(in.size);
-  uint64_t all = p.data.size();
-  double seconds = double(m.cycles) / double(m.cfg.clockHz);
-  std::fprintf(stderr,
-               "instructions: %" PRIu64 "\n"
-               "states: %" PRIu64 " (%.6f s at %" PRIu64 " Hz)\n",
-               m.steps, m.cycles, seconds, uint64_t(m.cfg.clockHz));
-  if (p.code.empty()) {
-    std::fprintf(stderr, "image bytes: %" PRIu64 " (no source lines: code and data together)\n", all);
-    return;
-  }
-  std::fprintf(stderr, "code bytes: %" PRIu64 "\ndata bytes: %" PRIu64 "\n", code,
-               all > code ? all - code : 0);
-}
-
 bool IsHexFile(const std::string& path) {
   return path.size() > 4 && c167sim::Upper(path.substr(path.size() - 4)) == ".HEX";
 }
@@ -107,6 +92,7 @@ int main(int argc, char** argv) {
   c167sim::Config cfg;
   bool check = false, trace = false, stats = false;
   std::string file, inputPath, portsPath;
+  double maxSeconds = 0;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](std::string& out) {
@@ -123,6 +109,10 @@ int main(int argc, char** argv) {
       auto n = value(v) ? c167sim::ParseNumber(v) : std::nullopt;
       if (!n || *n < 1) return Usage("--max needs a positive number");
       cfg.maxSteps = uint64_t(*n);
+    } else if (a == "--max-time") {
+      auto t = value(v) ? c167sim::ParseSeconds(v) : std::nullopt;
+      if (!t) return Usage("--max-time needs a positive number of seconds");
+      maxSeconds = *t;
     } else if (a == "--stats") {
       stats = true;
     } else if (a == "--baud" || a == "--clock") {
@@ -152,6 +142,7 @@ int main(int argc, char** argv) {
     }
   }
   if (file.empty()) return Usage("no file given");
+  if (maxSeconds > 0) cfg.maxCycles = c167sim::SecondsToStates(maxSeconds, cfg.clockHz);
   c167sim::Program prog = IsHexFile(file) ? ReadHexFile(file) : c167sim::ReadProgramFile(file);
   for (const auto& e : prog.errors) std::fprintf(stderr, "%s\n", e.c_str());
   for (const auto& w : prog.missingIncludes) std::fprintf(stderr, "%s: skipped\n", w.c_str());
@@ -189,7 +180,7 @@ int main(int argc, char** argv) {
   int status = c167sim::Run(m);
   std::fflush(stdout);
   if (!m.message.empty()) std::fprintf(stderr, "c167sim: %s\n", m.message.c_str());
-  if (stats) PrintStats(m, prog);
+  if (stats) c167sim::PrintStats(stderr, m, prog);
   if (in) std::fclose(in);
   if (ports) std::fclose(ports);
   return status;

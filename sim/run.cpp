@@ -5,6 +5,7 @@
 #include "sim/cpu/machine.h"
 #include "sim/periph/periph.h"
 #include "sim/run.h"
+#include "sim/stats.h"
 
 namespace c167sim {
 namespace {
@@ -84,9 +85,18 @@ void Stop(Machine& m, int status, const std::string& message) {
 
 void Step(Machine& m) {
   if (m.stopped) return;
-  if (m.steps >= m.cfg.maxSteps) {
-    Stop(m, 3, "stopped after " + std::to_string(m.steps) + " instructions (--max), at " +
+  CloseInterrupts(m);
+  if (Executed(m) >= m.cfg.maxSteps) {
+    Stop(m, 3, "stopped after " + std::to_string(Executed(m)) + " instructions (--max), at " +
                    Where(m, m.ip) + " (" + TextAt(m, m.ip) + ")");
+    return;
+  }
+  if (m.cfg.maxCycles && m.cycles >= m.cfg.maxCycles) {
+    char buf[80];
+    std::snprintf(buf, sizeof buf, "stopped after %.6f s of simulated time (--max-time), at ",
+                  double(m.cycles) / double(m.cfg.clockHz));
+    uint32_t at = m.idling ? m.at : m.ip;
+    Stop(m, 3, buf + Where(m, at) + " (" + TextAt(m, at) + ")");
     return;
   }
   m.tracing = m.cfg.trace != nullptr;
@@ -99,8 +109,11 @@ void Step(Machine& m) {
     Wait(m, true);
     if (m.idling || m.stopped) return;
   }
+  uint16_t sp = Rd16(&m.mem[A_SP]);
+  uint64_t start = m.cycles;
   if (m.extLeft == 0 && TakeInterrupt(m)) {
     ++m.steps;
+    OpenInterruptAt(m, sp, start);
   } else if (!m.stopped) {
     uint8_t kind = ExecuteOne(m);
     if (!IsPrefix(kind) && m.extLeft > 0 && --m.extLeft == 0)
@@ -114,7 +127,10 @@ void Step(Machine& m) {
 int Run(Machine& m) {
   while (!m.stopped) {
     if (!m.attention) {
-      RunFast(m, std::min(m.cfg.maxSteps, NextIrqDue(m)));
+      // Fast steps are instructions executed: as many as --max leaves.
+      uint64_t done = Executed(m);
+      uint64_t left = m.cfg.maxSteps > done ? m.cfg.maxSteps - done : 0;
+      RunFast(m, std::min(m.steps + left, NextIrqDue(m)));
       if (m.stopped) break;
     }
     Step(m);

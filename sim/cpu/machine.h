@@ -29,7 +29,8 @@ struct IrqSource {
 };
 
 struct Config {
-  uint64_t maxSteps = 10'000'000;
+  uint64_t maxSteps = 10'000'000;   // --max: instructions executed (waiting not counted)
+  uint64_t maxCycles = 0;           // --max-time in states; 0: no bound
   std::string input;            // bytes for the serial receiver, unless inputFile is set
   std::FILE* inputFile = nullptr;
   std::FILE* liveOutput = nullptr;  // serial output also written here as it happens
@@ -39,6 +40,18 @@ struct Config {
   uint32_t baud = 0;                // 0: serial bytes move at once
   uint32_t clockHz = 20'000'000;    // fCPU: timers, serial line times, --stats
   std::FILE* ports = nullptr;       // --ports: changes of output pins
+};
+
+// Where the states of a run go (--stats). The steps of Machine::steps are
+// instructions executed, interrupt entries and the repeats of a waiting
+// instruction (idle, a jump to itself), which --irq periods count in.
+struct OpenInterrupt { uint16_t sp; uint64_t start; };  // SP before the entry, its first state
+struct RunCounts {
+  uint64_t waitSteps = 0;    // repeats of a waiting instruction
+  uint64_t waitCycles = 0;   // the states they took
+  uint64_t irqEntries = 0;   // interrupts accepted
+  uint64_t irqCycles = 0;    // states from entries to the ends of their reti, nesting counted once
+  std::vector<OpenInterrupt> open;  // interrupt procedures not yet returned from, innermost last
 };
 
 // A write made by the current instruction, for the trace.
@@ -62,8 +75,9 @@ struct Machine {
   uint32_t ip = 0;           // physical address of the next instruction (CSP:IP)
   uint32_t at = 0;           // address of the instruction being executed
   uint32_t cp = 0xFC00;      // copy of CP, for the register accesses
-  uint64_t steps = 0;        // instructions executed
+  uint64_t steps = 0;        // instruction steps (RunCounts tells them apart)
   uint64_t cycles = 0;       // CPU states since reset
+  RunCounts counts;
   bool idling = false;       // idle runs: no instruction until a request wakes it
   bool ramCode = false;      // code was decoded in internal RAM: GPR writes invalidate
   // Something needs the careful step: a prefix, a pending request or trap,

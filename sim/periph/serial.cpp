@@ -200,6 +200,7 @@ void PlanEvents(Machine& m) {
     next = std::min(next, m.rxDue);
   }
   if (Rd16(&m.mem[A_S0RIC]) & IC_IE) next = std::min(next, PacedRxDue(m));  // the receive interrupt
+  if (m.cfg.maxCycles) next = std::min(next, m.cfg.maxCycles);  // --max-time ends the fast run
   m.nextEvent = next;
 }
 
@@ -253,17 +254,20 @@ void Wait(Machine& m, bool idle) {
   }
   // Let the waiting instruction repeat until the first of them (or the
   // watchdog) is due.
+  // --max counts no waiting; --max-time bounds it.
   uint64_t until = timed;
   if (m.wdtOn && m.wdtDue < until) until = m.wdtDue;
+  if (m.cfg.maxCycles && m.cfg.maxCycles < until) until = m.cfg.maxCycles;
   uint64_t states = d.states + (idle ? 0 : 2);  // a jump to itself is taken: 2 more
   uint64_t k = until == UINT64_MAX ? UINT64_MAX
                : until > m.cycles  ? (until - m.cycles + states - 1) / states
                                    : 0;
   if (irqStep != UINT64_MAX) k = std::min(k, irqStep > m.steps ? irqStep - m.steps : 0);
-  uint64_t room = m.cfg.maxSteps > m.steps ? m.cfg.maxSteps - m.steps : 0;
-  k = std::min(k, room);
+  k = std::min(k, (UINT64_MAX - m.cycles) / states);
   m.steps += k;
   m.cycles += k * states;
+  m.counts.waitSteps += k;
+  m.counts.waitCycles += k * states;
 }
 
 }  // namespace c167sim

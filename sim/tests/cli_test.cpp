@@ -193,10 +193,84 @@ TEST_F(Cli, StatsTellInstructionsStatesTimeAndImage) {
   EXPECT_EQ(o.err,
             "instructions: 3\n"
             "states: 22 (0.000001 s at 20000000 Hz)\n"
+            "busy states: 22\n"
+            "waiting states: 0\n"
+            "interrupt entries: 0\n"
+            "interrupt states: 0\n"
             "code bytes: 6\n"
             "data bytes: 2\n");
   auto slow = Sim("--stats --clock 1000000 '" + Write("S.asm", kStatsProgram) + "'");
   EXPECT_NE(slow.err.find("states: 22 (0.000022 s at 1000000 Hz)"), std::string::npos) << slow.err;
+}
+
+// Idle until --irq requests vector 32 at the 10th step. From 6 states
+// after reset: mov 2, bset 2, idle 2 (12, 3 steps); idle repeats 7 times,
+// 14 states, to step 10 (26); the entry 4 (30), reti 4 (34), then the jump
+// on itself 4 (38). Five instructions; the interrupt procedure holds the
+// entry and the reti, 8 states.
+const char* const kIdleProgram =
+    "\torg\t0200h\n"
+    "\tmov\tT0IC, #44h\n"
+    "\tbset\tIEN\n"
+    "\tidle\n"
+    "L:\tjmp\tL\n"
+    "\torg\t0080h\n"
+    "\treti\n";
+
+TEST_F(Cli, StatsKeepWaitingAndInterruptsApart) {
+  std::string prog = Write("I.asm", kIdleProgram);
+  auto o = Sim("--stats --irq 32:10:1 '" + prog + "'");
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.err,
+            "instructions: 5\n"
+            "states: 38 (0.000002 s at 20000000 Hz)\n"
+            "busy states: 24\n"
+            "waiting states: 14\n"
+            "interrupt entries: 1\n"
+            "interrupt states: 8\n"
+            "code bytes: 14\n"
+            "data bytes: 0\n");
+  // --max counts the instructions executed: the fourth is the reti, and
+  // the run stops before the jump, however long the idle lasted.
+  auto cut = Sim("--max 4 --irq 32:10:1 '" + prog + "'");
+  EXPECT_EQ(cut.status, 3);
+  EXPECT_EQ(cut.err, "c167sim: stopped after 4 instructions (--max), at " + prog + ":5 (jmp\tL)\n");
+}
+
+TEST_F(Cli, MaxTimeBoundsSimulatedTime) {
+  // 1 ms at 20 MHz is 20000 states. The idle (12 states in) waits for a
+  // request a million steps away; it repeats 9994 times, 19988 states, up
+  // to the bound, and the run stops on the idle line.
+  std::string idle = Write("I.asm", kIdleProgram);
+  auto o = Sim("--stats --max-time 0.001 --irq 32:1000000:1 '" + idle + "'");
+  EXPECT_EQ(o.status, 3);
+  EXPECT_NE(o.err.find("c167sim: stopped after 0.001000 s of simulated time (--max-time), at " + idle +
+                       ":4 (idle)\n"),
+            std::string::npos)
+      << o.err;
+  EXPECT_NE(o.err.find("instructions: 3\nstates: 20000 (0.001000 s at 20000000 Hz)\n"
+                       "busy states: 12\nwaiting states: 19988\n"),
+            std::string::npos)
+      << o.err;
+  // A busy loop of nop (2) and a taken jmpr (4): the nop of pass k ends at
+  // 8 + 6k states, so after pass 3332's nop, at 20000, the time is up, at
+  // the jump; 6665 instructions. At 1 MHz the bound is 1000 states, first
+  // passed at the start of pass 166, 6 + 6 x 166 = 1002, at the nop.
+  std::string busy = Write("B.asm", "\torg\t0200h\nL:\tnop\n\tjmp\tL\n");
+  auto b = Sim("--stats --max-time 1e-3 '" + busy + "'");
+  EXPECT_EQ(b.status, 3);
+  EXPECT_NE(b.err.find(busy + ":3 (jmp\tL)"), std::string::npos) << b.err;
+  EXPECT_NE(b.err.find("instructions: 6665\nstates: 20000 "), std::string::npos) << b.err;
+  auto slow = Sim("--stats --max-time 0.001 --clock 1000000 '" + busy + "'");
+  EXPECT_NE(slow.err.find(busy + ":2 (nop)"), std::string::npos) << slow.err;
+  EXPECT_NE(slow.err.find("instructions: 332\nstates: 1002 "), std::string::npos) << slow.err;
+  for (const char* bad : {"0", "-1", "x", "1s", "", "inf", "nan"}) {
+    SCOPED_TRACE(bad);
+    auto r = Sim(std::string("--max-time '") + bad + "' '" + busy + "'");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("--max-time needs a positive number of seconds"), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(Sim("--max-time").status, 1);
 }
 
 // Intel HEX by hand: 4 bytes at 0200h, E0 51 (mov R1, #5) and 0D FF (jmpr
