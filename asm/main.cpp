@@ -14,6 +14,7 @@
 
 #include "asm/hex.h"
 #include "asm/listing.h"
+#include "asm/map.h"
 #include "asm/program.h"
 
 namespace {
@@ -27,6 +28,7 @@ const char* const kUsage =
     "  -o FILE      write the HEX file to FILE (default: Module.hex)\n"
     "  -l, --list   also write a listing (.lst beside the HEX file)\n"
     "  --bin        also write a plain binary image (.bin beside the HEX file)\n"
+    "  --map FILE   also write the map of code and RAM to FILE\n"
     "  -h, --help   print this text\n"
     "  --version    print the version\n";
 
@@ -82,13 +84,16 @@ bool WriteAll(std::vector<Output>& outs) {
 
 int main(int argc, char** argv) {
   bool list = false, bin = false;
-  std::string file, out;
+  std::string file, out, mapFile;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "-l" || a == "--list") {
       list = true;
     } else if (a == "--bin") {
       bin = true;
+    } else if (a == "--map") {
+      if (i + 1 >= argc || argv[i + 1][0] == '\0') return Usage("--map needs a file name");
+      mapFile = argv[++i];
     } else if (a == "-o") {
       if (i + 1 >= argc || argv[i + 1][0] == '\0') return Usage("-o needs a file name");
       out = argv[++i];
@@ -111,7 +116,7 @@ int main(int argc, char** argv) {
   fs::path lstPath = fs::path(hexPath).replace_extension(".lst");
   fs::path binPath = fs::path(hexPath).replace_extension(".bin");
   if (hexPath == fs::path(file) || (list && lstPath == fs::path(file)) ||
-      (bin && binPath == fs::path(file)))
+      (bin && binPath == fs::path(file)) || (!mapFile.empty() && fs::path(mapFile) == fs::path(file)))
     return Usage("an output would overwrite the source");
 
   std::ifstream in(file, std::ios::binary);
@@ -129,10 +134,12 @@ int main(int argc, char** argv) {
     std::error_code ec;
     for (const fs::path& p : {hexPath, lstPath, binPath})
       if (p == hexPath || (p == lstPath && list) || (p == binPath && bin)) fs::remove(p, ec);
+    if (!mapFile.empty()) fs::remove(mapFile, ec);
     return 2;
   }
   std::vector<Output> outs = {{hexPath, c167sim::WriteHex(prog.data), {}}};
   if (list) outs.push_back({lstPath, c167sim::WriteListing(prog, file), {}});
   if (bin) outs.push_back({binPath, c167sim::BinaryImage(prog.data), {}});
+  if (!mapFile.empty()) outs.push_back({mapFile, c167sim::WriteMap(prog, file), {}});
   return WriteAll(outs) ? 0 : 1;
 }
