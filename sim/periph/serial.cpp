@@ -253,8 +253,7 @@ void Wait(Machine& m, bool idle) {
     return;
   }
   // Let the waiting instruction repeat until the first of them (or the
-  // watchdog) is due.
-  // --max counts no waiting; --max-time bounds it.
+  // watchdog, or the end of --max-time) is due; --max counts no waiting.
   uint64_t until = timed;
   if (m.wdtOn && m.wdtDue < until) until = m.wdtDue;
   if (m.cfg.maxCycles && m.cfg.maxCycles < until) until = m.cfg.maxCycles;
