@@ -224,6 +224,17 @@ void CloseWrite(bool ln);
 // Inline assembly
 void PutVerb();
 
+// Debug information (-db1): the facts as ";@" comment lines
+// (docs/debuginfo.md). Each does nothing without RUKS::DebugInfo.
+std::string TypeText(const G_Type* t);
+void DebugHead();  // the version and the banks' and stack's start; line marks on
+// A procedure's kind and its objects (the list from first up to end).
+void DebugProc(const G_Object* proc, const G_Object* first, const G_Object* end);
+void DebugEndProc(const std::string& name);
+// The module's variables, constants and SFRs, then the main body's start.
+void DebugModule(const G_Object* first, const G_Object* end);
+void DebugTail();  // the main body's end; line marks off
+
 // Program frame
 void Open_Gen();
 void Open();

@@ -56,6 +56,7 @@ CodeFacts OptimiseCode() {
   facts.asyncMemory = false;
   facts.nextLabel = NextLab;
   facts.endLoop = ProgStart == 0;
+  facts.notes = RUKS::DebugInfo;
   for (size_t n = 1; n < Vektoren.size(); ++n)
     if (Vektoren[n].used) facts.asyncMemory = true;
   const std::string code = RUKS::TAus.buf.substr(codeStart);

@@ -42,6 +42,7 @@ void Module() {
     while (sym == RUKS::semicolon) Get();
   }
   RUKG::Init_SProc(varsize);
+  RUKG::DebugModule(topScope->next, guard);
   // The startup code jumps to mainstart: a module without a main body
   // still has the label, so that its program assembles.
   RUKG::SetProcLabel("mainstart", false);
@@ -108,9 +109,11 @@ void Compile(const std::string& name) {
   RUKS::Console("Oberon compiler for C16x, version " + VerStr);
   RUKS::Init(name, 0);
   RUKG::Open_Gen();
+  RUKG::DebugHead();
   Get();
   depth = 0;
   Module();
+  RUKG::DebugTail();
   RUKG::End_Mod();
   RUKS::CloseFiles();
   RUKS::Console("");

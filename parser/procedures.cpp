@@ -164,6 +164,7 @@ void ProcedureDecl(bool small) {
   }
   proc->value = total;
   G_ProcBody(proc->name, isr, total);
+  DebugProc(proc, topScope->next, guard);
   if (sym == RUKS::begin) {
     Get();
     StatSequence();
@@ -174,6 +175,7 @@ void ProcedureDecl(bool small) {
     Get();
   }
   G_EndProc(outer, proc->name);
+  DebugEndProc(proc->name);
   CloseScope();
   XREF::ProcEnds();
   IncLevel(-2);

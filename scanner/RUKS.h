@@ -58,6 +58,13 @@ extern bool EditorDiag;
 // -sl1: every source line is written into the output as a comment
 // ("; 12: text") before the code generated for it.
 extern bool SourceLines;
+// -db1: the debug information's marks go into the output as comments
+// ";@..." (docs/debuginfo.md). While DebugLines is set (the module's code),
+// every output line whose code belongs to a new source line gets the mark
+// ";@line N file" in front of it; MarkNoSource ends the marked code.
+extern bool DebugInfo;
+extern bool DebugLines;
+void MarkNoSource();
 
 void InitUnit();  // builds the keyword table and resets the file state
 

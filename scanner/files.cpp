@@ -28,6 +28,8 @@ bool EditorDiag = false;
 bool SourceLines = false;
 const std::string* Buffer = nullptr;
 std::vector<Diagnostic>* Diagnostics = nullptr;
+bool DebugInfo = false;
+bool DebugLines = false;
 
 namespace {
 
@@ -58,6 +60,12 @@ std::vector<int32_t> DiagLine;       // by file number: line of the last error s
 SrcPos symStart;        // first character of the symbol being scanned
 SrcPos curPos;          // the current symbol (the parser's sym)
 SrcPos prevPos;         // the symbol before it, the last one the parser read past
+// -db1: symbols read so far; the place and number of the symbol at the
+// latest statement start (ListSource); the place of the last line mark.
+int64_t symSeq = 0;
+SrcPos stmtPos;
+int64_t stmtSeq = 0;
+SrcPos markPos;
 bool scanning = false;  // inside Get: messages are about the symbol being scanned
 bool atEof = false;     // the message is about the end of the module file
 
@@ -306,6 +314,22 @@ void ListTo(const SrcPos& p, bool write) {
   lineStart += out.size();
 }
 
+// -db1: the line mark ";@line N file" in front of the output line being
+// ended, when its code belongs to another source line than the last mark's:
+// the latest statement start, unless the parser has read past it since.
+void MarkLine() {
+  const SrcPos p = symSeq - 1 >= stmtSeq ? prevPos : stmtPos;
+  if (p.line <= 0 || (p.line == markPos.line && p.file == markPos.file)) return;
+  markPos = p;
+  const std::string& name = FileNames[static_cast<size_t>(p.file)];
+  const size_t slash = name.rfind('/');
+  std::string mark = ";@line " + std::to_string(p.line) + " " +
+                     (slash == std::string::npos ? name : name.substr(slash + 1)) + "\r\n";
+  if (lineStart > TAus.buf.size()) lineStart = TAus.buf.size();
+  TAus.buf.insert(lineStart, mark);
+  lineStart += mark.size();
+}
+
 }  // namespace
 
 Where SymbolWhere(bool previous) { return previous ? prevPos : curPos; }
@@ -321,10 +345,19 @@ void SymbolEnd() {
   scanning = false;
   prevPos = curPos;
   curPos = symStart;
+  ++symSeq;
 }
 
 void ListSource() {
   if (SourceLines) ListTo(curPos, true);
+  stmtPos = curPos;
+  stmtSeq = symSeq;
+}
+
+void MarkNoSource() {
+  TAus.buf += ";@line 0 -\r\n";
+  markPos = SrcPos{};
+  lineStart = TAus.buf.size();
 }
 
 void ListSkip() {
@@ -343,6 +376,7 @@ bool HoldOut = false;
 
 void PutLn() {
   if (SourceLines) ListTo(prevPos, true);
+  if (DebugLines) MarkLine();
   TAus.buf.append("\r\n");
   if (!HoldOut && TAus.buf.size() >= kFlushAt) FlushOut(TAus);
   lineStart = TAus.buf.size();
@@ -398,6 +432,9 @@ void Init(const std::string& name, int32_t pos) {
   scanning = false;
   HoldOut = false;
   symStart = curPos = prevPos = SrcPos{};
+  stmtPos = markPos = SrcPos{};
+  symSeq = stmtSeq = 0;
+  DebugLines = false;
   ModCol = IncCol = 0;
   const size_t slash = name.rfind('/');
   ModDir = slash == std::string::npos ? "" : name.substr(0, slash + 1);

@@ -212,6 +212,7 @@ void InitUnit() {
   ModLine = 0;
   EditorDiag = false;
   SourceLines = false;
+  DebugInfo = false;
   ResetFiles();
 }
 

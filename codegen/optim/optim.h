@@ -23,6 +23,9 @@ struct ModuleFacts {
   // The code is followed by the endless loop that ends the main body: a
   // path that runs off its end reads no register and no flag.
   bool endLoop = false;
+  // -db1: where a variable's value moves into a register or stops being in
+  // memory, a note ";@inreg", ";@unavail" or ";@inmem" says so.
+  bool notes = false;
 };
 
 // The optimised text of code lines (each ending in CR LF). VERBATIM lines

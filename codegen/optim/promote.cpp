@@ -111,6 +111,14 @@ std::vector<std::string> Candidates(const Code& code, const Loop& loop, const Pr
   return words;
 }
 
+// -db1: a note on where the variable at word is from here on.
+CodeLine WhereNote(const std::string& what, const std::string& word, const std::string& reg = "") {
+  CodeLine l;
+  l.kind = Note;
+  l.text = ";@" + what + " " + word + (reg.empty() ? "" : " " + reg);
+  return l;
+}
+
 bool Writes(const CodeLine& l, const std::string& word) {
   return !l.ops.empty() && l.ops[0] == word && l.mn != "cmp";
 }
@@ -170,7 +178,9 @@ bool Promote(Code& code, ModuleFacts& facts) {
         const size_t c = SinkableStore(code, loop, word, at);
         if (c < code.size()) {
           // No register needed: the value is still in the stored one.
+          if (facts.notes) loads[loop.head - 1].push_back(WhereNote("unavail", word));
           stores[loop.back].push_back(Move(word, code[c].ops[1]));
+          if (facts.notes) stores[loop.back].push_back(WhereNote("inmem", word));
           code[c].gone = true;
           any = true;
           continue;
@@ -198,6 +208,7 @@ bool Promote(Code& code, ModuleFacts& facts) {
         }
         loads[loop.head - 1].push_back(Move(rp, word));
         if (!written) continue;
+        if (facts.notes) loads[loop.head - 1].push_back(WhereNote("inreg", word, rp));
         if (!loop.exit.empty() && exitLabel.empty()) {
           exitLabel = LabelName(facts.nextLabel++);
           CodeLine label;
@@ -213,6 +224,7 @@ bool Promote(Code& code, ModuleFacts& facts) {
             }
         }
         stores[loop.back].push_back(Move(word, rp));
+        if (facts.notes) stores[loop.back].push_back(WhereNote("inmem", word));
       }
     }
   }

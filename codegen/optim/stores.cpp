@@ -150,6 +150,11 @@ bool DeadStores(Code& code) {
     if (live) continue;
     st.gone = true;
     any = true;
+    if (Facts.notes) {
+      // -db1: the slot no longer holds the variable's value.
+      st = CodeLine{};
+      st.text = ";@unavail " + slot;
+    }
   }
   return any;
 }

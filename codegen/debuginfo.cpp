@@ -1,0 +1,107 @@
+// -db1: the debug information's facts as comment lines of the assembly
+// text (docs/debuginfo.md): the procedures with their kind, parameters and
+// variables, the module's variables, constants and SFRs. Any assembler
+// reads them as comments; c167asm resolves them to addresses.
+#include <algorithm>
+#include <vector>
+
+#include "codegen/emit.h"
+#include "codegen/internal.h"
+
+namespace RUKG {
+
+namespace {
+
+// The objects of a list in the order of their item values (declaration
+// order: each value is the running size total).
+std::vector<const G_Object*> ByValue(const G_Object* first, const G_Object* end) {
+  std::vector<const G_Object*> objs;
+  for (const G_Object* o = first; o != nullptr && o != end; o = o->next) objs.push_back(o);
+  std::stable_sort(objs.begin(), objs.end(),
+                   [](const G_Object* a, const G_Object* b) { return a->value < b->value; });
+  return objs;
+}
+
+// A field's list ends at the record scope's end (a null next or the guard,
+// whose name is empty and whose kind is not a field).
+bool IsField(const G_Object* o) { return o->kind == RecField; }
+
+}  // namespace
+
+std::string TypeText(const G_Type* t) {
+  if (t == nullptr) return "INTEGER";
+  switch (t->form) {
+    case BoolForm: return "BOOLEAN";
+    case StringForm: return "STRING";
+    case SFRForm: return "SFR";
+    case ArrayForm: return "ARRAY " + std::to_string(t->len) + " OF " + TypeText(t->base);
+    case RecordForm: {
+      std::string s = "RECORD";
+      std::vector<const G_Object*> fields;
+      for (const G_Object* f = t->fields; f != nullptr && IsField(f); f = f->next) fields.push_back(f);
+      std::stable_sort(fields.begin(), fields.end(),
+                       [](const G_Object* a, const G_Object* b) { return a->value < b->value; });
+      for (size_t k = 0; k < fields.size(); ++k) {
+        s += k == 0 ? " " : "; ";
+        s += fields[k]->name + " " + std::to_string(fields[k]->value) + " " + TypeText(fields[k]->type);
+      }
+      return s + " END";
+    }
+    default: return "INTEGER";
+  }
+}
+
+void DebugHead() {
+  if (!RUKS::DebugInfo) return;
+  Line(";@debug 1 " + SProcs::HexWord(ContextP) + " " + SProcs::HexWord(StackP));
+  RUKS::DebugLines = true;
+}
+
+void DebugProc(const G_Object* proc, const G_Object* first, const G_Object* end) {
+  if (!RUKS::DebugInfo) return;
+  const char* kind = proc->kind == IsrProc ? "interrupt" : proc->kind == RegProc ? "register" : "frame";
+  Line(";@proc " + proc->name + " " + kind);
+  for (const G_Object* o : ByValue(first, end)) {
+    if (o->kind != Var && o->kind != VarParam) continue;
+    const int32_t size = o->type != nullptr ? o->type->size : 2;
+    std::string where;
+    if (proc->kind == FrameProc) where = "frame " + std::to_string(o->isParam ? o->value - 2 : o->value - size);
+    else where = "reg R" + std::to_string(ProcReg(o->value));
+    if (o->kind == VarParam) where = "ref " + where;
+    Line(std::string(o->isParam ? ";@param " : ";@var ") + o->name + " " + where + " " + TypeText(o->type));
+  }
+}
+
+void DebugEndProc(const std::string& name) {
+  if (RUKS::DebugInfo) Line(";@end " + name);
+}
+
+void DebugModule(const G_Object* first, const G_Object* end) {
+  if (!RUKS::DebugInfo) return;
+  for (const G_Object* o : ByValue(first, end)) {
+    if (o->kind == Var) {
+      const int32_t size = o->type != nullptr ? o->type->size : 2;
+      Line(";@global " + o->name + " " + SProcs::HexWord(RamStart + o->value - size) + " " + TypeText(o->type));
+    } else if (o->kind == Const && o->type != nullptr) {
+      Line(";@const " + o->name + " " + std::to_string(o->value) + " " + TypeText(o->type));
+    } else if (o->kind == SfrReg) {
+      std::string reg = o->name;
+      for (const SFREqu* e = LEqu; e != nullptr; e = e->next)
+        if (e->alias == o->name) {
+          reg = e->regName;
+          break;
+        }
+      Line(";@sfr " + o->name + " " + reg);
+    }
+  }
+  Line(";@proc mainstart main");
+}
+
+void DebugTail() {
+  if (!RUKS::DebugInfo) return;
+  DebugEndProc("mainstart");
+  RUKS::DebugLines = false;
+  RUKS::MarkNoSource();
+}
+
+}  // namespace RUKG
