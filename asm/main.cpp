@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "asm/debuginfo.h"
 #include "asm/hex.h"
 #include "asm/listing.h"
 #include "asm/map.h"
@@ -80,6 +81,16 @@ bool WriteAll(std::vector<Output>& outs) {
   return ok;
 }
 
+// Removes NAME.dbg when it is debug information (of an earlier run).
+void RemoveOldDebug(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::string head(7, '\0');
+  if (!f || !f.read(head.data(), 7) || head != "c167dbg") return;
+  f.close();
+  std::error_code ec;
+  fs::remove(p, ec);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -115,8 +126,10 @@ int main(int argc, char** argv) {
   fs::path hexPath = out.empty() ? fs::path(file).replace_extension(".hex") : fs::path(out);
   fs::path lstPath = fs::path(hexPath).replace_extension(".lst");
   fs::path binPath = fs::path(hexPath).replace_extension(".bin");
+  fs::path dbgPath = fs::path(hexPath).replace_extension(".dbg");
   if (hexPath == fs::path(file) || (list && lstPath == fs::path(file)) ||
-      (bin && binPath == fs::path(file)) || (!mapFile.empty() && fs::path(mapFile) == fs::path(file)))
+      (bin && binPath == fs::path(file)) || (!mapFile.empty() && fs::path(mapFile) == fs::path(file)) ||
+      dbgPath == fs::path(file))
     return Usage("an output would overwrite the source");
 
   std::ifstream in(file, std::ios::binary);
@@ -141,5 +154,10 @@ int main(int argc, char** argv) {
   if (list) outs.push_back({lstPath, c167sim::WriteListing(prog, file), {}});
   if (bin) outs.push_back({binPath, c167sim::BinaryImage(prog.data), {}});
   if (!mapFile.empty()) outs.push_back({mapFile, c167sim::WriteMap(prog, file), {}});
+  // rukc -db1's marks: the debug information beside the HEX file. Without
+  // them, one of an earlier run would pass for this program's.
+  const c167sim::DebugInfo dbg = c167sim::DebugFromMarks(prog);
+  if (dbg.present) outs.push_back({dbgPath, c167sim::WriteDebug(dbg), {}});
+  else RemoveOldDebug(dbgPath);
   return WriteAll(outs) ? 0 : 1;
 }
