@@ -15,6 +15,7 @@
 #include "asm/text.h"
 #include "chip/sfr.h"
 #include "sim/cpu/machine.h"
+#include "sim/debuginfo.h"
 #include "sim/run.h"
 #include "sim/stats.h"
 
@@ -151,6 +152,9 @@ int main(int argc, char** argv) {
                                     prog.errors[0].find(": cannot open") != std::string::npos
                                 ? 1 : 2;
   if (check) return 0;
+  std::string dbgError;
+  const c167sim::DebugInfo dbg = c167sim::LoadDebug(file, prog, dbgError);
+  if (!dbgError.empty()) std::fprintf(stderr, "c167sim: %s (run without it)\n", dbgError.c_str());
 
   std::FILE* in = nullptr;
   if (!inputPath.empty()) {
@@ -181,6 +185,13 @@ int main(int argc, char** argv) {
   int status = c167sim::Run(m);
   std::fflush(stdout);
   if (!m.message.empty()) std::fprintf(stderr, "c167sim: %s\n", m.message.c_str());
+  if (!m.message.empty() && dbg.present) {
+    // The limits stop before the next instruction (--max-time while idle:
+    // at the idle instruction); the others at the one run.
+    const bool limit = c167sim::Executed(m) >= cfg.maxSteps || (cfg.maxCycles && m.cycles >= cfg.maxCycles);
+    const uint32_t at = limit && !(m.idling && c167sim::Executed(m) < cfg.maxSteps) ? m.ip : m.at;
+    for (const std::string& l : c167sim::StopReport(m, dbg, at)) std::fprintf(stderr, "c167sim: %s\n", l.c_str());
+  }
   if (stats) c167sim::PrintStats(stderr, m, prog);
   if (in) std::fclose(in);
   if (ports) std::fclose(ports);

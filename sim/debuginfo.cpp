@@ -1,0 +1,81 @@
+// The stop report from the debug information.
+#include "sim/debuginfo.h"
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "chip/sfr.h"
+
+namespace c167sim {
+namespace {
+
+// Frames printed at most: the innermost ones and the outermost.
+const size_t kShownFrames = 20;
+
+// "F at Fact.mod:12", "writeval at 000304h" for code without a line.
+std::string FrameText(const DebugInfo& d, const Frame& f) {
+  char addr[16];
+  std::snprintf(addr, sizeof addr, "%06Xh", unsigned(f.at));
+  const std::string src = SourceAt(d, f.at);
+  return (f.proc != nullptr ? f.proc->name : std::string("??")) + " at " + (src.empty() ? addr : src);
+}
+
+}  // namespace
+
+DebugInfo LoadDebug(const std::string& file, const Program& prog, std::string& error) {
+  const std::filesystem::path p(file);
+  if (p.extension() != ".hex" && p.extension() != ".HEX") return DebugFromMarks(prog);
+  std::filesystem::path dbg = p;
+  dbg.replace_extension(".dbg");
+  std::ifstream in(dbg, std::ios::binary);
+  if (!in) return DebugInfo{};
+  std::stringstream ss;
+  ss << in.rdbuf();
+  DebugInfo d = ReadDebug(ss.str(), error);
+  if (!error.empty()) error = dbg.string() + ": " + error;
+  return d;
+}
+
+std::vector<Frame> CallStack(const Machine& m, const DebugInfo& d, uint32_t at) {
+  std::map<uint32_t, uint32_t> callOf;  // return address -> call instruction
+  for (const auto& [call, ret] : d.calls) callOf[ret] = call;
+  std::vector<Frame> frames = {{at, ProcAt(d, at)}};
+  // Every call (and an interrupt) takes the next bank: the banks above the
+  // first one bound the number of calls.
+  const uint32_t cp = Cp(m);
+  const size_t depth = cp >= d.cp ? (cp - d.cp) / 32 : 0;
+  uint32_t sp = PeekWord(m, A_SP);
+  for (uint32_t a = sp; a + 1 < d.sp && frames.size() <= depth; a += 2) {
+    const uint32_t w = PeekWord(m, a);
+    if (frames.back().proc != nullptr && frames.back().proc->kind == "interrupt") {
+      // The interrupted code's IP, pushed on entry above its own pushes.
+      const DebugProc* p = ProcAt(d, w);
+      if (p != nullptr && p->kind != "interrupt") frames.push_back({w, p});
+      continue;
+    }
+    auto it = callOf.find(w);
+    // A call that has just pushed its return address is the frame's own.
+    if (it == callOf.end() || (frames.size() == 1 && it->second == at)) continue;
+    frames.push_back({it->second, ProcAt(d, it->second)});
+  }
+  return frames;
+}
+
+std::vector<std::string> StopReport(const Machine& m, const DebugInfo& d, uint32_t at) {
+  std::vector<std::string> out;
+  const std::vector<Frame> frames = CallStack(m, d, at);
+  out.push_back("stopped in " + FrameText(d, frames[0]));
+  out.push_back("call stack (innermost first):");
+  for (size_t k = 0; k < frames.size(); ++k) {
+    if (k == kShownFrames && frames.size() > kShownFrames + 1) {
+      out.push_back("  ... " + std::to_string(frames.size() - kShownFrames - 1) + " more");
+      k = frames.size() - 1;
+    }
+    out.push_back("  #" + std::to_string(k) + " " + FrameText(d, frames[k]));
+  }
+  return out;
+}
+
+}  // namespace c167sim
