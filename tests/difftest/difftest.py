@@ -14,6 +14,8 @@ failed.
 
     difftest.py --replay FILE.mod [--input FILE] [--opts "-op1 ..."]
 runs one module (every option set, or the given one) and shows the result;
+--every-other TEXT adds TEXT to every second option set (--every-other=-db1:
+the code with debug information too).
 --sets TEXT keeps only the option sets that contain TEXT (--sets=-op3: the
 five sets of -op3, a campaign four times as fast for the optimiser);
     difftest.py --minimise FILE.mod [--opts "-op1 ..."]
@@ -323,9 +325,13 @@ def main():
     ap.add_argument("--asm", help="with --replay: write the program of the (last) option set here")
     ap.add_argument("--sets", default="",
                     help="only the option sets whose text contains this, e.g. -op3")
+    ap.add_argument("--every-other", default="",
+                    help="options added to every second option set, e.g. -db1")
     a = ap.parse_args()
+    global OPTION_SETS
+    if a.every_other:
+        OPTION_SETS = [s + " " + a.every_other if k % 2 else s for k, s in enumerate(OPTION_SETS)]
     if a.sets:
-        global OPTION_SETS
         OPTION_SETS = [s for s in OPTION_SETS if a.sets in s]
         if not OPTION_SETS:
             raise SystemExit("no option set contains %r" % a.sets)
