@@ -328,6 +328,57 @@ TEST(DebugInfo, WaitForInputNamesTheRead) {
   }
 }
 
+// An interrupt procedure that loops for ever, entered while Work loops:
+// the call stack goes from the handler to the interrupted Work (somewhere
+// in its loop, lines 16 to 18) and on to the main body's call on line 25.
+TEST(DebugInfo, StopInAnInterruptProcedure) {
+  const char* src = R"(MODULE Irq;
+SFR PSW; T0IC;
+VAR n: INTEGER;
+
+PROCEDURE ISR [32];
+VAR k: INTEGER;
+BEGIN
+  k := 1;
+  WHILE k > 0 DO
+    k := k + 1
+  END
+END ISR;
+
+PROCEDURE Work(a: INTEGER);
+BEGIN
+  WHILE a > 0 DO
+    n := n + 1
+  END
+END Work;
+
+BEGIN
+  n := 0;
+  T0IC := $0044;
+  PSW := $0800;
+  Work(1)
+END Irq.
+)";
+  for (const char* op : {"-op0", "-op3"}) {
+    SCOPED_TRACE(op);
+    const Built b = Build({{"Irq.mod", src}}, "Irq", {"-db1", op});
+    ASSERT_EQ(b.asmStatus, 0);
+    EXPECT_NE(b.dbg.find("\nproc T0INT interrupt "), std::string::npos);
+    EXPECT_NE(b.dbg.find("\nvar k reg R15 INTEGER\n"), std::string::npos);
+    const SimOut s = Sim(b, "Irq.hex", {"--irq", "32:200:1", "--max", "1000"});
+    EXPECT_EQ(s.status, 3);
+    ASSERT_EQ(s.errLines.size(), 6u);
+    const auto line = [](const std::string& l) { return std::stoi(l.substr(l.rfind(':') + 1)); };
+    EXPECT_EQ(s.errLines[3].substr(0, 30), "c167sim:   #0 T0INT at Irq.mod");
+    EXPECT_GE(line(s.errLines[3]), 9);
+    EXPECT_LE(line(s.errLines[3]), 11);
+    EXPECT_EQ(s.errLines[4].substr(0, 29), "c167sim:   #1 Work at Irq.mod");
+    EXPECT_GE(line(s.errLines[4]), 16);
+    EXPECT_LE(line(s.errLines[4]), 18);
+    EXPECT_EQ(s.errLines[5], "c167sim:   #2 mainstart at Irq.mod:25");
+  }
+}
+
 // -op3 keeps i in a register over the loop and stores it once behind it:
 // over the loop (lines 7 to 9) its memory word is stale, and the .dbg says
 // so from the loop's first instruction up to the code of line 10.
