@@ -73,6 +73,8 @@ Text Usage() {
       "",
       "    -sl\"n\": Source lines as comments in the .asm, n=1: on (default: 0)",
       "",
+      "    -db\"n\": Debug information as ;@ comments in the .asm, n=1: on (default: 0)",
+      "",
       " Hint: If n is hex escape the dollar-sign (e.g.: \\$)",
       "",
   };
@@ -274,6 +276,8 @@ TEST(DriverMessages, ValuesNoProgramCanWorkWithAreRefused) {
       {{"-ed2"}, "Out of range: -ed2" + onOff},
       {{"-sl-1"}, "Out of range: -sl-1" + onOff},
       {{"-ed1", "-sl0"}, ""},
+      {{"-db2"}, "Out of range: -db2" + onOff},
+      {{"-db1", "-sl1", "-ed1"}, ""},
       // The last value counts; the first option of the usage text's order
       // that is out of range is named.
       {{"-op5", "-op1"}, ""},
