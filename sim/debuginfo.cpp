@@ -66,7 +66,7 @@ std::vector<Frame> CallStack(const Machine& m, const DebugInfo& d, uint32_t at) 
 std::vector<std::string> StopReport(const Machine& m, const DebugInfo& d, uint32_t at) {
   std::vector<std::string> out;
   const std::vector<Frame> frames = CallStack(m, d, at);
-  out.push_back("stopped in " + FrameText(d, frames[0]));
+  out.push_back("in " + FrameText(d, frames[0]));
   out.push_back("call stack (innermost first):");
   for (size_t k = 0; k < frames.size(); ++k) {
     if (k == kShownFrames && frames.size() > kShownFrames + 1) {
@@ -76,6 +76,11 @@ std::vector<std::string> StopReport(const Machine& m, const DebugInfo& d, uint32
     out.push_back("  #" + std::to_string(k) + " " + FrameText(d, frames[k]));
   }
   return out;
+}
+
+void TellSource(const Machine& m, uint32_t at) {
+  if (m.cfg.debug == nullptr || m.cfg.notes == nullptr) return;
+  for (const std::string& l : StopReport(m, *m.cfg.debug, at)) std::fprintf(m.cfg.notes, "c167sim: %s\n", l.c_str());
 }
 
 }  // namespace c167sim

@@ -27,4 +27,8 @@ std::vector<Frame> CallStack(const Machine& m, const DebugInfo& d, uint32_t at);
 // The lines that follow a stop's message: where it stopped and the calls.
 std::vector<std::string> StopReport(const Machine& m, const DebugInfo& d, uint32_t at);
 
+// The same on m.cfg.notes when m.cfg.debug is set: for the events a run
+// goes on after (a watchdog reset, a trap the program handles).
+void TellSource(const Machine& m, uint32_t at);
+
 }  // namespace c167sim

@@ -180,6 +180,7 @@ int main(int argc, char** argv) {
   cfg.liveOutput = stdout;
   cfg.notes = stderr;
   if (trace) cfg.trace = stderr;
+  if (dbg.present) cfg.debug = &dbg;
   c167sim::Machine m;
   c167sim::Reset(m, prog, cfg);
   int status = c167sim::Run(m);

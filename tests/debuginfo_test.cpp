@@ -233,7 +233,7 @@ END Deep.
 // The frames #0 .. #count-1 as the stop lists them (count - 1 Down frames,
 // then the main body), with "... N more" after 20 inner ones.
 std::vector<std::string> DeepReport(int count) {
-  std::vector<std::string> v = {"c167sim: stopped in Down at Deep.mod:8", "c167sim: call stack (innermost first):"};
+  std::vector<std::string> v = {"c167sim: in Down at Deep.mod:8", "c167sim: call stack (innermost first):"};
   for (int k = 0; k < count - 1; ++k) {
     if (k == 20 && count > 21) {
       v.push_back("c167sim:   ... " + std::to_string(count - 21) + " more");
@@ -302,9 +302,9 @@ TEST(DebugInfo, StopInAnInsertFile) {
     ASSERT_EQ(s.errLines.size(), 5u);
     EXPECT_NE(s.errLines[0].find("(--max)"), std::string::npos);
     const std::string at = s.errLines[1];
-    EXPECT_TRUE(at == "c167sim: stopped in Wait at wait.inc:3" || at == "c167sim: stopped in Wait at wait.inc:4") << at;
+    EXPECT_TRUE(at == "c167sim: in Wait at wait.inc:3" || at == "c167sim: in Wait at wait.inc:4") << at;
     EXPECT_EQ(s.errLines[2], "c167sim: call stack (innermost first):");
-    EXPECT_EQ(s.errLines[3], "c167sim:   #0 " + at.substr(20));
+    EXPECT_EQ(s.errLines[3], "c167sim:   #0 " + at.substr(12));
     EXPECT_EQ(s.errLines[4], "c167sim:   #1 mainstart at M.mod:4");
   }
 }
@@ -322,7 +322,7 @@ TEST(DebugInfo, WaitForInputNamesTheRead) {
     EXPECT_EQ(s.status, 3);
     ASSERT_EQ(s.errLines.size(), 5u);
     EXPECT_NE(s.errLines[0].find("waits for a serial byte"), std::string::npos);
-    EXPECT_EQ(s.errLines[1], "c167sim: stopped in Get at R.mod:5");
+    EXPECT_EQ(s.errLines[1], "c167sim: in Get at R.mod:5");
     EXPECT_EQ(s.errLines[3], "c167sim:   #0 Get at R.mod:5");
     EXPECT_EQ(s.errLines[4], "c167sim:   #1 mainstart at R.mod:8");
   }
@@ -405,6 +405,22 @@ TEST(DebugInfo, PromotedVariableIsNotReadFromMemory) {
   const Built plain = Build({{"Loop.mod", src}}, "Loop", {"-db1", "-op0"});
   EXPECT_TRUE(Entries(plain.dbg, "unavail").empty());
   EXPECT_TRUE(Entries(plain.dbg, "inreg").empty());
+}
+
+// A watchdog reset is told with its source line, and the run goes on.
+TEST(DebugInfo, WatchdogResetNamesTheLine) {
+  const char* src = "MODULE W;\nVAR n: INTEGER;\nBEGIN\n  n := 1;\n  WHILE n > 0 DO\n    n := 2\n  END\nEND W.\n";
+  const Built b = Build({{"W.mod", src}}, "W", {"-db1", "-wd1"});
+  ASSERT_EQ(b.asmStatus, 0);
+  const SimOut s = Sim(b, "W.hex", {"--max", "300000"});
+  EXPECT_EQ(s.status, 3);
+  ASSERT_GE(s.errLines.size(), 4u);
+  EXPECT_NE(s.errLines[0].find("watchdog reset at cycle"), std::string::npos);
+  // The loop: its test (line 5), its body (6) or its jump back (7).
+  const std::string l = s.errLines[1];
+  EXPECT_TRUE(l == "c167sim: in mainstart at W.mod:5" || l == "c167sim: in mainstart at W.mod:6" ||
+              l == "c167sim: in mainstart at W.mod:7") << l;
+  EXPECT_EQ(s.errLines[3], "c167sim:   #0 " + l.substr(12));
 }
 
 // A faulty or future .dbg is named and the run goes on without it.

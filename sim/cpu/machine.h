@@ -28,6 +28,8 @@ struct IrqSource {
   uint64_t fired = 0;
 };
 
+struct DebugInfo;
+
 struct Config {
   uint64_t maxSteps = 10'000'000;   // --max: instructions executed (waiting not counted)
   uint64_t maxCycles = 0;           // --max-time in states; 0: no bound
@@ -40,6 +42,7 @@ struct Config {
   uint32_t baud = 0;                // 0: serial bytes move at once
   uint32_t clockHz = 20'000'000;    // fCPU: timers, serial line times, --stats
   std::FILE* ports = nullptr;       // --ports: changes of output pins
+  const DebugInfo* debug = nullptr; // the program's debug information, if it has some
 };
 
 // Where the states of a run go (--stats). The steps of Machine::steps are

@@ -9,6 +9,7 @@
 #include "chip/sfr.h"
 #include "sim/cpu/machine.h"
 #include "sim/periph/periph.h"
+#include "sim/debuginfo.h"
 #include "sim/run.h"
 
 namespace c167sim {
@@ -97,6 +98,7 @@ void EnterTrap(Machine& m) {
   if (m.cfg.notes)
     std::fprintf(m.cfg.notes, "c167sim: %s, entering the trap routine at vector %s\n",
                  Located(m, m.at, why).c_str(), Hex(vector).c_str());
+  TellSource(m, m.at);
   if (m.cfg.trace) std::fprintf(m.cfg.trace, "-- trap, vector %s: %s\n", Hex(vector).c_str(), why.c_str());
   m.cycles += 4;
   EnterVector(m, vector, uint16_t((Psw(m) & 0x0FFF) | 0xF000));

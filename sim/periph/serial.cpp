@@ -23,6 +23,7 @@
 #include "chip/sfr.h"
 #include "sim/cpu/machine.h"
 #include "sim/periph/periph.h"
+#include "sim/debuginfo.h"
 #include "sim/run.h"
 
 namespace c167sim {
@@ -83,6 +84,7 @@ void WatchdogReset(Machine& m) {
   if (m.cfg.notes)
     std::fprintf(m.cfg.notes, "c167sim: watchdog reset at cycle %" PRIu64 ", at %s\n", m.cycles,
                  Where(m, m.at).c_str());
+  TellSource(m, m.at);
   ChipReset(m);
   Wr16(&m.mem[A_WDTCON], 0x0002);  // WDTR: the reset came from the watchdog
 }
