@@ -226,7 +226,7 @@ void PutVerb();
 
 // Debug information (-db1): the facts as ";@" comment lines
 // (docs/debuginfo.md). Each does nothing without RUKS::DebugInfo.
-std::string TypeText(const G_Type* t);
+std::string DebugTypeText(const G_Type* t);
 void DebugHead();  // the version and the banks' and stack's start; line marks on
 // A procedure's kind and its objects (the list from first up to end).
 void DebugProc(const G_Object* proc, const G_Object* first, const G_Object* end);

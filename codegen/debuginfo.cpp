@@ -28,13 +28,13 @@ bool IsField(const G_Object* o) { return o->kind == RecField; }
 
 }  // namespace
 
-std::string TypeText(const G_Type* t) {
+std::string DebugTypeText(const G_Type* t) {
   if (t == nullptr) return "INTEGER";
   switch (t->form) {
     case BoolForm: return "BOOLEAN";
     case StringForm: return "STRING";
     case SFRForm: return "SFR";
-    case ArrayForm: return "ARRAY " + std::to_string(t->len) + " OF " + TypeText(t->base);
+    case ArrayForm: return "ARRAY " + std::to_string(t->len) + " OF " + DebugTypeText(t->base);
     case RecordForm: {
       std::string s = "RECORD";
       std::vector<const G_Object*> fields;
@@ -43,7 +43,7 @@ std::string TypeText(const G_Type* t) {
                        [](const G_Object* a, const G_Object* b) { return a->value < b->value; });
       for (size_t k = 0; k < fields.size(); ++k) {
         s += k == 0 ? " " : "; ";
-        s += fields[k]->name + " " + std::to_string(fields[k]->value) + " " + TypeText(fields[k]->type);
+        s += fields[k]->name + " " + std::to_string(fields[k]->value) + " " + DebugTypeText(fields[k]->type);
       }
       return s + " END";
     }
@@ -68,7 +68,7 @@ void DebugProc(const G_Object* proc, const G_Object* first, const G_Object* end)
     if (proc->kind == FrameProc) where = "frame " + std::to_string(o->isParam ? o->value - 2 : o->value - size);
     else where = "reg R" + std::to_string(ProcReg(o->value));
     if (o->kind == VarParam) where = "ref " + where;
-    Line(std::string(o->isParam ? ";@param " : ";@var ") + o->name + " " + where + " " + TypeText(o->type));
+    Line(std::string(o->isParam ? ";@param " : ";@var ") + o->name + " " + where + " " + DebugTypeText(o->type));
   }
 }
 
@@ -81,9 +81,9 @@ void DebugModule(const G_Object* first, const G_Object* end) {
   for (const G_Object* o : ByValue(first, end)) {
     if (o->kind == Var) {
       const int32_t size = o->type != nullptr ? o->type->size : 2;
-      Line(";@global " + o->name + " " + SProcs::HexWord(RamStart + o->value - size) + " " + TypeText(o->type));
+      Line(";@global " + o->name + " " + SProcs::HexWord(RamStart + o->value - size) + " " + DebugTypeText(o->type));
     } else if (o->kind == Const && o->type != nullptr) {
-      Line(";@const " + o->name + " " + std::to_string(o->value) + " " + TypeText(o->type));
+      Line(";@const " + o->name + " " + std::to_string(o->value) + " " + DebugTypeText(o->type));
     } else if (o->kind == SfrReg) {
       std::string reg = o->name;
       for (const SFREqu* e = LEqu; e != nullptr; e = e->next)
