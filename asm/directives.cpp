@@ -25,6 +25,8 @@ bool Value(Reader& r, const Where& w, const std::string& arg, int64_t lo, int64_
     Error(r, w, "undefined symbol " + x.missing);
     return false;
   }
+  // A value that follows the layout: the layout model cannot move it.
+  if (x.label || arg.find('$') != std::string::npos) r.layout.modelled = false;
   if (x.value < lo || x.value > hi) {
     Error(r, w, what + " out of range: " + arg);
     return false;
@@ -132,6 +134,7 @@ bool Directive(Reader& r, const Where& w, const std::string& u, const std::strin
     Include(r, w, arg);
   } else if (u == "ORG") {
     if (Value(r, w, arg, 0, 0xFFFFFF, "org address", v)) {
+      NewSection(r.layout);
       r.loc = uint32_t(v);
       Listed(r, r.loc, 0);
     }

@@ -63,9 +63,21 @@ std::string Missing(const Instr& in) {
   return "";
 }
 
+// Records a generic jump for the layout model; a target that is not a plain
+// label, or a line read twice (an include repeated), leaves the pass to the
+// passes alone.
+void Seen(Reader& r, const Where& w, const Instr& in, int cond, int size, const std::string& target) {
+  Layout& l = r.layout;
+  std::string key = w.file + ":" + std::to_string(w.line);
+  bool plain = !target.empty() && IsIdentStart(target[0]) && !r.sym.equ.count(target);
+  for (char c : target) plain = plain && IsIdentChar(c);
+  if (!plain || !l.keys.insert(key).second) l.modelled = false;
+  l.jumps.push_back(JumpSeen{key, in.op, cond, r.loc, size, target, int(l.sectionStart.size()) - 1});
+}
+
 // The size of a generic jmp/call: the one the target needs now, or the one
 // it had in the pass before if that was larger.
-int JumpSize(Reader& r, const Where& w, const Instr& in, bool known) {
+int JumpSize(Reader& r, const Where& w, const Instr& in, bool known, const std::string& target) {
   int cond = in.ops.size() == 2 ? in.ops[0].value : CC_UC;
   auto [it, fresh] = r.layout.jumpSize.emplace(w.file + ":" + std::to_string(w.line), 2);
   // Labels of a pass that left out lines may lie too far back: they
@@ -76,6 +88,7 @@ int JumpSize(Reader& r, const Where& w, const Instr& in, bool known) {
     it->second = size;
     r.layout.grew = true;
   }
+  Seen(r, w, in, cond, it->second, target);
   return it->second;
 }
 
@@ -141,7 +154,7 @@ void Instruction(Reader& r, const Where& w, const std::string& mnem, const std::
   std::string missing = Missing(in);
   bool generic = in.op == Op::Jmp || in.op == Op::Call;
   if (generic && in.ops.back().kind == OpKind::Label)
-    in.size = JumpSize(r, w, in, missing.empty());
+    in.size = JumpSize(r, w, in, missing.empty(), Upper(Trim(SplitOperands(arg).back())));
   if (r.loc & 1) {
     Error(r, w, "instruction at an odd address");
     return;
@@ -164,6 +177,8 @@ bool IsStatementWord(const std::string& u) { return IsDirective(u) || FindMnemon
 void DefineLabel(Reader& r, const Where& w, const std::string& name) {
   std::string u = Upper(name);
   if (!r.p.labels.emplace(u, r.loc).second) Error(r, w, "label defined twice: " + name);
+  Layout& l = r.layout;
+  l.seen.emplace(u, LabelSeen{r.loc, l.jumps.size(), int(l.sectionStart.size()) - 1});
 }
 
 // The statement of a line after its label: a directive or an instruction.
@@ -283,6 +298,11 @@ Program ReadProgram(const std::string& text, const std::string& file) {
     Program p;
     layout.grew = false;
     layout.dropped = false;
+    layout.jumps.clear();
+    layout.seen.clear();
+    layout.keys.clear();
+    layout.sectionStart.assign(1, 0);
+    layout.modelled = true;
     Reader r{p, layout, {}, 0, {}, false, 0};
     r.sym.labels = &layout.labels;
     ReadText(r, text, file);
@@ -294,6 +314,7 @@ Program ReadProgram(const std::string& text, const std::string& file) {
       if (!settled) p.errors.push_back(file + ": the layout of the jumps does not settle");
       return p;
     }
+    if (!layout.stale) Relax(layout, p.labels);
     layout.labels = std::move(p.labels);
   }
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,25 @@
 
 namespace c167sim {
 
+// A generic jump and a label as one pass placed them, for Relax: the
+// section is the number of org lines above, `jumpsBefore` the number of
+// generic jumps read before the label.
+struct JumpSeen {
+  std::string key;     // "file:line", as in Layout::jumpSize
+  Op op;
+  int cond;
+  uint32_t addr;
+  int size;
+  std::string target;  // upper-cased label name
+  int section;
+};
+
+struct LabelSeen {
+  uint32_t addr;
+  size_t jumpsBefore;
+  int section;
+};
+
 // What carries over from one pass to the next.
 struct Layout {
   std::map<std::string, uint32_t> labels;  // labels of the pass before
@@ -18,6 +38,14 @@ struct Layout {
   bool grew = false;                       // a generic jump grew in this pass
   bool dropped = false;  // this pass left out a line for a name not known yet
   bool stale = false;    // the labels come from a first pass that left out lines
+  // The jumps and labels of this pass, and whether their addresses depend on
+  // nothing but the sizes of the generic jumps (no org, DS or EQU that uses a
+  // label or "$", every target a plain label).
+  std::vector<JumpSeen> jumps;
+  std::map<std::string, LabelSeen> seen;
+  std::set<std::string> keys;        // of `jumps`
+  std::vector<size_t> sectionStart;  // index in `jumps` of each section's first jump
+  bool modelled = true;
 };
 
 struct Reader {
@@ -56,5 +84,14 @@ void Definition(Reader& r, const Where& w, const std::string& name, const std::s
                 const std::string& arg);
 
 bool IsDirective(const std::string& upper);
+
+// Starts a new section of the layout model (an org line).
+void NewSection(Layout& l);
+
+// Grows the generic jumps of the pass just read as far as the pass's own
+// label addresses require, moving the labels behind each grown jump, without
+// reading the text again; updates l.jumpSize and `labels`. Does nothing when
+// the pass is not modelled.
+void Relax(Layout& l, std::map<std::string, uint32_t>& labels);
 
 }  // namespace c167sim

@@ -14,40 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
-
-class AsmCli : public TempDir {
- protected:
-  // Runs `program` with `args` in the test's folder.
-  Outcome Run(const std::string& program, const std::string& args) {
-    fs::path out = dir_ / "stdout.txt", err = dir_ / "stderr.txt";
-    std::string cmd = "cd '" + dir_.string() + "' && '" + program + "' " + args +
-                      " </dev/null >'" + out.string() + "' 2>'" + err.string() + "'";
-    int raw = std::system(cmd.c_str());
-    Outcome o;
-    o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    o.out = Slurp(out);
-    o.err = Slurp(err);
-    fs::remove(out);
-    fs::remove(err);
-    return o;
-  }
-  Outcome Asm(const std::string& args) { return Run(C167ASM_PATH, args); }
-
-  // The files the test's folder holds, by name.
-  std::string Files() {
-    std::set<std::string> names;
-    for (const auto& e : fs::recursive_directory_iterator(dir_))
-      names.insert(fs::relative(e.path(), dir_).string());
-    std::string s;
-    for (const auto& n : names) s += n + " ";
-    return s;
-  }
-};
-
 const char* const kProgram = "\torg\t0200h\n\tmov\tR1, #5\n\tret\n\tDB\t1, 2\n";
 const char* const kHex = ":06020000E051CB000102F9\r\n:00000001FF\r\n";
 

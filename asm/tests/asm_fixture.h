@@ -3,7 +3,11 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <set>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -75,6 +79,43 @@ class TempDir : public ::testing::Test {
   }
 
   std::filesystem::path dir_;
+};
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+// A temporary folder in which the real programs run.
+class AsmCli : public TempDir {
+ protected:
+  // Runs `program` with `args` in the test's folder, standard input from
+  // `in` (a shell redirection's file).
+  Outcome Run(const std::string& program, const std::string& args,
+              const std::string& in = "/dev/null") {
+    std::filesystem::path out = dir_ / "stdout.txt", err = dir_ / "stderr.txt";
+    std::string cmd = "cd '" + dir_.string() + "' && '" + program + "' " + args +
+                      " <'" + in + "' >'" + out.string() + "' 2>'" + err.string() + "'";
+    int raw = std::system(cmd.c_str());
+    Outcome o;
+    o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    o.out = Slurp(out);
+    o.err = Slurp(err);
+    std::filesystem::remove(out);
+    std::filesystem::remove(err);
+    return o;
+  }
+  Outcome Asm(const std::string& args) { return Run(C167ASM_PATH, args); }
+
+  // The files the test's folder holds, by name.
+  std::string Files() {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir_))
+      names.insert(std::filesystem::relative(e.path(), dir_).string());
+    std::string s;
+    for (const auto& n : names) s += n + " ";
+    return s;
+  }
 };
 
 }  // namespace c167sim::test
