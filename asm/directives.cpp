@@ -2,9 +2,8 @@
 // holds (DB, DW), what the names mean (EQU, BIT, assume) and which files
 // belong to the program (include).
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "asm/files.h"
 #include "asm/reader.h"
 #include "asm/text.h"
 
@@ -35,6 +34,8 @@ bool Value(Reader& r, const Where& w, const std::string& arg, int64_t lo, int64_
   return true;
 }
 
+const uint64_t kMaxIncluded = 16u << 20;
+
 void Include(Reader& r, const Where& w, const std::string& arg) {
   std::string name = Trim(arg);
   if (name.size() >= 2 && (name[0] == '"' || name[0] == '\'') && name.back() == name[0])
@@ -43,22 +44,34 @@ void Include(Reader& r, const Where& w, const std::string& arg) {
   if (Upper(std::filesystem::path(name).filename().string()) == "REG166.INC") return;
   std::filesystem::path path(name);
   if (path.is_relative()) path = std::filesystem::path(w.file).parent_path() / path;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::string text, err;
+  if (!ReadRegularFile(path.string(), text, err)) {
     // Each tool decides what a missing file means: the simulator runs
     // without a start-up file, the assembler makes no image without it.
-    r.p.missingIncludes.push_back(w.file + ":" + std::to_string(w.line) + ": include file " +
-                                  path.string() + " not found");
+    if (err == "cannot open")
+      r.p.missingIncludes.push_back(w.file + ":" + std::to_string(w.line) + ": include file " +
+                                    path.string() + " not found");
+    else
+      Error(r, w, "include file " + path.string() + ": " + err);
     return;
   }
+  for (const std::string& f : r.reading)
+    if (SameFile(f, path.string())) {
+      Error(r, w, "include file " + path.string() + " is already being read");
+      return;
+    }
   if (r.depth >= 8) {
     Error(r, w, "include nested too deeply");
     return;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
+  // Files included again and again would be read without bound.
+  r.included += text.size();
+  if (r.included > kMaxIncluded) {
+    Error(r, w, "included files exceed 16 MB");
+    return;
+  }
   ++r.depth;
-  ReadText(r, ss.str(), path.string());
+  ReadText(r, text, path.string());
   --r.depth;
 }
 

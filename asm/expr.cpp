@@ -13,7 +13,7 @@ struct Parser {
   const std::string& s;
   const ExprEnv& env;
   size_t pos = 0;
-  int depth = 0;  // nesting of parentheses and unary signs
+  int depth = 0;  // nesting of parentheses, unary signs and address operators
   std::string err;
   ExprValue out;
 };
@@ -63,7 +63,10 @@ bool AddressOperator(Parser& p, const std::string& u, int64_t& v, bool& matched)
       return true;
     }
     matched = true;
+    // A chain of operators nests as deeply as parentheses do.
+    if (++p.depth > 64) return Fail(p, "expression nested too deeply");
     if (!Primary(p, v)) return false;
+    --p.depth;
     v = (v >> op.shift) & op.mask;
     return true;
   }

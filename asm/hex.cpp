@@ -95,7 +95,10 @@ bool ReadHex(const std::string& text, std::map<uint32_t, uint8_t>& bytes, std::s
     size_t len = rec[0];
     switch (type) {
       case 0:
-        for (size_t i = 0; i < len; ++i) bytes[(base + addr + i) & 0xFFFFFFFF] = data[i];
+        // The chip addresses 16 MB; a byte above would be lost or land
+        // somewhere else.
+        if (uint64_t(base) + addr + len > 0x1000000) return fail("address beyond the 16 MB address space");
+        for (size_t i = 0; i < len; ++i) bytes[base + addr + uint32_t(i)] = data[i];
         break;
       case 1: return true;
       case 2: case 4:

@@ -1,55 +1,55 @@
-// The layout model: settles the sizes of the generic jumps of one pass in
-// memory. A jump that grows moves everything behind it in its section by the
-// bytes it grew; the targets of the jumps before it move with it, which may
-// push one of them out of the short form's reach in turn. Reading the whole
-// text once for each such step made chains of jumps cost the square of their
-// number; here a step costs a few tree updates.
-//
-// Jumps only grow, so the sizes reached are the same the passes alone would
-// reach; the pass after this one checks them against the text.
+// The layout model: runs the passes over the generic jumps in memory. A pass
+// reads the text, places each line behind the one before and sizes each
+// generic jump from where it stands now and where its target stood in the
+// pass before; a jump that grows moves everything behind it in its section
+// (up to the next org) by the bytes it grew. Nothing else in a modelled pass
+// depends on the layout, so a pass over the jumps alone gives the sizes and
+// the labels the pass over the text would give, at the cost of one step per
+// jump instead of one per line, with its operands parsed and encoded.
+// Reading the text once for each step of a chain of growing jumps cost a
+// minute for 6,400 of them.
 #include "asm/encode.h"
 #include "asm/reader.h"
 
 namespace c167sim {
 namespace {
 
-// Sums of the bytes grown by jumps [0, i) (a Fenwick tree).
-struct Growth {
-  std::vector<int64_t> tree;
-};
-
-void Add(Growth& g, size_t i, int64_t v) {
-  for (++i; i < g.tree.size(); i += i & (~i + 1)) g.tree[i] += v;
-}
-
-int64_t Before(const Growth& g, size_t i) {
-  int64_t s = 0;
-  for (; i > 0; i -= i & (~i + 1)) s += g.tree[i];
-  return s;
-}
-
 struct Model {
   Layout& l;
-  Growth g;
-  std::vector<const LabelSeen*> target;  // of each jump
+  std::vector<const LabelSeen*> labels;  // every label, in the order of l.seen
+  std::vector<size_t> target;            // index in `labels` of each jump's target
+  std::vector<int> size;                 // each jump's size now
+  std::vector<int64_t> before;           // bytes grown by jumps [0, i) since the pass read
+  std::vector<int64_t> where;            // each label's address in the pass before
 };
 
-int64_t Shift(const Model& m, size_t jumpsBefore, int section) {
-  return Before(m.g, jumpsBefore) - Before(m.g, m.l.sectionStart[size_t(section)]);
+// The bytes the jumps in front of index i in section s have grown by.
+int64_t Shift(const Model& m, size_t i, int section) {
+  return m.before[i] - m.before[m.l.sectionStart[size_t(section)]];
 }
 
-// Grows jump i if its target is out of its reach now; true if it grew.
-bool Check(Model& m, size_t i) {
-  JumpSeen& j = m.l.jumps[i];
-  const LabelSeen& t = *m.target[i];
-  int64_t at = int64_t(j.addr) + Shift(m, i, j.section);
-  int64_t to = int64_t(t.addr) + Shift(m, t.jumpsBefore, t.section);
-  if (at > 0xFFFFFF || to > 0xFFFFFF) return false;  // the pass reports it
-  int size = GenericJumpSize(j.op, j.cond, uint32_t(at), uint32_t(to));
-  if (size <= j.size) return false;
-  Add(m.g, i, size - j.size);
-  j.size = size;
-  return true;
+// One pass; true if a jump grew.
+bool Pass(Model& m) {
+  const auto& jumps = m.l.jumps;
+  bool grew = false;
+  for (size_t i = 0; i < jumps.size(); ++i) {
+    const JumpSeen& j = jumps[i];
+    int64_t at = int64_t(j.addr) + Shift(m, i, j.section);
+    int64_t to = m.where[m.target[i]];
+    if (at <= 0xFFFFFF && to >= 0 && to <= 0xFFFFFF) {
+      int need = GenericJumpSize(j.op, j.cond, uint32_t(at), uint32_t(to));
+      if (need > m.size[i]) {
+        m.size[i] = need;
+        grew = true;
+      }
+    }
+    m.before[i + 1] = m.before[i] + (m.size[i] - j.size);
+  }
+  for (size_t k = 0; k < m.labels.size(); ++k) {
+    const LabelSeen& s = *m.labels[k];
+    m.where[k] = int64_t(s.addr) + Shift(m, s.jumpsBefore, s.section);
+  }
+  return grew;
 }
 
 }  // namespace
@@ -58,29 +58,29 @@ void NewSection(Layout& l) { l.sectionStart.push_back(l.jumps.size()); }
 
 void Relax(Layout& l, std::map<std::string, uint32_t>& labels) {
   if (!l.modelled || l.jumps.empty()) return;
-  Model m{l, Growth{std::vector<int64_t>(l.jumps.size() + 1, 0)}, {}};
-  for (const JumpSeen& j : l.jumps) {
-    auto it = l.seen.find(j.target);
-    if (it == l.seen.end()) return;  // an undefined target: the pass reports it
-    m.target.push_back(&it->second);
+  Model m{l, {}, {}, {}, std::vector<int64_t>(l.jumps.size() + 1, 0), {}};
+  std::map<std::string, size_t> index;
+  for (const auto& [name, s] : l.seen) {
+    index[name] = m.labels.size();
+    m.labels.push_back(&s);
+    m.where.push_back(int64_t(s.addr));
   }
-  // Sweeps in both directions, so that a chain settles in a few sweeps
-  // whichever way its jumps point.
+  for (const JumpSeen& j : l.jumps) {
+    auto it = index.find(j.target);
+    if (it == index.end()) return;  // an undefined target: the pass reports it
+    m.target.push_back(it->second);
+    m.size.push_back(j.size);
+  }
+  // Jumps never shrink, so at most one pass per jump grows one.
   bool grew = false;
-  for (bool changed = true; changed;) {
-    changed = false;
-    for (size_t i = 0; i < l.jumps.size(); ++i) changed |= Check(m, i);
-    for (size_t i = l.jumps.size(); i-- > 0;) changed |= Check(m, i);
-    grew |= changed;
-  }
+  for (size_t pass = 0; pass <= l.jumps.size() && Pass(m); ++pass) grew = true;
   if (!grew) return;
-  for (const JumpSeen& j : l.jumps) {
-    int& size = l.jumpSize[j.key];
-    if (j.size > size) size = j.size;
+  for (size_t i = 0; i < l.jumps.size(); ++i) {
+    int& size = l.jumpSize[l.jumps[i].key];
+    if (m.size[i] > size) size = m.size[i];
   }
   for (auto& [name, addr] : labels)
-    if (auto it = l.seen.find(name); it != l.seen.end())
-      addr = uint32_t(int64_t(it->second.addr) + Shift(m, it->second.jumpsBefore, it->second.section));
+    if (auto it = index.find(name); it != index.end()) addr = uint32_t(m.where[it->second]);
 }
 
 }  // namespace c167sim

@@ -2,6 +2,9 @@
 //
 // Exit status: 0 written; 1 bad command line, unreadable input or an output
 // that cannot be written; 2 errors in the source (no output is left then).
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,10 +12,10 @@
 #include <fstream>
 #include <string>
 #include <system_error>
-#include <unistd.h>
 #include <vector>
 
 #include "asm/debuginfo.h"
+#include "asm/files.h"
 #include "asm/hex.h"
 #include "asm/listing.h"
 #include "asm/map.h"
@@ -46,29 +49,46 @@ struct Output {
 };
 
 // Writes every output beside its final name first and renames them only
-// when all are complete, so a failure leaves no partial file.
+// when all are complete, so a failure leaves no partial file. The temporary
+// file is created afresh (never opened through a link or over another
+// file), and removed again unless it was renamed.
 bool WriteAll(std::vector<Output>& outs) {
   bool ok = true;
   for (auto& o : outs) {
     o.temp = o.path;
     o.temp += ".tmp" + std::to_string(getpid());
-    std::ofstream f(o.temp, std::ios::binary | std::ios::trunc);
-    f.write(o.text.data(), std::streamsize(o.text.size()));
-    f.close();
-    if (!f) {
+    int fd = open(o.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      const int err = errno;
+      o.temp.clear();
       // The usual cause: the folder named in the path does not exist.
       const fs::path dir = o.path.parent_path();
       std::error_code dirErr;
       const std::string why = !dir.empty() && !fs::is_directory(dir, dirErr)
                                   ? "the folder " + dir.string() + " does not exist"
-                                  : std::string(std::strerror(errno));
+                                  : std::string(std::strerror(err));
       std::fprintf(stderr, "c167asm: cannot write %s: %s\n", o.path.string().c_str(), why.c_str());
+      ok = false;
+      break;
+    }
+    const char* b = o.text.data();
+    int err = 0;
+    for (size_t left = o.text.size(); err == 0 && left > 0;) {
+      ssize_t n = write(fd, b, left);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) err = n < 0 ? errno : ENOSPC;
+      else b += n, left -= size_t(n);
+    }
+    if (close(fd) != 0 && err == 0) err = errno;
+    if (err != 0) {
+      std::fprintf(stderr, "c167asm: cannot write %s: %s\n", o.path.string().c_str(), std::strerror(err));
       ok = false;
       break;
     }
   }
   std::error_code ec;
   for (auto& o : outs) {
+    if (o.temp.empty()) continue;
     if (ok) {
       fs::rename(o.temp, o.path, ec);
       if (ec) {
@@ -83,6 +103,7 @@ bool WriteAll(std::vector<Output>& outs) {
 
 // Removes NAME.dbg when it is debug information (of an earlier run).
 void RemoveOldDebug(const fs::path& p) {
+  if (!c167sim::IsRegularFile(p.string())) return;  // never a device, folder or link
   std::ifstream f(p, std::ios::binary);
   std::string head(7, '\0');
   if (!f || !f.read(head.data(), 7) || head != "c167dbg") return;
@@ -127,27 +148,40 @@ int main(int argc, char** argv) {
   fs::path lstPath = fs::path(hexPath).replace_extension(".lst");
   fs::path binPath = fs::path(hexPath).replace_extension(".bin");
   fs::path dbgPath = fs::path(hexPath).replace_extension(".dbg");
-  if (hexPath == fs::path(file) || (list && lstPath == fs::path(file)) ||
-      (bin && binPath == fs::path(file)) || (!mapFile.empty() && fs::path(mapFile) == fs::path(file)) ||
-      dbgPath == fs::path(file))
+  std::vector<fs::path> outPaths = {hexPath};
+  if (list) outPaths.push_back(lstPath);
+  if (bin) outPaths.push_back(binPath);
+  if (!mapFile.empty()) outPaths.push_back(mapFile);
+  if (dbgPath == fs::path(file) || c167sim::SameFile(dbgPath.string(), file))
     return Usage("an output would overwrite the source");
+  for (const fs::path& p : outPaths) {
+    // The same file under another name counts too (./M.asm, a link).
+    if (p == fs::path(file) || c167sim::SameFile(p.string(), file))
+      return Usage("an output would overwrite the source");
+    // Renaming over a device, a folder or a link would replace it.
+    if (!c167sim::MayReplace(p.string())) {
+      std::fprintf(stderr, "c167asm: %s is not a regular file: not written\n", p.string().c_str());
+      return 1;
+    }
+  }
 
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "c167asm: cannot open %s\n", file.c_str());
+  c167sim::Program prog = c167sim::ReadProgramFile(file);
+  if (prog.unreadable) {
+    std::string why = prog.errors[0].substr(file.size() + 2);
+    if (why == "cannot open") std::fprintf(stderr, "c167asm: cannot open %s\n", file.c_str());
+    else std::fprintf(stderr, "c167asm: %s\n", prog.errors[0].c_str());
     return 1;
   }
-  c167sim::Program prog = c167sim::ReadProgramFile(file);
   // An image without an included file (a board's start-up code) would
   // flash a different program than the source says.
   for (const auto& w : prog.missingIncludes) prog.errors.push_back(w);
   if (!prog.errors.empty()) {
     for (const auto& e : prog.errors) std::fprintf(stderr, "%s\n", e.c_str());
-    // An output of an earlier run would pass for this source's.
+    // An output of an earlier run would pass for this source's; only a
+    // regular file is ever removed (the checks above ruled out the rest).
     std::error_code ec;
-    for (const fs::path& p : {hexPath, lstPath, binPath})
-      if (p == hexPath || (p == lstPath && list) || (p == binPath && bin)) fs::remove(p, ec);
-    if (!mapFile.empty()) fs::remove(mapFile, ec);
+    for (const fs::path& p : outPaths)
+      if (c167sim::IsRegularFile(p.string())) fs::remove(p, ec);
     return 2;
   }
   std::vector<Output> outs = {{hexPath, c167sim::WriteHex(prog.data), {}}};
@@ -157,6 +191,10 @@ int main(int argc, char** argv) {
   // rukc -db1's marks: the debug information beside the HEX file. Without
   // them, one of an earlier run would pass for this program's.
   const c167sim::DebugInfo dbg = c167sim::DebugFromMarks(prog);
+  if (dbg.present && !c167sim::MayReplace(dbgPath.string())) {
+    std::fprintf(stderr, "c167asm: %s is not a regular file: not written\n", dbgPath.string().c_str());
+    return 1;
+  }
   if (dbg.present) outs.push_back({dbgPath, c167sim::WriteDebug(dbg), {}});
   else RemoveOldDebug(dbgPath);
   return WriteAll(outs) ? 0 : 1;

@@ -82,13 +82,15 @@ struct Program {
   std::vector<std::string> errors;          // "file:line: message"
   std::vector<std::string> missingIncludes; // "file:line: NAME not found": included files not read
   std::vector<SourceLine> lines;            // every source line read, for the listing
+  bool unreadable = false;                  // the file itself could not be read (one error)
 };
 
 // Reads assembly text (CR LF or LF lines). `file` names it in messages and is
 // the base for "include" of files other than the register file.
 Program ReadProgram(const std::string& text, const std::string& file);
 
-// Reads a file; an unreadable file gives one error.
+// Reads a file; a file that cannot be read, or is not a regular file,
+// gives one error and `unreadable`.
 Program ReadProgramFile(const std::string& path);
 
 }  // namespace c167sim

@@ -7,10 +7,10 @@
 // grows moves the labels behind it, passes repeat until no label moves. A
 // jump never shrinks again, so the layout settles.
 // Every line that is not understood gives an error with its line number.
-#include <fstream>
 #include <sstream>
 
 #include "asm/encode.h"
+#include "asm/files.h"
 #include "asm/reader.h"
 #include "asm/text.h"
 
@@ -275,6 +275,7 @@ void ReadText(Reader& r, const std::string& text, const std::string& file) {
   std::istringstream in(text);
   std::string line;
   int n = 0;
+  r.reading.push_back(file);
   while (!r.ended && std::getline(in, line)) {
     ++n;
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -283,6 +284,7 @@ void ReadText(Reader& r, const std::string& text, const std::string& file) {
     r.p.lines.push_back(SourceLine{file, n, line, r.loc, 0});
     ReadLine(r, Where{file, n}, line);
   }
+  r.reading.pop_back();
 }
 
 void Listed(Reader& r, uint32_t addr, uint32_t size) {
@@ -303,7 +305,7 @@ Program ReadProgram(const std::string& text, const std::string& file) {
     layout.keys.clear();
     layout.sectionStart.assign(1, 0);
     layout.modelled = true;
-    Reader r{p, layout, {}, 0, {}, false, 0};
+    Reader r{p, layout, {}, 0, {}, false, 0, 0, {}, 0};
     r.sym.labels = &layout.labels;
     ReadText(r, text, file);
     bool settled = !layout.grew && !layout.stale && p.labels == layout.labels;
@@ -320,15 +322,14 @@ Program ReadProgram(const std::string& text, const std::string& file) {
 }
 
 Program ReadProgramFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::string text, err;
+  if (!ReadRegularFile(path, text, err)) {
     Program p;
-    p.errors.push_back(path + ": cannot open");
+    p.errors.push_back(path + ": " + err);
+    p.unreadable = true;
     return p;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ReadProgram(ss.str(), path);
+  return ReadProgram(text, path);
 }
 
 }  // namespace c167sim

@@ -57,6 +57,8 @@ struct Reader {
   bool ended = false;
   int depth = 0;                 // include nesting
   size_t current = 0;            // index of the line being read in p.lines
+  std::vector<std::string> reading;  // the file being read and those that include it
+  uint64_t included = 0;             // bytes read through include in this pass
 };
 
 struct Where {

@@ -105,7 +105,9 @@ class AsmCli : public TempDir {
     std::filesystem::remove(err);
     return o;
   }
+#ifdef C167ASM_PATH
   Outcome Asm(const std::string& args) { return Run(C167ASM_PATH, args); }
+#endif
 
   // The files the test's folder holds, by name.
   std::string Files() {
