@@ -5,11 +5,16 @@
 // or unreadable file; 2 the file has lines the reader does not accept;
 // 3 stopped by --max, or waiting for serial input that has ended; 4 the chip
 // would have trapped (and the program has no handler for it).
+#include <sys/stat.h>
+
+#include <charconv>
 #include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "asm/files.h"
 #include "asm/hex.h"
 #include "asm/program.h"
 #include "asm/text.h"
@@ -52,19 +57,60 @@ int Usage(const std::string& msg) {
   return 1;
 }
 
-bool ParseIrq(const std::string& s, c167sim::IrqSource& irq) {
-  size_t a = s.find(':');
-  if (a == std::string::npos) return false;
-  size_t b = s.find(':', a + 1);
-  auto v = c167sim::ParseNumber(s.substr(0, a));
-  auto p = c167sim::ParseNumber(s.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1));
-  std::optional<int64_t> n = int64_t(0);
-  if (b != std::string::npos) n = c167sim::ParseNumber(s.substr(b + 1));
-  if (!v || !p || !n || c167sim::IcAddress(int(*v)) == 0 || *p < 1 || *n < 0) return false;
-  irq.vector = int(*v);
-  irq.period = uint64_t(*p);
-  irq.count = uint64_t(*n);
+// A number of an option in lo..hi; false with `err` set otherwise. Plain
+// decimal numbers of any length are read exactly, so that one too large is
+// told apart from one that is not a number.
+bool Number(const std::string& what, const std::string& s, int64_t lo, uint64_t hi, uint64_t& out,
+            std::string& err) {
+  auto range = [&] {
+    err = what + " must be " + std::to_string(lo) + " to " + std::to_string(hi) + ", not " + s;
+    return false;
+  };
+  bool digits = !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
+  if (digits) {
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    if (ec != std::errc() || end != s.data() + s.size()) return range();
+  } else {
+    auto v = c167sim::ParseNumber(s);
+    if (!v) {
+      err = what + " needs a number, not \"" + s + "\"";
+      return false;
+    }
+    if (*v < lo) return range();
+    out = uint64_t(*v);
+  }
+  if (int64_t(out) < lo || out > hi) return range();
   return true;
+}
+
+// N:PERIOD[:COUNT]. An explicit COUNT of 0 is refused: leaving COUNT out is
+// how the option asks for requests without end.
+bool ParseIrq(const std::string& s, c167sim::IrqSource& irq, std::string& err) {
+  size_t a = s.find(':');
+  if (a == std::string::npos) {
+    err = "--irq needs N:PERIOD[:COUNT], N in 16..71";
+    return false;
+  }
+  size_t b = s.find(':', a + 1);
+  std::string ps = s.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1);
+  uint64_t v = 0, p = 0, n = 0;
+  if (!Number("--irq: the vector", s.substr(0, a), 16, 71, v, err) ||
+      !Number("--irq: the period", ps, 1, INT64_MAX, p, err) ||
+      (b != std::string::npos && !Number("--irq: the count", s.substr(b + 1), 1, INT64_MAX, n, err)))
+    return false;
+  if (c167sim::IcAddress(int(v)) == 0) {
+    err = "--irq: vector " + std::to_string(v) + " has no interrupt control register";
+    return false;
+  }
+  irq.vector = int(v);
+  irq.period = p;
+  irq.count = n;  // 0: without end
+  return true;
+}
+
+bool IsDirectory(std::FILE* f) {
+  struct stat st;
+  return fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool IsHexFile(const std::string& path) {
@@ -74,17 +120,13 @@ bool IsHexFile(const std::string& path) {
 // An Intel HEX image: bytes only, no source lines.
 c167sim::Program ReadHexFile(const std::string& path) {
   c167sim::Program p;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    p.errors.push_back(path + ": cannot open");
-    return p;
+  std::string text, err;
+  if (!c167sim::ReadRegularFile(path, text, err)) {
+    p.errors.push_back(path + ": " + err);
+    p.unreadable = true;
+  } else if (!c167sim::ReadHex(text, p.data, err)) {
+    p.errors.push_back(path + ": " + err);
   }
-  std::string text;
-  char buf[4096];
-  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
-  std::fclose(f);
-  std::string err;
-  if (!c167sim::ReadHex(text, p.data, err)) p.errors.push_back(path + ": " + err);
   return p;
 }
 
@@ -102,15 +144,14 @@ int main(int argc, char** argv) {
       out = argv[++i];
       return true;
     };
-    std::string v;
+    std::string v, err;
     if (a == "--check") {
       check = true;
     } else if (a == "--trace") {
       trace = true;
     } else if (a == "--max") {
-      auto n = value(v) ? c167sim::ParseNumber(v) : std::nullopt;
-      if (!n || *n < 1) return Usage("--max needs a positive number");
-      cfg.maxSteps = uint64_t(*n);
+      if (!value(v)) return Usage("--max needs a positive number");
+      if (!Number("--max", v, 1, INT64_MAX, cfg.maxSteps, err)) return Usage(err);
     } else if (a == "--max-time") {
       auto t = value(v) ? c167sim::ParseSeconds(v) : std::nullopt;
       if (!t) return Usage("--max-time needs a positive number of seconds");
@@ -118,16 +159,18 @@ int main(int argc, char** argv) {
     } else if (a == "--stats") {
       stats = true;
     } else if (a == "--baud" || a == "--clock") {
-      auto n = value(v) ? c167sim::ParseNumber(v) : std::nullopt;
-      if (!n || *n < 1 || *n > 1'000'000'000) return Usage(a + " needs a positive number");
-      (a == "--baud" ? cfg.baud : cfg.clockHz) = uint32_t(*n);
+      uint64_t n = 0;
+      if (!value(v)) return Usage(a + " needs a positive number");
+      if (!Number(a, v, 1, 1'000'000'000, n, err)) return Usage(err);
+      (a == "--baud" ? cfg.baud : cfg.clockHz) = uint32_t(n);
     } else if (a == "--ports") {
       if (!value(portsPath)) return Usage("--ports needs a file");
     } else if (a == "--input") {
       if (!value(inputPath)) return Usage("--input needs a file");
     } else if (a == "--irq") {
       c167sim::IrqSource irq;
-      if (!value(v) || !ParseIrq(v, irq)) return Usage("--irq needs N:PERIOD[:COUNT], N in 16..71");
+      if (!value(v)) return Usage("--irq needs N:PERIOD[:COUNT], N in 16..71");
+      if (!ParseIrq(v, irq, err)) return Usage(err);
       cfg.irqs.push_back(irq);
     } else if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
@@ -145,12 +188,14 @@ int main(int argc, char** argv) {
   }
   if (file.empty()) return Usage("no file given");
   if (maxSeconds > 0) cfg.maxCycles = c167sim::SecondsToStates(maxSeconds, cfg.clockHz);
+  // A byte on the line takes ten bit times: at least one state each.
+  if (cfg.baud && uint64_t(cfg.baud) > 10 * uint64_t(cfg.clockHz))
+    return Usage("--baud " + std::to_string(cfg.baud) + " is more than ten times --clock " +
+                 std::to_string(cfg.clockHz) + ": a byte would take no time");
   c167sim::Program prog = IsHexFile(file) ? ReadHexFile(file) : c167sim::ReadProgramFile(file);
   for (const auto& e : prog.errors) std::fprintf(stderr, "%s\n", e.c_str());
   for (const auto& w : prog.missingIncludes) std::fprintf(stderr, "%s: skipped\n", w.c_str());
-  if (!prog.errors.empty()) return prog.data.empty() && prog.errors.size() == 1 &&
-                                    prog.errors[0].find(": cannot open") != std::string::npos
-                                ? 1 : 2;
+  if (!prog.errors.empty()) return prog.unreadable ? 1 : 2;
   if (check) return 0;
   std::string dbgError;
   const c167sim::DebugInfo dbg = c167sim::LoadDebug(file, prog, dbgError);
@@ -158,7 +203,13 @@ int main(int argc, char** argv) {
 
   std::FILE* in = nullptr;
   if (!inputPath.empty()) {
+    // A pipe or a terminal may feed the line; a folder reads as nothing.
     in = std::fopen(inputPath.c_str(), "rb");
+    if (in && IsDirectory(in)) {
+      std::fclose(in);
+      std::fprintf(stderr, "c167sim: %s: a directory, not a file\n", inputPath.c_str());
+      return 1;
+    }
     if (!in) {
       std::fprintf(stderr, "c167sim: cannot open %s\n", inputPath.c_str());
       return 1;
@@ -195,6 +246,11 @@ int main(int argc, char** argv) {
   }
   if (stats) c167sim::PrintStats(stderr, m, prog);
   if (in) std::fclose(in);
-  if (ports) std::fclose(ports);
+  // The log is the run's output as much as the console: a full disk makes
+  // the run fail.
+  if (ports && (std::ferror(ports) != 0) + (std::fclose(ports) != 0) > 0) {
+    std::fprintf(stderr, "c167sim: cannot write %s\n", portsPath.c_str());
+    return 1;
+  }
   return status;
 }

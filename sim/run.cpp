@@ -135,6 +135,12 @@ int Run(Machine& m) {
     }
     Step(m);
   }
+  if (m.cfg.notes && m.resets > kNotesShown)
+    std::fprintf(m.cfg.notes, "c167sim: ... and %" PRIu64 " more watchdog resets\n",
+                 m.resets - kNotesShown);
+  if (m.cfg.notes && m.traps > kNotesShown)
+    std::fprintf(m.cfg.notes, "c167sim: ... and %" PRIu64 " more trap entries\n",
+                 m.traps - kNotesShown);
   return m.status;
 }
 

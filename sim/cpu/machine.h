@@ -30,6 +30,10 @@ struct IrqSource {
 
 struct DebugInfo;
 
+// Watchdog resets and trap entries told one by one; the rest are counted at
+// the end of the run (a trap routine that returns may trap again at once).
+const uint64_t kNotesShown = 10;
+
 struct Config {
   uint64_t maxSteps = 10'000'000;   // --max: instructions executed (waiting not counted)
   uint64_t maxCycles = 0;           // --max-time in states; 0: no bound

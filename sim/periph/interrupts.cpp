@@ -95,7 +95,7 @@ void EnterTrap(Machine& m) {
   // The chip goes on in the program's trap routine; what made it trap is
   // told, since the run may look normal afterwards.
   ++m.traps;
-  if (m.cfg.notes)
+  if (m.cfg.notes && m.traps <= kNotesShown)
     std::fprintf(m.cfg.notes, "c167sim: %s, entering the trap routine at vector %s\n",
                  Located(m, m.at, why).c_str(), Hex(vector).c_str());
   TellSource(m, m.at);

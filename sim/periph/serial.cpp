@@ -81,7 +81,7 @@ void Send(Machine& m, char c) {
 
 void WatchdogReset(Machine& m) {
   ++m.resets;
-  if (m.cfg.notes)
+  if (m.cfg.notes && m.resets <= kNotesShown)
     std::fprintf(m.cfg.notes, "c167sim: watchdog reset at cycle %" PRIu64 ", at %s\n", m.cycles,
                  Where(m, m.at).c_str());
   TellSource(m, m.at);
