@@ -58,9 +58,14 @@ void Scale(const G_Item& y, int32_t e) {
 void IndexAddress(G_Item& x, G_Item& y) {
   G_Type* elem = x.type->base != nullptr ? x.type->base : intType;
   const int32_t e = elem->size;
+  const int32_t len = x.type->len;
   x.type = elem;
   if (y.mode == Const) {
-    int32_t off = Wrap(int64_t{e} * (y.adr - 1));
+    const int64_t wide = int64_t{e} * (y.adr - 1);
+    // The offset is an immediate word of the add.
+    if ((y.adr < 0 || y.adr > int64_t{len} + 1) && (wide < -32768 || wide > 65535))
+      RUKS::Mark("index out of range");
+    int32_t off = Wrap(wide);
     if (off != 0) Emit("add", {R(x.reg), Imm(off)});
     return;
   }
@@ -69,6 +74,20 @@ void IndexAddress(G_Item& x, G_Item& y) {
   Emit("add", {R(x.reg), R(y.reg)});
   Emit("sub", {R(x.reg), Imm(e)});
   RetReg(y);
+}
+
+// True when an element selected by a constant index can be written as an
+// operand: a module-level element in a data page that a DPP holds, a frame
+// element at a 16-bit offset from the frame base. Indexes from 0 to len + 1
+// (the array and the words next to it) are left as they are written.
+bool Encodable(const G_Item& x, const G_Item& y, int64_t adr, int32_t e) {
+  if (y.adr >= 0 && y.adr <= int64_t{x.type->len} + 1) return true;
+  if (x.level != 0) return adr >= -32768 && adr <= 65535;
+  const int64_t first = int64_t{RamStart} + adr - e, last = int64_t{RamStart} + adr - 1;
+  if (first < 0 || last > 0xFFFFFF) return false;
+  for (int64_t a : {first, last})
+    if (DPP[static_cast<size_t>((a >> 14) & 3)] != a >> 14) return false;
+  return true;
 }
 
 }  // namespace
@@ -104,7 +123,9 @@ void Index(G_Item& x, G_Item& y) {
   if (y.mode == Const) {
     // The element becomes a variable: its item value lies e bytes past its
     // first byte, which is (y - 1) * e behind the array's start.
-    x.adr = Wrap(int64_t{e} * (y.adr - 1) + x.adr - S + e);
+    const int64_t adr = int64_t{e} * (y.adr - 1) + x.adr - S + e;
+    if (!Encodable(x, y, adr, e)) RUKS::Mark("index out of range");
+    x.adr = Wrap(adr);
     if (x.level != 0) x.reg = 0;
     x.type = elem;
     return;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -373,3 +374,52 @@ TEST(Indexing, ForVariableOfEnclosingProcedure) {
 }
 
 }  // namespace
+
+// A constant index far outside its array whose element no operand can
+// address is an error; index 0 and n + 1 and every index that still gives
+// an operand compile as before. Module level: the element's words must lie
+// in a page a DPP holds (default DPPs: pages 0 to 3, the first 64 KB; with
+// -rs$40000 pages 16 to 19). Frame: [R0+#d] takes a 16-bit d. An array
+// through its address (an element of an array of arrays selected with a
+// computed index): "add Rn, #d" takes a 16-bit d.
+TEST(Indexing, ConstantIndexWithoutAnOperandIsAnError) {
+  const std::string mod = "MODULE M; VAR a: ARRAY 3 OF INTEGER; BEGIN ";
+  const std::string frame = "MODULE M; PROCEDURE P; VAR b: ARRAY 3 OF INTEGER; BEGIN ";
+  const std::string nested =
+      "MODULE M; VAR m: ARRAY 3 OF ARRAY 3 OF INTEGER; i: INTEGER; BEGIN i := 1; ";
+  struct Case {
+    std::string src;
+    std::vector<std::string> options;
+    const char* line;  // a line (or its end) that reaches the element, or "" for the error
+  };
+  const Case cases[] = {
+      {mod + "a[$7FFF] := 1 END M.\n", {}, ""},               // 001DFFCh
+      {mod + "a[$2000] := 1 END M.\n", {}, ""},               // 0011FFEh, page 4
+      {mod + "a[$1000] := 1 END M.\n", {}, "\tmov\t0FFFEh, R1"},  // the last word of page 3
+      {mod + "a[$1001] := 1 END M.\n", {}, ""},                      // 0010000h, page 4
+      {mod + "a[0] := 1 END M.\n", {}, "\tmov\t0DFFEh, R1"},
+      {mod + "a[4] := 1 END M.\n", {}, "\tmov\t0E006h, R1"},
+      {mod + "a[$2000] := 1 END M.\n", {"-rs$40000", "-re$4FFFE"}, "\tmov\t0043FFEh, R1"},
+      {mod + "a[$8001] := 1 END M.\n", {"-rs$40000", "-re$4FFFE"}, ""},  // 0050000h, page 20
+      {frame + "b[65535] := 1 END P; BEGIN P END M.\n", {}, ""},   // [R0+#131068]
+      {frame + "b[32769] := 1 END P; BEGIN P END M.\n", {}, ""},   // [R0+#65536]
+      {frame + "b[32768] := 1 END P; BEGIN P END M.\n", {}, "\tmov\t[R0+#65534], R2"},
+      {nested + "m[i][40000] := 1 END M.\n", {}, ""},  // add #79998
+      {nested + "m[i][32768] := 1 END M.\n", {}, ", #65534"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.src);
+    harness::Run r = harness::CompileModule(c.src, c.options);
+    if (*c.line == '\0') {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(LogOf(r), Text{LogLine(1, "index out of range")});
+      continue;
+    }
+    EXPECT_EQ(r.status, 0);
+    bool found = false;
+    for (const std::string& line : harness::Lines(r.asm_.value_or("")))
+      found |= line.size() >= std::strlen(c.line) &&
+               line.compare(line.size() - std::strlen(c.line), std::string::npos, c.line) == 0;
+    EXPECT_TRUE(found) << c.line << "\n" << r.asm_.value_or("");
+  }
+}
