@@ -5,12 +5,14 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "asm/program.h"
@@ -108,6 +110,23 @@ class AsmCli : public TempDir {
 #ifdef C167ASM_PATH
   Outcome Asm(const std::string& args) { return Run(C167ASM_PATH, args); }
 #endif
+
+  // The files of a folder of the fuzz corpora, by path.
+  static std::vector<std::filesystem::path> Corpus(const std::string& name) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::directory_iterator(std::string(C167SIM_SOURCE_DIR) + "/fuzz/" + name))
+      files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+
+  // No report of a sanitizer in a run's output (the sanitizer build).
+  static bool Clean(const Outcome& o) {
+    for (const std::string* s : {&o.out, &o.err})
+      if (s->find("Sanitizer") != std::string::npos || s->find("runtime error:") != std::string::npos)
+        return false;
+    return true;
+  }
 
   // The files the test's folder holds, by name.
   std::string Files() {

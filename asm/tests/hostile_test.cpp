@@ -193,3 +193,29 @@ TEST_F(AsmCli, AChainOfAddressOperatorsIsNestedTooDeeply) {
 
 }  // namespace
 }  // namespace c167sim::test
+
+namespace c167sim::test {
+namespace {
+
+// Every input of the assembler's fuzz corpus, reproducers included, through
+// c167asm as a user runs it (in the sanitizer build with its checks): a
+// status of its own, no sanitizer report, nothing written but the outputs,
+// and those only with status 0. Each runs as fuzz.asm, the name the fuzz
+// target gives its text, under a time limit.
+TEST_F(AsmCli, TheFuzzCorpusAssemblesDefined) {
+  for (const fs::path& f : Corpus("corpus_asm")) {
+    SCOPED_TRACE(f.filename().string());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    fs::copy_file(f, dir_ / "fuzz.asm");
+    Outcome o = Run("timeout", std::string("60 '") + C167ASM_PATH + "' -l --bin fuzz.asm");
+    EXPECT_TRUE(o.status == 0 || o.status == 1 || o.status == 2) << o.status << "\n" << o.err.substr(0, 2000);
+    EXPECT_TRUE(Clean(o)) << o.err.substr(0, 4000);
+    std::string files = Files();
+    if (o.status == 0) EXPECT_EQ(files.rfind("fuzz.asm fuzz.bin fuzz.hex fuzz.lst ", 0), 0u) << files;
+    else EXPECT_EQ(files, "fuzz.asm ");
+  }
+}
+
+}  // namespace
+}  // namespace c167sim::test

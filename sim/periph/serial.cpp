@@ -18,6 +18,7 @@
 // generator or after the byte before at the earliest: a program that takes
 // its input as it comes sees the line's pace without losing bytes. Only
 // the asynchronous 8-bit frame is timed; S0M and S0REN are not looked at.
+#include <algorithm>
 #include <cinttypes>
 
 #include "chip/sfr.h"
@@ -34,9 +35,11 @@ constexpr uint16_t S0CON_STP = 0x0008, S0CON_OEN = 0x0080, S0CON_OE = 0x0400,
                    S0CON_BRS = 0x2000, S0CON_R = 0x8000;
 
 // The states one byte takes on the line: --baud gives 10 bit times; the
-// generator gives a bit time of 32 (S0BRS: 48) x (S0BG + 1) states.
+// generator gives a bit time of 32 (S0BRS: 48) x (S0BG + 1) states. A byte
+// takes at least one state (c167sim refuses a --baud that would make it
+// take none), else input would arrive faster than instructions run.
 uint64_t FrameStates(const Machine& m) {
-  if (m.cfg.baud) return 10ull * m.cfg.clockHz / m.cfg.baud;
+  if (m.cfg.baud) return std::max<uint64_t>(1, 10ull * m.cfg.clockHz / m.cfg.baud);
   uint16_t con = Rd16(&m.mem[A_S0CON]);
   uint64_t bits = (con & S0CON_STP) ? 11 : 10;
   uint64_t bit = ((con & S0CON_BRS) ? 48 : 32) * (uint64_t(Rd16(&m.mem[A_S0BG]) & 0x1FFF) + 1);

@@ -3,7 +3,9 @@
 // log that cannot be written, and traps without end.
 #include <string>
 
+#include "asm/hex.h"
 #include "asm/tests/asm_fixture.h"
+#include "chip/sfr.h"
 
 namespace c167sim::test {
 namespace {
@@ -140,6 +142,53 @@ TEST_F(SimCli, RepeatedTrapNotesAreSummarised) {
                                 "entering the trap routine at vector 10h");
   EXPECT_EQ(lines[10], "c167sim: ... and 988 more trap entries");
   EXPECT_EQ(lines[11], "c167sim: stopped after 1000 instructions (--max), at T.asm:4 (reti)");
+}
+
+}  // namespace
+}  // namespace c167sim::test
+
+namespace c167sim::test {
+namespace {
+
+bool Defined(int status) { return status == 0 || status == 2 || status == 3 || status == 4; }
+
+// Every HEX text of the reader's fuzz corpus through c167sim: read alone,
+// then run; every image of the simulator's corpus written as HEX and run
+// with the options its first byte stands for in the fuzz target. A status
+// c167sim defines, no sanitizer report (in the sanitizer build), and a
+// time limit.
+TEST_F(SimCli, TheFuzzCorporaRunDefined) {
+  Write("in.txt", "12 -3\r\nAb");
+  for (const fs::path& f : Corpus("corpus_hex")) {
+    SCOPED_TRACE(f.filename().string());
+    fs::copy_file(f, dir_ / "f.hex", fs::copy_options::overwrite_existing);
+    for (const char* args : {"--check f.hex", "--max 3000 --input in.txt f.hex"}) {
+      Outcome o = Run("timeout", std::string("60 '") + C167SIM_PATH + "' " + args);
+      EXPECT_TRUE(Defined(o.status)) << args << ": " << o.status << "\n" << o.err.substr(0, 2000);
+      EXPECT_TRUE(Clean(o)) << o.err.substr(0, 4000);
+    }
+  }
+  for (const fs::path& f : Corpus("corpus_sim")) {
+    SCOPED_TRACE(f.filename().string());
+    std::string bytes = Slurp(f);
+    if (bytes.empty()) continue;
+    std::map<uint32_t, uint8_t> image;
+    for (size_t i = 1; i < bytes.size() && i <= 65536; ++i) image[uint32_t(i - 1)] = uint8_t(bytes[i]);
+    Write("f.hex", WriteHex(image));
+    const int mode = uint8_t(bytes[0]);
+    std::string args = "--max 3000 --input in.txt";
+    // A clock of 100 Hz with 9,600 baud: the target's line takes a state a
+    // byte, the least it may; c167sim asks for a line it can time.
+    if ((mode & 5) == 5) args += " --baud 1000 --clock 100";
+    else if (mode & 1) args += " --baud 9600";
+    else if (mode & 4) args += " --clock 100";
+    const int vector = 16 + (mode >> 3) % 56;
+    if ((mode & 2) && IcAddress(vector) != 0) args += " --irq " + std::to_string(vector) + ":7";
+    Outcome o = Run("timeout", std::string("60 '") + C167SIM_PATH + "' " + args + " f.hex");
+    EXPECT_TRUE(o.status == 0 || o.status == 3 || o.status == 4) << args << ": " << o.status << "\n"
+                                                                  << o.err.substr(0, 2000);
+    EXPECT_TRUE(Clean(o)) << o.err.substr(0, 4000);
+  }
 }
 
 }  // namespace

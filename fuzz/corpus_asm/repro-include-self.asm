@@ -1,0 +1,7 @@
+	include	fuzz.asm
+	include	fuzz.asm
+	include	fuzz.asm
+	include	fuzz.asm
+	include	fuzz.asm
+	include	fuzz.asm
+	nop
