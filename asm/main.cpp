@@ -1,7 +1,9 @@
 // c167asm [options] Module.asm -- assembles a C167 program into Intel HEX.
 //
-// Exit status: 0 written; 1 bad command line, unreadable input or an output
-// that cannot be written; 2 errors in the source (no output is left then).
+// Exit status: 0 written; 1 bad command line (also an output that is the
+// source or not a regular file), an input that cannot be read or is not a
+// regular file, or an output that cannot be written; 2 errors in the source
+// (no output is left then).
 #include <fcntl.h>
 #include <unistd.h>
 

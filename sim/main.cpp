@@ -2,7 +2,9 @@
 //
 // Exit status: 0 the program ended (a jump to itself or idle with no
 // interrupt to come, or it ran past its last instruction); 1 bad command line
-// or unreadable file; 2 the file has lines the reader does not accept;
+// (an option number out of range, --baud above ten times --clock), a file
+// that cannot be read or is not a regular file, or a --ports log that cannot
+// be written; 2 the file has lines the reader does not accept;
 // 3 stopped by --max, or waiting for serial input that has ended; 4 the chip
 // would have trapped (and the program has no handler for it).
 #include <sys/stat.h>
