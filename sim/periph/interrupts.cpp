@@ -98,7 +98,7 @@ void EnterTrap(Machine& m) {
   if (m.cfg.notes && m.traps <= kNotesShown)
     std::fprintf(m.cfg.notes, "c167sim: %s, entering the trap routine at vector %s\n",
                  Located(m, m.at, why).c_str(), Hex(vector).c_str());
-  TellSource(m, m.at);
+  if (m.traps <= kNotesShown) TellSource(m, m.at);
   if (m.cfg.trace) std::fprintf(m.cfg.trace, "-- trap, vector %s: %s\n", Hex(vector).c_str(), why.c_str());
   m.cycles += 4;
   EnterVector(m, vector, uint16_t((Psw(m) & 0x0FFF) | 0xF000));

@@ -87,7 +87,7 @@ void WatchdogReset(Machine& m) {
   if (m.cfg.notes && m.resets <= kNotesShown)
     std::fprintf(m.cfg.notes, "c167sim: watchdog reset at cycle %" PRIu64 ", at %s\n", m.cycles,
                  Where(m, m.at).c_str());
-  TellSource(m, m.at);
+  if (m.resets <= kNotesShown) TellSource(m, m.at);
   ChipReset(m);
   Wr16(&m.mem[A_WDTCON], 0x0002);  // WDTR: the reset came from the watchdog
 }
