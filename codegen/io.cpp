@@ -159,7 +159,7 @@ void PutVerb() {
     }
     if (buf.find("END_VERBATIM") != std::string::npos) break;
     Line(buf);
-    if (!more) break;  // the module file ended: the reader stops the run next
+    if (!more) break;  // the module file ended
   }
   Line("; end_verbatim");
 }

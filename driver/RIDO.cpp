@@ -27,6 +27,8 @@
 
 namespace RIDO {
 
+bool CompileHere = false;
+
 namespace {
 
 // The options, in the order of the usage text. ORDER kLetters, kDescriptions.
@@ -205,6 +207,10 @@ void* CompileThread(void*) {
 }
 
 void RunCompile() {
+  if (CompileHere) {
+    CompileThread(nullptr);
+    return;
+  }
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   pthread_attr_setstacksize(&attr, size_t{1} << 29);

@@ -9,6 +9,11 @@ namespace RIDO {
 // need: each uses what the previous ones set up.
 void StartUnits();
 
+// Set by a program whose calling thread already has the stack a compile
+// needs: the driver then compiles on that thread instead of starting one
+// per compile. The rukc program leaves it false.
+extern bool CompileHere;
+
 // The driver: `rukc argv[1..]`; returns the exit status.
 int Main(int argc, char** argv);
 

@@ -11,13 +11,10 @@
 //    left empty.
 // The input format (options, INSERT file, module name) is in input_format.h.
 //
-// The driver runs in this process through tests/support/in_process: an
-// exit() of the compiler (a module that ends too early) returns to the
-// wrapper of RUKP::Compile (the function the driver's compile thread runs;
-// it is wrapped at link time too), so the driver returns as usual and the
-// next input can run. Every input runs on one worker thread with the stack
-// the driver asks for, where the driver compiles without a thread of its
-// own: creating one per input would cost more than the compile.
+// The driver runs in this process through tests/support/in_process. Every
+// input runs on one worker thread with the stack the driver asks for, where
+// the driver compiles without a thread of its own: creating one per input
+// would cost more than the compile.
 #include <dirent.h>
 #include <pthread.h>
 #include <fcntl.h>
@@ -38,12 +35,7 @@
 #include "parser/RUKP.h"
 #include "tests/support/in_process.h"
 
-// RUKP::Compile(const std::string&), as the linker names it.
-void RealCompile(const std::string& name) __asm__("__real__ZN4RUKP7CompileERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE");
-
 namespace {
-
-int lastStatus = 0;   // status of the last run: 0, or what exit() was given
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -81,13 +73,6 @@ std::string homeDir;   // libFuzzer's working folder (corpus paths are relative 
 
 }  // namespace
 
-void WrappedCompile(const std::string& name) __asm__("__wrap__ZN4RUKP7CompileERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE");
-void WrappedCompile(const std::string& name) {
-  lastStatus = in_process::CatchExit(
-      [](void* n) { RealCompile(*static_cast<const std::string*>(n)); },
-      const_cast<std::string*>(&name));
-}
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // A memory file system keeps the per-run files cheap (RUKC_FUZZ_TMP);
   // else the usual temporary folder.
@@ -124,10 +109,8 @@ void RunOne(const uint8_t* data, size_t size) {
   for (const auto& [name, bytes] : c.files) WriteAll(dir + "/" + name, bytes);
   if (chdir(dir.c_str()) != 0) Fault("cannot enter the run folder");
 
-  lastStatus = 0;
-  const int mainStatus = in_process::RunDriver(c.args);
+  const int status = in_process::RunDriver(c.args);
   std::fflush(stdout);
-  const int status = mainStatus != 0 ? mainStatus : lastStatus;
   if (chdir(homeDir.c_str()) != 0) Fault("cannot leave the run folder");
 
   if (status < 0 || status > 2) Fault("exit status " + std::to_string(status));

@@ -113,6 +113,11 @@ void Compile(const std::string& name) {
   Get();
   depth = 0;
   Module();
+  if (RUKS::CutShort) {
+    // The files were finished where the text ran out; only the inputs remain.
+    RUKS::CloseFiles();
+    return;
+  }
   RUKG::DebugTail();
   RUKG::End_Mod();
   RUKS::CloseFiles();

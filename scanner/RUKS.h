@@ -92,7 +92,14 @@ const std::vector<std::string>& SourceNames();
 // Opens name.mod, creates name.log and name.asm, reads the first character.
 void Init(const std::string& name, int32_t pos);
 // Delivers the next source character into c; FALSE when none was delivered.
+// A module file that ends before the final period is an error: the log gets
+// "unexpected EOF", both output files are written as far as they got and
+// closed, and CutShort is set.
 bool ReadMod(char& c);
+// The module file ended early. From here on every character request fails
+// (Get delivers eof, which ends every construct of the parser), nothing more
+// is written to the console or the files, and the compile returns.
+extern bool CutShort;
 void Mark(std::string_view msg);  // error at the current line, to the log
 void Warn(std::string_view msg);  // warning at the current line, to the console
 // A warning for the editor channel only (-ed1, the language server), at the

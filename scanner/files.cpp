@@ -30,6 +30,7 @@ const std::string* Buffer = nullptr;
 std::vector<Diagnostic>* Diagnostics = nullptr;
 bool DebugInfo = false;
 bool DebugLines = false;
+bool CutShort = false;
 
 namespace {
 
@@ -389,6 +390,7 @@ void ReplaceOut(size_t from, std::string_view text) {
 }
 
 void Console(std::string_view line) {
+  if (CutShort) return;
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fputc('\n', stdout);
 }
@@ -398,11 +400,11 @@ void ConsoleErr(std::string_view line) {
   std::fputc('\n', stderr);
 }
 
-void Stop(int status) {
+// What the two output files hold goes out as it stands; a file that
+// received nothing is removed: a failed run leaves no empty files behind.
+void KeepWritten() {
   std::fflush(stdout);
-  // The files stay as far as they were written; closing may fail again,
-  // so the handles are dropped first. A file that received nothing is
-  // removed: a failed run leaves no empty files behind.
+  // Closing may fail again, so the handles are dropped first.
   for (TextOut* t : {&TAus, &TLog}) {
     if (t->f) {
       const bool empty = t->written == 0 && t->buf.empty();
@@ -413,6 +415,10 @@ void Stop(int status) {
       if (empty) std::remove(t->name.c_str());
     }
   }
+}
+
+void Stop(int status) {
+  KeepWritten();
   std::exit(status);
 }
 
@@ -429,6 +435,7 @@ void Init(const std::string& name, int32_t pos) {
   IncFileOpen = false;
   ModEnded = false;
   atEof = false;
+  CutShort = false;
   scanning = false;
   HoldOut = false;
   symStart = curPos = prevPos = SrcPos{};
@@ -465,6 +472,7 @@ bool ReadMod(char& c) {
       return true;
     }
   }
+  if (CutShort) return false;
   if (IncFileOpen) {
     int r = ReadOne(TInc, c);
     if (r == 0) {
@@ -493,12 +501,17 @@ bool ReadMod(char& c) {
     ModEnded = true;
     return false;
   }
+  // The files keep what was written up to here and nothing after: the
+  // parser winds down on end-of-file symbols and the driver ends the run.
   atEof = true;
   Mark("unexpected EOF");
-  Stop(1);
+  KeepWritten();
+  CutShort = true;
+  return false;
 }
 
 void Mark(std::string_view msg) {
+  if (CutShort) return;
   int32_t pos = ModLine;
   if (pos > errpos) {
     std::string line = "  Line ";
@@ -524,6 +537,7 @@ void Mark(std::string_view msg) {
 }
 
 void Warn(std::string_view msg) {
+  if (CutShort) return;
   std::string line;
   if (IncFileOpen) {
     line = "Warning:  Line ";
@@ -558,6 +572,7 @@ void ResetFiles() {
   CloseList(LInc);
   Mod_Ebene = 0;
   ModEnded = false;
+  CutShort = false;
   lineStart = 0;
 }
 

@@ -220,7 +220,7 @@ namespace {
 
 void Scan(int16_t& sym) {
   while (true) {
-    ok = true;
+    ok = !CutShort;  // a text cut short has nothing more to read
     while (ok && U(ch) <= 32) Next();
     SymbolStart();
     if (!ok) {

@@ -22,8 +22,8 @@
 // sim-status is -1 when the program was not run (no code generated, or
 // the reader refused lines).
 //
-// The driver runs through tests/support/in_process (exit() and the
-// driver's compile thread under control).
+// The driver runs through tests/support/in_process, every compile on the
+// runner's one worker thread.
 #include <fcntl.h>
 #include <pthread.h>
 #include <unistd.h>
@@ -95,17 +95,7 @@ Result RunOne(const std::string& opts, uint64_t maxSteps, const std::string& inp
 
   std::vector<std::string> params = SplitBlanks(opts);
   params.push_back("M");
-  struct Call {
-    const std::vector<std::string>* params;
-    int status;
-  } call{&params, 0};
-  const int exitStatus = in_process::CatchExit(
-      [](void* p) {
-        Call* c = static_cast<Call*>(p);
-        c->status = in_process::RunDriver(*c->params);
-      },
-      &call);
-  const int status = exitStatus != 0 ? exitStatus : call.status;
+  const int status = in_process::RunDriver(params);
   std::fflush(stdout);
   r.exitStatus = status;
   r.console = ReadAll(workDir + "/console.txt");
