@@ -137,7 +137,6 @@ TEST(Assignment, WritingSfrFromVarParameterRegister) {
             Strings{"\tmov\tS0TBUF, [R15]"});
   // In mapped RAM the word behind the parameter lies in a page of the RAM
   // range: the byte sent must still be the variable's value, 65.
-  if (!std::filesystem::exists(RUKC_SIM_PATH)) GTEST_SKIP() << "no simulator";
   for (const auto& opts : {std::vector<std::string>{}, kPaged}) {
     auto sim = harness::Simulate(Clean(src, opts), "M.asm", {"--max", "100000"});
     EXPECT_EQ(sim.status, 0) << sim.output;

@@ -231,7 +231,6 @@ TEST(Io, ReadOfConstantPollsWithoutStore) {
 
 // What the programs send over the serial channel, worked out from the source.
 TEST(Io, ProgramsInTheSimulator) {
-  if (!std::filesystem::exists(RUKC_SIM_PATH)) GTEST_SKIP() << "no simulator";
   struct Case { std::string src; std::vector<std::string> opts; std::string input, out; };
   const Case cases[] = {
       {"MODULE M;\nVAR n: INTEGER;\nBEGIN n := 255; WriteLn(\"ab\", n:h)\nEND M.\n",

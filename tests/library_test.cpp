@@ -153,7 +153,6 @@ INSTANTIATE_TEST_SUITE_P(Lib, LibraryFile, ::testing::ValuesIn(Cases()),
 // FOR loop around the passes) is a few hundred at most. A run cut off at
 // the lower bound must not end, one given the upper bound must.
 TEST(LibraryDelay, ExecutesItsCalibratedNumberOfPasses) {
-  if (!fs::exists(RUKC_SIM_PATH)) GTEST_SKIP() << "no simulator";
   for (int ms : {0, 1, 3}) {
     const std::string src =
         UseModule({"delay.inc"}, "", "  DelayMs(" + std::to_string(ms) + ")\n");
@@ -224,7 +223,6 @@ struct PathCase {
 // The module sits in mod/, rukc runs in cwd/. A say.inc in each of `places`
 // says its folder; the first one along the path wins.
 TEST(LibrarySearch, TheFirstFolderAlongThePathWins) {
-  if (!fs::exists(RUKC_SIM_PATH)) GTEST_SKIP() << "no simulator";
   const std::vector<PathCase> cases = {
       {"working directory first", {"cwd", "mod", "a"}, "a", "cwd"},
       {"then the module's folder", {"mod", "a"}, "a", "mod"},
@@ -309,9 +307,7 @@ TEST(LibrarySearch, AnInstalledRukcFindsItsLibrary) {
   Write(work + "/U.mod", kUseSay);
   harness::Run r = CompileIn(work, "U", "", prefix + "/bin/rukc");
   EXPECT_EQ(r.status, 0) << r.console;
-  if (fs::exists(RUKC_SIM_PATH)) {
-    EXPECT_EQ(SaidBy(r, work + "/U.asm"), "installed\r\n");
-  }
+  EXPECT_EQ(SaidBy(r, work + "/U.asm"), "installed\r\n");
 
   // serial.inc's procedures in the main body's place: the first error is
   // on the file's first declaration line, in the installed copy.

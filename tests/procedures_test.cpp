@@ -584,7 +584,6 @@ TEST(Procedures, MalformedHeadingsFinish) {
 // a frame procedure to small and frame callees; each callee prints what it
 // received and stores into its VAR parameter, and the caller prints that.
 TEST(Procedures, ParametersInTheSimulator) {
-  if (!std::filesystem::exists(RUKC_SIM_PATH)) GTEST_SKIP() << "no simulator";
   auto r = CompileModule(
       "MODULE M;\n"
       "VAR g, h: INTEGER;\n"
@@ -608,7 +607,6 @@ TEST(Procedures, ParametersInTheSimulator) {
 // A timer interrupt requested three times runs the interrupt procedure
 // three times through its vector, and the interrupted loop goes on.
 TEST(Procedures, InterruptProcedureInTheSimulator) {
-  if (!std::filesystem::exists(RUKC_SIM_PATH)) GTEST_SKIP() << "no simulator";
   auto r = CompileModule(
       "MODULE M;\n"
       "SFR T0IC; PSW;\n"

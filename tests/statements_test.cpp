@@ -640,7 +640,6 @@ harness::SimRun RunProgram(const std::string& body, const std::vector<std::strin
 }
 
 TEST(Statements, ConstantConditionsInTheSimulator) {
-  if (!std::filesystem::exists(RUKC_SIM_PATH)) GTEST_SKIP() << "no simulator";
   struct Case { std::string body; bool ends; std::string shown; std::string hidden; };
   const Case cases[] = {
       {"x := 1; IF x = 1 THEN END; IF FALSE THEN Write(\"[B]\") END; Write(\"[A]\")",
@@ -669,7 +668,6 @@ TEST(Statements, ConstantConditionsInTheSimulator) {
 
 // A FOR loop runs its body once for each value from the start to the limit.
 TEST(Statements, LoopsInTheSimulator) {
-  if (!std::filesystem::exists(RUKC_SIM_PATH)) GTEST_SKIP() << "no simulator";
   struct Case { std::string body; std::vector<std::string> opts; std::string out; };
   const Case cases[] = {
       {"FOR x := 1 TO 3 DO Write(x) END", {}, "123"},

@@ -59,7 +59,6 @@ TEST(Walkthrough, CountingModuleCompilesToTheWholeProgram) {
 
 // The program counts i down to 0, ends the line and stops in its endless loop.
 TEST(Walkthrough, CountingModuleRunsToItsEndlessLoop) {
-  if (!std::filesystem::exists(RUKC_SIM_PATH)) GTEST_SKIP() << "no simulator";
   auto r = harness::CompileModule(
       "MODULE M; VAR i: INTEGER; BEGIN i := 5; WHILE i # 0 DO i := i - 1 END; "
       "Write(i); WriteLn END M.\n");

@@ -45,7 +45,6 @@ void ExpectOutputAtEveryLevel(const Program& p) {
 }
 
 void ExpectAll(const std::vector<Program>& programs) {
-  if (!std::filesystem::exists(RUKC_SIM_PATH)) GTEST_SKIP() << "no simulator";
   for (const Program& p : programs) ExpectOutputAtEveryLevel(p);
 }
 

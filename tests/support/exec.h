@@ -24,8 +24,7 @@ std::string Shown(const std::string& text);
 // until it ends and compares the serial output.
 void ExpectOutputAtEveryLevel(const Program& p);
 
-// Runs every program at every level; skips the test when there is no
-// simulator.
+// Runs every program at every level.
 void ExpectAll(const std::vector<Program>& programs);
 
 // The same statements as the main body, as the body of a frame procedure and

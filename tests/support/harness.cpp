@@ -112,6 +112,15 @@ bool UsersOwn(const std::string& line) {
   return false;
 }
 
+// The test build makes c167sim before the tests: a test that needs it and
+// cannot find it fails.
+bool SimulatorThere() {
+  struct stat st;
+  if (stat(RUKC_SIM_PATH, &st) == 0) return true;
+  ADD_FAILURE() << "no simulator at " << RUKC_SIM_PATH;
+  return false;
+}
+
 // Every program that compiled without a message must be one the simulator
 // reads: an emitted line form it does not know would otherwise slip through.
 // (Hand-written VERBATIM lines are the user's, so such programs are skipped.)
@@ -120,8 +129,7 @@ void CheckAccepted(const Run& r, const std::string& mod) {
   if (r.status != 0 || r.log || !r.asm_ || mod.empty()) return;
   EXPECT_EQ(r.console.find("RegUsed["), std::string::npos) << r.console;
   if (r.asm_->find("; verbatim\r\n") != std::string::npos) return;
-  struct stat st;
-  if (stat(RUKC_SIM_PATH, &st) != 0) return;
+  if (!SimulatorThere()) return;
   std::string out;
   const std::string cmd = "cd " + Quote(r.dir) + " && " + Quote(RUKC_SIM_PATH) + " --check " +
                           Quote(mod + ".asm") + " 2>&1";
@@ -244,6 +252,10 @@ SimRun Simulate(const Run& run, const std::string& asmName,
                 const std::vector<std::string>& options,
                 const std::string& input) {
   SimRun s;
+  if (!SimulatorThere()) {
+    s.status = -1;
+    return s;
+  }
   std::string inFile = run.dir + "/sim-input.bin";
   WriteFile(inFile, input);
   std::string cmd = "cd " + Quote(run.dir) + " && " + Quote(RUKC_SIM_PATH);
