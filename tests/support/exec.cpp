@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "support/harness.h"
 
 namespace support {
@@ -46,24 +44,6 @@ void ExpectOutputAtEveryLevel(const Program& p) {
 
 void ExpectAll(const std::vector<Program>& programs) {
   for (const Program& p : programs) ExpectOutputAtEveryLevel(p);
-}
-
-std::vector<Program> InMainFrameAndSmall(const std::string& name, const std::string& decls,
-                                         const std::string& vars, const std::string& extra,
-                                         const std::string& body, const std::string& expected) {
-  return {
-      {name + " in the main body",
-       "MODULE M;\n" + decls + "VAR " + vars + "\n" + extra + "BEGIN\n" + body + "\nEND M.\n",
-       expected},
-      {name + " in a frame procedure",
-       "MODULE M;\n" + decls + extra + "PROCEDURE P;\nVAR " + vars + "\nBEGIN\n" + body +
-           "\nEND P;\nBEGIN P\nEND M.\n",
-       expected},
-      {name + " in a small procedure",
-       "MODULE M;\n" + decls + extra + "PROCEDURE* P;\nVAR " + vars + "\nBEGIN\n" + body +
-           "\nEND P;\nBEGIN P\nEND M.\n",
-       expected},
-  };
 }
 
 }  // namespace support

@@ -27,12 +27,4 @@ void ExpectOutputAtEveryLevel(const Program& p);
 // Runs every program at every level.
 void ExpectAll(const std::vector<Program>& programs);
 
-// The same statements as the main body, as the body of a frame procedure and
-// of a small procedure (called from the main body), with `vars` as module
-// variables or as the procedure's locals. `decls` goes before them (CONST,
-// TYPE), `extra` holds procedures that the statements call.
-std::vector<Program> InMainFrameAndSmall(const std::string& name, const std::string& decls,
-                                         const std::string& vars, const std::string& extra,
-                                         const std::string& body, const std::string& expected);
-
 }  // namespace support
