@@ -4,10 +4,12 @@
 // short-circuit & and OR sequences leave their outcome in the zero flag.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "support/asm.h"
+#include "support/case_name.h"
 #include "support/harness.h"
 
 namespace {
@@ -37,6 +39,8 @@ struct RelCase {
   const char* jump;  // condition under which the IF skips its body
 };
 
+void PrintTo(const RelCase& c, std::ostream* os) { *os << "x " << c.op << " 3, jump " << c.jump; }
+
 class ConditionsRelation : public ::testing::TestWithParam<RelCase> {};
 
 // Each relation is compared unsigned and the IF jumps past its body on the
@@ -52,7 +56,8 @@ TEST_P(ConditionsRelation, JumpsOnTheOppositeCondition) {
 INSTANTIATE_TEST_SUITE_P(Conditions, ConditionsRelation,
                          ::testing::Values(RelCase{"=", "NE"}, RelCase{"#", "EQ"},
                                            RelCase{"<", "UGE"}, RelCase{">=", "ULT"},
-                                           RelCase{"<=", "UGT"}, RelCase{">", "ULE"}));
+                                           RelCase{"<=", "UGT"}, RelCase{">", "ULE"}),
+                         [](const auto& info) { return support::CaseName(info.param.op); });
 
 // A module variable on the right is compared in memory; a constant on the
 // left is loaded like any other left operand.

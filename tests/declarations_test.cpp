@@ -3,10 +3,12 @@
 // sections, and every message of a faulty declaration.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "support/asm.h"
+#include "support/case_name.h"
 #include "support/harness.h"
 
 namespace {
@@ -50,6 +52,10 @@ struct LayoutCase {
   const char* top;     // first address after all module variables
 };
 
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+  *os << support::Quoted(c.decls) << ": " << c.target << " at " << c.adr << ", top " << c.top;
+}
+
 class DeclarationsLayout : public ::testing::TestWithParam<LayoutCase> {};
 
 // Module variables follow one another from the start of RAM, each taking
@@ -86,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"TYPE Int = INTEGER; Vec = ARRAY 3 OF Int; VAR v, w: Vec; x: Int;", "x",
                    "0E00Ch", "0E00Eh"},
         LayoutCase{"TYPE R = RECORD a, b, c: INTEGER END; VAR t: ARRAY 2 OF R; x: INTEGER;",
-                   "x", "0E00Ch", "0E00Eh"}));
+                   "x", "0E00Ch", "0E00Eh"}),
+    [](const auto& info) { return support::CaseName(info.param.decls); });
 
 // A field's offset is the size of the fields before it, whatever their type.
 TEST(Declarations, FieldOffsetsAddUpTheFieldsBefore) {
@@ -214,6 +221,10 @@ struct EffectCase {
   Text body;
 };
 
+void PrintTo(const EffectCase& c, std::ostream* os) {
+  *os << support::Quoted(c.src) << " -> " << support::Quoted(c.msg);
+}
+
 class DeclarationsRecovery : public ::testing::TestWithParam<EffectCase> {};
 
 // After the message the declaration is completed as far as it can be, and
@@ -264,12 +275,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "\tmov\t0E004h, R1"}},
         EffectCase{"MODULE M; VAR a, a: INTEGER; b: INTEGER; BEGIN b := 1 END M.\n",
                    "mult def",
-                   {"mainstart:", "\tmov\tR1, #1", "\tmov\t0E002h, R1"}}));
+                   {"mainstart:", "\tmov\tR1, #1", "\tmov\t0E002h, R1"}}),
+    [](const auto& info) { return support::DeclarationsName(info.param.src); });
 
 struct MsgCase {
   const char* src;
   const char* msg;
 };
+
+void PrintTo(const MsgCase& c, std::ostream* os) {
+  *os << support::Quoted(c.src) << " -> " << support::Quoted(c.msg);
+}
 
 class DeclarationsMessage : public ::testing::TestWithParam<MsgCase> {};
 
@@ -315,7 +331,8 @@ INSTANTIATE_TEST_SUITE_P(
         MsgCase{"MODULE M; x: INTEGER; BEGIN END M.\n", "declaration?"},
         MsgCase{"MODULE M; VAR x: INTEGER; CONST N = 1; BEGIN END M.\n", "declaration?"},
         MsgCase{"MODULE M; VAR x: INTEGER; TYPE T = INTEGER; BEGIN END M.\n", "declaration?"},
-        MsgCase{"MODULE M; VAR a, a: INTEGER; BEGIN END M.\n", "mult def"}));
+        MsgCase{"MODULE M; VAR a, a: INTEGER; BEGIN END M.\n", "mult def"}),
+    [](const auto& info) { return support::DeclarationsName(info.param.src); });
 
 // Messages name the line of the faulty declaration, one per line, and the
 // declarations after them are still entered.

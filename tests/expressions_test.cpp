@@ -4,10 +4,12 @@
 // messages and let the compile finish.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "support/asm.h"
+#include "support/case_name.h"
 #include "support/harness.h"
 
 namespace {
@@ -111,6 +113,10 @@ struct MsgCase {
   const char* msg;
 };
 
+void PrintTo(const MsgCase& c, std::ostream* os) {
+  *os << support::Quoted(c.stmt) << " -> " << support::Quoted(c.msg);
+}
+
 class ExpressionsMessage : public ::testing::TestWithParam<MsgCase> {};
 
 // Each malformed expression is reported on its line and the compile ends
@@ -134,7 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MsgCase{"IF x < y < z THEN END", "THEN?"},
                       MsgCase{"IF (x < y) OR x = 1 THEN END", "( ?"},
                       MsgCase{"x := \"ab\"", "incompatible assignement"},
-                      MsgCase{"x := = 3", "ident?"}, MsgCase{"x := ] 3", "ident?"}));
+                      MsgCase{"x := = 3", "ident?"}, MsgCase{"x := ] 3", "ident?"}),
+    [](const auto& info) { return support::CaseName(info.param.stmt); });
 
 // TRUE and FALSE are reachable from every level.
 TEST(Expressions, TrueAndFalseInsideAProcedure) {

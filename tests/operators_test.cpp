@@ -3,10 +3,12 @@
 // their page lines, and the messages for operators that do not apply.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "support/asm.h"
+#include "support/case_name.h"
 #include "support/harness.h"
 
 namespace {
@@ -48,6 +50,8 @@ struct FoldCase {
   const char* value;
 };
 
+void PrintTo(const FoldCase& c, std::ostream* os) { *os << c.expr << " = " << c.value; }
+
 class OperatorsFold : public ::testing::TestWithParam<FoldCase> {};
 
 // Constant operands are folded at compile time: only the result is loaded.
@@ -63,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FoldCase{"(2 + 3) * 4", "20"}, FoldCase{"10 - 3 - 2", "5"},
                       FoldCase{"7 DIV 2", "3"}, FoldCase{"7 MOD 2", "1"},
                       FoldCase{"65535 + 0", "65535"}, FoldCase{"255 * 257", "65535"},
-                      FoldCase{"5 - 5", "0"}));
+                      FoldCase{"5 - 5", "0"}),
+    [](const auto& info) { return support::CaseName(info.param.expr); });
 
 // Folding above 0FFFFh warns on the console; the value stays as computed,
 // and loading it reports "value out of range" but still writes the line.
@@ -143,6 +148,8 @@ struct PotCase {
   const char* line;
 };
 
+void PrintTo(const PotCase& c, std::ostream* os) { *os << c.expr << " -> " << support::Quoted(c.line); }
+
 class OperatorsPowerOfTwo : public ::testing::TestWithParam<PotCase> {};
 
 // Multiplying, dividing or taking the remainder by a power of two (or by 0)
@@ -163,12 +170,18 @@ INSTANTIATE_TEST_SUITE_P(
                       PotCase{"y MOD 4096", "\tand\tR1, #00FFFh"},
                       PotCase{"y * 0", "\tmov\tR1, #0"},
                       PotCase{"y DIV 0", "\tmov\tR1, #$FFFF"},
-                      PotCase{"y MOD 0", "\tmov\tR1, #$FFFF"}));
+                      PotCase{"y MOD 0", "\tmov\tR1, #$FFFF"}),
+    [](const auto& info) { return support::CaseName(info.param.expr); });
 
 struct GenCase {
   const char* expr;
   Text lines;  // between the load of y and the store into x (result in R1)
 };
+
+void PrintTo(const GenCase& c, std::ostream* os) {
+  *os << c.expr << " ->";
+  for (const std::string& l : c.lines) *os << " " << support::Quoted(l);
+}
 
 class OperatorsGeneral : public ::testing::TestWithParam<GenCase> {};
 
@@ -204,7 +217,8 @@ INSTANTIATE_TEST_SUITE_P(
         GenCase{"y ANDB 3 + 1", {"\tand\tR1, #3", "\tadd\tR1, #1"}},
         GenCase{"y - z - 1", {"\tmov\tR2, 0E004h", "\tsub\tR1, R2", "\tsub\tR1, #1"}},
         GenCase{"(y + 1) * z",
-                {"\tadd\tR1, #1", "\tmov\tR2, 0E004h", "\tmulu\tR1, R2", "\tmov\tR1, MDL"}}));
+                {"\tadd\tR1, #1", "\tmov\tR2, 0E004h", "\tmulu\tR1, R2", "\tmov\tR1, MDL"}}),
+    [](const auto& info) { return support::CaseName(info.param.expr); });
 
 // Multiplication binds tighter than addition: z * 2 is compiled first and
 // y is loaded only when the sum is formed; a computed right operand is
