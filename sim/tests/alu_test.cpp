@@ -15,6 +15,11 @@ struct AluCase {
   uint16_t flags;     // N C V Z E
 };
 
+void PrintTo(const AluCase& c, std::ostream* os) {
+  *os << c.name << ": " << Quoted(c.body) << " -> R1 = " << HexWord(c.r1) << ", flags "
+      << FlagLetters(c.flags);
+}
+
 class Alu : public ::testing::TestWithParam<AluCase> {};
 
 TEST_P(Alu, ResultAndFlags) {
@@ -77,6 +82,11 @@ struct MulDivCase {
   uint16_t flags;
 };
 
+void PrintTo(const MulDivCase& c, std::ostream* os) {
+  *os << c.name << ": " << Quoted(c.body) << " -> MDH = " << HexWord(c.mdh) << ", MDL = "
+      << HexWord(c.mdl) << ", flags " << FlagLetters(c.flags);
+}
+
 class MulDiv : public ::testing::TestWithParam<MulDivCase> {};
 
 TEST_P(MulDiv, ResultInMdhMdl) {
@@ -122,6 +132,11 @@ struct BitCase {
   uint16_t word;   // SYSCON afterwards
   uint16_t flags;
 };
+
+void PrintTo(const BitCase& c, std::ostream* os) {
+  *os << c.name << ": " << Quoted(c.body) << " -> SYSCON = " << HexWord(c.word) << ", flags "
+      << FlagLetters(c.flags);
+}
 
 class Bits : public ::testing::TestWithParam<BitCase> {};
 

@@ -17,6 +17,11 @@ struct TrapCase {
   int line;             // the instruction that trapped
 };
 
+void PrintTo(const TrapCase& c, std::ostream* os) {
+  *os << c.name << ":" << ByteGroups(c.code) << " -> line " << c.line << ": "
+      << Quoted(c.message);
+}
+
 class TrapWithoutHandler : public ::testing::TestWithParam<TrapCase> {};
 
 TEST_P(TrapWithoutHandler, StopsWithStatusFourNamingTheLine) {
@@ -117,6 +122,10 @@ struct BankCase {
   uint16_t cp;
   const char* message;
 };
+
+void PrintTo(const BankCase& c, std::ostream* os) {
+  *os << c.name << ": CP = " << HexWord(c.cp) << " -> " << Quoted(c.message);
+}
 
 class Banks : public ::testing::TestWithParam<BankCase> {};
 
@@ -253,6 +262,11 @@ struct TimeCase {
   std::vector<Bytes> code;
   uint64_t states;
 };
+
+void PrintTo(const TimeCase& c, std::ostream* os) {
+  *os << c.name << ": at " << HexWord(c.at) << ":" << ByteGroups(c.code) << " -> " << c.states
+      << " states";
+}
 
 class States : public ::testing::TestWithParam<TimeCase> {};
 

@@ -17,6 +17,12 @@ struct ByteCase {
   uint16_t flags;           // N C V Z E after the last instruction
 };
 
+void PrintTo(const ByteCase& c, std::ostream* os) {
+  *os << c.name << ":" << ByteGroups(c.code) << " -> "
+      << (c.where < 16 ? "R" + std::to_string(c.where) : HexWord(c.where)) << " = "
+      << HexWord(c.value) << ", flags " << FlagLetters(c.flags);
+}
+
 class Data : public ::testing::TestWithParam<ByteCase> {};
 
 TEST_P(Data, ResultAndFlags) {

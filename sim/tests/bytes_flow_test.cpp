@@ -66,6 +66,11 @@ struct CondCase {
   bool taken;
 };
 
+void PrintTo(const CondCase& c, std::ostream* os) {
+  *os << c.name << ": PSW " << HexWord(c.psw) << ", cc " << unsigned(c.cc)
+      << (c.taken ? ": taken" : ": not taken");
+}
+
 class JumpConditions : public ::testing::TestWithParam<CondCase> {};
 
 // jmpa cc, 0300h (EA c0 00 03) after mov PSW, #flags: R1 = 1 when taken.

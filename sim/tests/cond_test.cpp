@@ -12,6 +12,10 @@ struct CondCase {
   bool taken;
 };
 
+void PrintTo(const CondCase& c, std::ostream* os) {
+  *os << c.cond << " with flags " << FlagLetters(c.flags) << (c.taken ? ": taken" : ": not taken");
+}
+
 std::string CondName(const CondCase& c) {
   return std::string(c.cond) + "_flags" + std::to_string(c.flags) + (c.taken ? "_taken" : "_not");
 }
@@ -54,6 +58,11 @@ struct CmpCase {
   const char* cond;
   bool taken;
 };
+
+void PrintTo(const CmpCase& c, std::ostream* os) {
+  *os << c.name << ": cmp " << HexWord(c.a) << ", " << HexWord(c.b) << " then " << c.cond
+      << (c.taken ? ": taken" : ": not taken");
+}
 
 class AfterCmp : public ::testing::TestWithParam<CmpCase> {};
 

@@ -3,8 +3,11 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "asm/program.h"
 #include "chip/sfr.h"
@@ -24,6 +27,49 @@ struct Result {
   uint16_t Flags() const { return Psw(m) & 0x1F; }
   uint16_t Sp() const { return PeekWord(m, A_SP); }
 };
+
+// For the printed parameters of the case tables: a word as "1234h", the
+// flags N C V Z E by their letters ("-" for none), a text in quotes with
+// tabs and line ends shown, bytes as "F6 F3 00 E0 | 0D FF" (one group per
+// instruction).
+inline std::string HexWord(uint32_t v) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04Xh", unsigned(v));
+  return buf;
+}
+
+inline std::string FlagLetters(uint16_t flags) {
+  std::string s;
+  const char* letters = "NCVZE";
+  for (int k = 0; k < 5; ++k)
+    if (flags & (1u << k)) s += letters[k];
+  return s.empty() ? "-" : s;
+}
+
+inline std::string Quoted(const char* text) {
+  std::string s = "\"";
+  for (const char* p = text; *p; ++p) {
+    if (*p == '\t') s += "\\t";
+    else if (*p == '\n') s += "\\n";
+    else if (*p == '\r') s += "\\r";
+    else if (*p == '"') s += "\\\"";
+    else s += *p;
+  }
+  return s + "\"";
+}
+
+inline std::string ByteGroups(const std::vector<std::vector<uint8_t>>& code) {
+  std::string s;
+  for (const auto& ins : code) {
+    if (!s.empty()) s += " |";
+    for (uint8_t b : ins) {
+      char buf[4];
+      std::snprintf(buf, sizeof buf, " %02X", unsigned(b));
+      s += buf;
+    }
+  }
+  return s;
+}
 
 // Reads `text` and runs it; a reader error fails the test.
 inline std::unique_ptr<Result> RunText(const std::string& text, Config cfg = {}) {

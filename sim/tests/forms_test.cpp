@@ -389,6 +389,10 @@ struct BadCase {
   int line;
 };
 
+void PrintTo(const BadCase& c, std::ostream* os) {
+  *os << c.name << ": " << Quoted(c.text) << ", refused at line " << c.line;
+}
+
 class BadLines : public ::testing::TestWithParam<BadCase> {};
 
 TEST_P(BadLines, ReportedWithTheirLine) {
