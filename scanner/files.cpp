@@ -400,6 +400,8 @@ void ConsoleErr(std::string_view line) {
   std::fputc('\n', stderr);
 }
 
+namespace {
+
 // What the two output files hold goes out as it stands; a file that
 // received nothing is removed: a failed run leaves no empty files behind.
 void KeepWritten() {
@@ -416,6 +418,8 @@ void KeepWritten() {
     }
   }
 }
+
+}  // namespace
 
 void Stop(int status) {
   KeepWritten();
