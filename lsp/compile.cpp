@@ -71,6 +71,7 @@ void* CompileThread(void*) {
   RUKS::Buffer = &moduleText;
   RUKS::Diagnostics = &diagnostics;
   RUKS::EditorDiag = true;
+  RUKS::StopAtEarlyEnd = true;
   XREF::On = true;
   std::atexit(SendAndEnd);
   // The parser's deepest nesting needs a large stack, as in the driver.

@@ -100,6 +100,10 @@ bool ReadMod(char& c);
 // (Get delivers eof, which ends every construct of the parser), nothing more
 // is written to the console or the files, and the compile returns.
 extern bool CutShort;
+// Set by the language server's compile process, which answers with what the
+// compile knew where the text ran out: there the early end stops the process
+// at once (Stop(1)) instead of letting the parser wind down.
+extern bool StopAtEarlyEnd;
 void Mark(std::string_view msg);  // error at the current line, to the log
 void Warn(std::string_view msg);  // warning at the current line, to the console
 // A warning for the editor channel only (-ed1, the language server), at the

@@ -31,6 +31,7 @@ std::vector<Diagnostic>* Diagnostics = nullptr;
 bool DebugInfo = false;
 bool DebugLines = false;
 bool CutShort = false;
+bool StopAtEarlyEnd = false;
 
 namespace {
 
@@ -509,6 +510,7 @@ bool ReadMod(char& c) {
   // parser winds down on end-of-file symbols and the driver ends the run.
   atEof = true;
   Mark("unexpected EOF");
+  if (StopAtEarlyEnd) Stop(1);
   KeepWritten();
   CutShort = true;
   return false;
@@ -560,7 +562,7 @@ void Warn(std::string_view msg) {
 }
 
 void EditorWarn(std::string_view msg) {
-  if (EditorDiag) Diagnose(curPos, "warning", msg, false);
+  if (!CutShort && EditorDiag) Diagnose(curPos, "warning", msg, false);
 }
 
 void ResetFiles() {
