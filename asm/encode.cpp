@@ -1,7 +1,8 @@
-// The C167's instruction formats. Byte 1 is the opcode, byte 2 holds
-// register nibbles, a short address or a displacement, bytes 3 and 4 a
-// 16-bit field low byte first.
+// The machine bytes of an instruction: its row of the instruction table
+// (chip/instructions.def) and the operands put into the row's fields.
 #include "asm/encode.h"
+
+#include "chip/instructions.h"
 
 namespace c167sim {
 namespace {
@@ -13,18 +14,6 @@ struct Enc {
   std::string err;
 };
 
-uint8_t Nib(int hi, int lo) { return uint8_t(((hi & 15) << 4) | (lo & 15)); }
-
-void Emit(Enc& e, int b1, int b2) {
-  e.out.push_back(uint8_t(b1));
-  e.out.push_back(uint8_t(b2));
-}
-
-void Emit(Enc& e, int b1, int b2, uint16_t w) {
-  Emit(e, b1, b2);
-  Emit(e, w & 0xFF, w >> 8);
-}
-
 void Fail(Enc& e, const std::string& msg) {
   if (e.err.empty()) e.err = msg;
 }
@@ -32,7 +21,6 @@ void Fail(Enc& e, const std::string& msg) {
 bool IsGpr(const Operand& o) { return o.kind == OpKind::Gpr || o.kind == OpKind::ByteGpr; }
 bool IsRegField(const Operand& o) { return IsGpr(o) || (o.kind == OpKind::Sfr && !o.viaDpp); }
 bool IsMemField(const Operand& o) { return o.kind == OpKind::Mem || (o.kind == OpKind::Sfr && o.viaDpp); }
-bool IsInd(const Operand& o) { return o.kind == OpKind::Ind; }
 
 // "reg": a GPR (F0h + n) or an SFR, or an ESFR inside an EXTR sequence.
 int RegField(Enc& e, const Operand& o) {
@@ -73,14 +61,6 @@ int BitOff(Enc& e, const Operand& o) {
   return 0;
 }
 
-// The condition nibble of each Cond.
-int CondCode(int cond) {
-  static const int kCode[] = {0x0, 0x2, 0x3, 0x8, 0x9, 0xE, 0xF, 0x6, 0x7, 0x4, 0x5,
-                              0xC, 0xD, 0xA, 0xB, 0x1};
-  // ORDER: follows enum Cond.
-  return kCode[cond];
-}
-
 uint16_t Imm16(const Operand& o) { return uint16_t(o.value); }
 uint16_t ImmData(const Operand& o, bool byte) { return byte ? uint16_t(o.value & 0xFF) : Imm16(o); }
 
@@ -96,250 +76,167 @@ bool Rel(uint32_t next, uint32_t target, int& rr) {
 
 int Cond(const Instr& in) { return in.ops.size() == 2 ? in.ops[0].value : CC_UC; }
 
-// Two-operand arithmetic and logic, base opcode b (the word form).
-void Alu(Enc& e, int b, bool byte) {
-  const Operand& d = e.in.ops[0];
-  const Operand& s = e.in.ops[1];
-  int w = byte ? 1 : 0;
-  if (IsGpr(d) && IsGpr(s)) {
-    Emit(e, b + w, Nib(d.reg, s.reg));
-  } else if (IsGpr(d) && (IsInd(s) || s.kind == OpKind::IndPostInc)) {
-    Emit(e, b + 8 + w, Nib(d.reg, (IsInd(s) ? 8 : 12) + s.reg));
-  } else if (s.kind == OpKind::Imm && e.in.size == 2) {
-    Emit(e, b + 8 + w, Nib(d.reg, s.value));
-  } else if (s.kind == OpKind::Imm) {
-    Emit(e, b + 6 + w, RegField(e, d), ImmData(s, byte));
-  } else if (IsRegField(d) && IsMemField(s)) {
-    Emit(e, b + 2 + w, RegField(e, d), MemField(e, s));
-  } else {
-    Emit(e, b + 4 + w, RegField(e, s), MemField(e, d));
-  }
+// The assembler's operation of each row of the instruction table.
+constexpr Op kRowOp[] = {
+#define I(mnem, op, ...) Op::op,
+#include "chip/instructions.def"
+#undef I
+};
+static_assert(sizeof kRowOp / sizeof kRowOp[0] == size_t(isa::kRowCount), "one operation per row");
+
+bool IsCall(Op op) {
+  return op == Op::Call || op == Op::Calla || op == Op::Callr || op == Op::Calli || op == Op::Calls;
 }
 
-void Move(Enc& e, bool byte) {
-  const Operand& d = e.in.ops[0];
-  const Operand& s = e.in.ops[1];
-  const OpKind dk = d.kind, sk = s.kind;
-  int w = byte ? 1 : 0;
-  if (IsGpr(d) && IsGpr(s)) Emit(e, 0xF0 + w, Nib(d.reg, s.reg));
-  else if (sk == OpKind::Imm && e.in.size == 2) Emit(e, 0xE0 + w, Nib(s.value, d.reg));
-  else if (sk == OpKind::Imm) Emit(e, 0xE6 + w, RegField(e, d), ImmData(s, byte));
-  else if (IsGpr(d) && sk == OpKind::Ind) Emit(e, 0xA8 + w, Nib(d.reg, s.reg));
-  else if (IsGpr(d) && sk == OpKind::IndPostInc) Emit(e, 0x98 + w, Nib(d.reg, s.reg));
-  else if (IsGpr(d) && sk == OpKind::IndDisp)
-    Emit(e, byte ? 0xF4 : 0xD4, Nib(d.reg, s.reg), Imm16(s));
-  else if (dk == OpKind::Ind && IsGpr(s)) Emit(e, 0xB8 + w, Nib(s.reg, d.reg));
-  else if (dk == OpKind::IndPreDec) Emit(e, 0x88 + w, Nib(s.reg, d.reg));
-  else if (dk == OpKind::IndDisp) Emit(e, byte ? 0xE4 : 0xC4, Nib(s.reg, d.reg), Imm16(d));
-  else if (dk == OpKind::Ind && sk == OpKind::Ind) Emit(e, 0xC8 + w, Nib(d.reg, s.reg));
-  else if (dk == OpKind::IndPostInc) Emit(e, 0xD8 + w, Nib(d.reg, s.reg));
-  else if (dk == OpKind::Ind && sk == OpKind::IndPostInc) Emit(e, 0xE8 + w, Nib(d.reg, s.reg));
-  else if (dk == OpKind::Ind) Emit(e, byte ? 0xA4 : 0x84, d.reg, MemField(e, s));
-  else if (sk == OpKind::Ind) Emit(e, byte ? 0xB4 : 0x94, s.reg, MemField(e, d));
-  else if (IsRegField(d) && IsMemField(s)) Emit(e, 0xF2 + w, RegField(e, d), MemField(e, s));
-  else Emit(e, 0xF6 + w, RegField(e, s), MemField(e, d));
-}
-
-// movbz (C0) and movbs (D0): word destination, byte source.
-void MoveExt(Enc& e, int b) {
-  const Operand& d = e.in.ops[0];
-  const Operand& s = e.in.ops[1];
-  if (IsGpr(d) && IsGpr(s)) Emit(e, b, Nib(s.reg, d.reg));
-  else if (IsRegField(d) && IsMemField(s)) Emit(e, b + 2, RegField(e, d), MemField(e, s));
-  else Emit(e, b + 5, RegField(e, s), MemField(e, d));
-}
-
-// cmpi1/2, cmpd1/2: base b is the #data4 form.
-void CmpInc(Enc& e, int b) {
-  const Operand& d = e.in.ops[0];
-  const Operand& s = e.in.ops[1];
-  if (s.kind == OpKind::Imm && e.in.size == 2) Emit(e, b, Nib(s.value, d.reg));
-  else if (s.kind == OpKind::Imm) Emit(e, b + 6, 0xF0 + d.reg, Imm16(s));
-  else Emit(e, b + 2, 0xF0 + d.reg, MemField(e, s));
-}
-
-// Jumps and calls: to a code address, to [Rw], to another segment.
-void Jump(Enc& e) {
+// The chip's jump or call that a jmp/call line stands for, with the checks
+// of its target that only the encoding can make.
+Op Resolve(Enc& e) {
   const Instr& in = e.in;
   Op op = in.op;
-  int cc = CondCode(Cond(in));
+  if (op == Op::Pcall && (in.ops[1].addr >> 16) != (in.addr >> 16))
+    Fail(e, "jump target in another segment");  // pcall carries the IP only
+  if (!(op == Op::Jmp || op == Op::Jmpr || op == Op::Jmpa || op == Op::Jmpi || op == Op::Jmps ||
+        IsCall(op)))
+    return op;
+  bool call = IsCall(op);
+  int cc = Cond(in);
   const Operand& t = in.ops.back();
-  bool call = op == Op::Call || op == Op::Calla || op == Op::Callr || op == Op::Calli ||
-              op == Op::Calls;
-  if (t.kind == OpKind::Ind) return Emit(e, call ? 0xAB : 0x9C, Nib(cc, t.reg));
-  uint32_t target = t.addr;
-  bool far = (target >> 16) != (in.addr >> 16);
-  uint16_t ip = uint16_t(target);
+  if (t.kind == OpKind::Ind) return call ? Op::Calli : Op::Jmpi;
+  bool far = (t.addr >> 16) != (in.addr >> 16);
   if (op == Op::Jmps || op == Op::Calls || ((op == Op::Jmp || op == Op::Call) && far)) {
     if (cc != 0) Fail(e, "a jump to another segment cannot be conditional");
-    return Emit(e, call ? 0xDA : 0xFA, int(target >> 16), ip);
+    return call ? Op::Calls : Op::Jmps;
   }
   if (in.size == 2) {
-    int rr = 0;
     if (call && cc != 0) Fail(e, "callr cannot be conditional");
-    if (!Rel(in.addr + 2, target, rr)) Fail(e, "jump target out of the relative range");
-    return Emit(e, call ? 0xBB : Nib(cc, 0xD), rr);
+    return call ? Op::Callr : Op::Jmpr;
   }
   if (far) Fail(e, "jump target in another segment");
-  Emit(e, call ? 0xCA : 0xEA, Nib(cc, 0), ip);
+  return call ? Op::Calla : Op::Jmpa;
 }
 
-// pcall reg, caddr: the target lies in the current segment.
-void Pcall(Enc& e) {
-  uint32_t target = e.in.ops[1].addr;
-  if ((target >> 16) != (e.in.addr >> 16)) Fail(e, "jump target in another segment");
-  Emit(e, 0xE2, RegField(e, e.in.ops[0]), uint16_t(target));
-}
-
-// The bit pairs, written destination first and encoded source first.
-void BitPair(Enc& e, int opcode) {
-  const Operand& z = e.in.ops[0];
-  const Operand& q = e.in.ops[1];
-  int zz = BitOff(e, z), qq = BitOff(e, q);
-  Emit(e, opcode, qq);
-  Emit(e, zz, Nib(q.value, z.value));
-}
-
-void BitJump(Enc& e, int opcode) {
-  const Operand& b = e.in.ops[0];
-  int rr = 0;
-  if (!Rel(e.in.addr + 4, e.in.ops[1].addr, rr))
-    Fail(e, "jump target out of the relative range");
-  int q = BitOff(e, b);
-  Emit(e, opcode, q);
-  Emit(e, rr, Nib(b.value, 0));
-}
-
-// extp, extpr, exts (and extsr): Rw or #page/#segment, #count.
-void ExtPage(Enc& e, int kind) {
-  const Operand& f = e.in.ops[0];
-  int k = e.in.ops[1].value - 1;
-  if (f.kind == OpKind::Gpr) {
-    Emit(e, 0xDC, Nib(kind * 4 + k, f.reg));
-  } else {
-    bool page = kind == 1 || kind == 3;
-    if (f.value < 0 || f.value > (page ? 0x3FF : 0xFF))
-      Fail(e, page ? "page out of range" : "segment out of range");
-    Emit(e, 0xD7, Nib(kind * 4 + k, 0), uint16_t(page ? f.value & 0x3FF : f.value & 0xFF));
-  }
-}
-
-bool Protected(Enc& e, int opcode) {
-  Emit(e, opcode, opcode ^ 0xFF);
-  Emit(e, opcode, opcode);
-  return true;
-}
-
-// The operations whose encoding follows from the opcode alone.
-bool Simple(Enc& e, Op op) {
-  switch (op) {
-    case Op::Ret: Emit(e, 0xCB, 0x00); return true;
-    case Op::Rets: Emit(e, 0xDB, 0x00); return true;
-    case Op::Reti: Emit(e, 0xFB, 0x88); return true;
-    case Op::Nop: Emit(e, 0xCC, 0x00); return true;
-    case Op::Idle: return Protected(e, 0x87);
-    case Op::Pwrdn: return Protected(e, 0x97);
-    case Op::Srvwdt: return Protected(e, 0xA7);
-    case Op::Srst: return Protected(e, 0xB7);
-    case Op::Diswdt: return Protected(e, 0xA5);
-    case Op::Einit: return Protected(e, 0xB5);
-    default: return false;
-  }
-}
-
-// Base opcode of each two-operand ALU operation (word form).
-int AluBase(Op op, bool& byte) {
-  struct Row { Op word, byte; int base; };
-  static const Row kRows[] = {
-      {Op::Add, Op::Addb, 0x00}, {Op::Addc, Op::Addcb, 0x10}, {Op::Sub, Op::Subb, 0x20},
-      {Op::Subc, Op::Subcb, 0x30}, {Op::Cmp, Op::Cmpb, 0x40}, {Op::Xor, Op::Xorb, 0x50},
-      {Op::And, Op::Andb, 0x60}, {Op::Or, Op::Orb, 0x70}};
-  for (const Row& r : kRows)
-    if (op == r.word || op == r.byte) {
-      byte = op == r.byte;
-      return r.base;
+// The operand of the line that fills operand `k` of a row with `count`
+// operands: a condition left out is UC, one written for callr is dropped,
+// and jmps/calls keep segment and address as one target.
+const Operand* LineOperand(const Instr& in, const isa::Row& row, int k, Operand& uc) {
+  int count = 0;
+  while (count < 3 && row.opd[count].cls != isa::Opd::None) ++count;
+  int missing = count - int(in.ops.size());
+  if (missing == 1 && row.opd[0].cls == isa::Opd::Cond) {
+    if (k == 0) {
+      uc = Operand{};
+      uc.kind = OpKind::Cond;
+      uc.value = CC_UC;
+      return &uc;
     }
-  return -1;
+    return &in.ops[size_t(k - 1)];
+  }
+  if (missing == 1 && row.opd[0].cls == isa::Opd::Seg) return &in.ops[0];
+  // callr has no condition field: "call cc_uc, target" leaves it out.
+  if (missing == -1 && in.ops[0].kind == OpKind::Cond) return &in.ops[size_t(k + 1)];
+  if (missing != 0) return nullptr;
+  return &in.ops[size_t(k)];
 }
 
-// Register-only operations: opcode and the form of byte 2.
-bool RegOnly(Enc& e, Op op) {
-  const auto& o = e.in.ops;
-  switch (op) {
-    case Op::Neg: Emit(e, 0x81, Nib(o[0].reg, 0)); return true;
-    case Op::Negb: Emit(e, 0xA1, Nib(o[0].reg, 0)); return true;
-    case Op::Cpl: Emit(e, 0x91, Nib(o[0].reg, 0)); return true;
-    case Op::Cplb: Emit(e, 0xB1, Nib(o[0].reg, 0)); return true;
-    case Op::Div: Emit(e, 0x4B, Nib(o[0].reg, o[0].reg)); return true;
-    case Op::Divu: Emit(e, 0x5B, Nib(o[0].reg, o[0].reg)); return true;
-    case Op::Mul: Emit(e, 0x0B, Nib(o[0].reg, o[1].reg)); return true;
-    case Op::Mulu: Emit(e, 0x1B, Nib(o[0].reg, o[1].reg)); return true;
-    case Op::Prior: Emit(e, 0x2B, Nib(o[0].reg, o[1].reg)); return true;
-    case Op::Divl: Emit(e, 0x6B, Nib(o[0].reg, o[0].reg)); return true;
-    case Op::Divlu: Emit(e, 0x7B, Nib(o[0].reg, o[0].reg)); return true;
-    default: break;
-  }
-  struct Shift { Op op; int base; };
-  static const Shift kShifts[] = {{Op::Rol, 0x0C}, {Op::Ror, 0x2C}, {Op::Shl, 0x4C},
-                                  {Op::Shr, 0x6C}, {Op::Ashr, 0xAC}};
-  for (const Shift& s : kShifts) {
-    if (s.op != op) continue;
-    if (o[1].kind == OpKind::Imm) Emit(e, s.base + 0x10, Nib(o[1].value, o[0].reg));
-    else Emit(e, s.base, Nib(o[0].reg, o[1].reg));
-    return true;
+// Whether an operand of the line can fill a field of class `c`.
+bool Fits(isa::Opd c, const Operand& o, int size) {
+  using isa::Opd;
+  switch (c) {
+    case Opd::Rw: case Opd::RwBoth: case Opd::RwF: return o.kind == OpKind::Gpr;
+    case Opd::Rb: return o.kind == OpKind::ByteGpr;
+    case Opd::Reg: case Opd::RegW: return IsRegField(o);
+    case Opd::Mem: return IsMemField(o);
+    case Opd::Ind: return o.kind == OpKind::Ind;
+    case Opd::IndI: return o.kind == OpKind::Ind && o.reg <= 3;
+    case Opd::Inc: return o.kind == OpKind::IndPostInc;
+    case Opd::IncI: return o.kind == OpKind::IndPostInc && o.reg <= 3;
+    case Opd::Dec: return o.kind == OpKind::IndPreDec;
+    case Opd::Disp: return o.kind == OpKind::IndDisp;
+    case Opd::Imm3: case Opd::Imm4: return o.kind == OpKind::Imm && size == 2;
+    case Opd::Imm: case Opd::Mask8: case Opd::Data8: case Opd::Trap: case Opd::Page:
+    case Opd::Segment: case Opd::Count:
+      return o.kind == OpKind::Imm;
+    case Opd::Bit: return o.kind == OpKind::Bit;
+    case Opd::BitWord: return o.kind == OpKind::Gpr || o.kind == OpKind::Sfr || o.kind == OpKind::Mem;
+    case Opd::Cond: return o.kind == OpKind::Cond;
+    case Opd::Rel: case Opd::Caddr: case Opd::Seg: return o.kind == OpKind::Label;
+    case Opd::None: return false;
   }
   return false;
 }
 
-void EncodeOp(Enc& e) {
-  const Instr& in = e.in;
-  const auto& o = in.ops;
-  Op op = in.op;
-  bool byte = false;
-  if (int b = AluBase(op, byte); b >= 0) return Alu(e, b, byte);
-  if (Simple(e, op) || RegOnly(e, op)) return;
-  switch (op) {
-    case Op::Mov: return Move(e, false);
-    case Op::Movb: return Move(e, true);
-    case Op::Movbz: return MoveExt(e, 0xC0);
-    case Op::Movbs: return MoveExt(e, 0xD0);
-    case Op::Cmpi1: return CmpInc(e, 0x80);
-    case Op::Cmpi2: return CmpInc(e, 0x90);
-    case Op::Cmpd1: return CmpInc(e, 0xA0);
-    case Op::Cmpd2: return CmpInc(e, 0xB0);
-    case Op::Push: return Emit(e, 0xEC, RegField(e, o[0]));
-    case Op::Pop: return Emit(e, 0xFC, RegField(e, o[0]));
-    case Op::Scxt:
-      if (o[1].kind == OpKind::Imm) return Emit(e, 0xC6, RegField(e, o[0]), Imm16(o[1]));
-      return Emit(e, 0xD6, RegField(e, o[0]), MemField(e, o[1]));
-    case Op::Bset: return Emit(e, Nib(o[0].value, 0xF), BitOff(e, o[0]));
-    case Op::Bclr: return Emit(e, Nib(o[0].value, 0xE), BitOff(e, o[0]));
-    case Op::Bmov: return BitPair(e, 0x4A);
-    case Op::Bmovn: return BitPair(e, 0x3A);
-    case Op::Band: return BitPair(e, 0x6A);
-    case Op::Bor: return BitPair(e, 0x5A);
-    case Op::Bxor: return BitPair(e, 0x7A);
-    case Op::Bcmp: return BitPair(e, 0x2A);
-    case Op::Bfldl: return Emit(e, 0x0A, BitOff(e, o[0]), uint16_t(o[1].value | o[2].value << 8));
-    case Op::Bfldh: return Emit(e, 0x1A, BitOff(e, o[0]), uint16_t(o[2].value | o[1].value << 8));
-    case Op::Jb: return BitJump(e, 0x8A);
-    case Op::Jnb: return BitJump(e, 0x9A);
-    case Op::Jbc: return BitJump(e, 0xAA);
-    case Op::Jnbs: return BitJump(e, 0xBA);
-    case Op::Jmp: case Op::Jmpr: case Op::Jmpa: case Op::Jmpi: case Op::Jmps:
-    case Op::Call: case Op::Calla: case Op::Callr: case Op::Calli: case Op::Calls:
-      return Jump(e);
-    case Op::Pcall: return Pcall(e);
-    case Op::Retp: return Emit(e, 0xEB, RegField(e, o[0]));
-    case Op::Trap: return Emit(e, 0x9B, o[0].value << 1);
-    case Op::Exts: return ExtPage(e, 0);
-    case Op::Extp: return ExtPage(e, 1);
-    case Op::Extsr: return ExtPage(e, 2);
-    case Op::Extpr: return ExtPage(e, 3);
-    case Op::Atomic: return Emit(e, 0xD1, Nib(o[0].value - 1, 0));
-    case Op::Extr: return Emit(e, 0xD1, Nib(8 + o[0].value - 1, 0));
-    default: Fail(e, "no encoding for this instruction");
+int FindRow(Op op, const Instr& in) {
+  for (int r = 0; r < isa::kRowCount; ++r) {
+    const isa::Row& row = isa::kRows[r];
+    if (kRowOp[r] != op || row.size != in.size) continue;
+    bool ok = true;
+    Operand uc;
+    for (int k = 0; k < 3 && ok && row.opd[k].cls != isa::Opd::None; ++k) {
+      const Operand* o = LineOperand(in, row, k, uc);
+      ok = o && Fits(row.opd[k].cls, *o, in.size);
+    }
+    int count = 0;
+    while (count < 3 && row.opd[count].cls != isa::Opd::None) ++count;
+    if (ok && (count > 0 || in.ops.empty())) return r;
   }
+  return -1;
+}
+
+// The value of field `a` (and `b`) of an operand of class `c`.
+uint32_t Value(Enc& e, const isa::Row& row, isa::Opd c, const Operand& o, bool second) {
+  using isa::Opd;
+  switch (c) {
+    case Opd::RwF: return 0xF0u + uint32_t(o.reg);
+    case Opd::Reg: case Opd::RegW: return uint32_t(RegField(e, o));
+    case Opd::Mem: return MemField(e, o);
+    case Opd::Disp: return second ? Imm16(o) : uint32_t(o.reg);
+    case Opd::Imm3: case Opd::Imm4: case Opd::Mask8: case Opd::Data8: case Opd::Trap:
+      return uint32_t(o.value);
+    case Opd::Imm: return ImmData(o, row.byte);
+    case Opd::Bit: return second ? uint32_t(o.value) : uint32_t(BitOff(e, o));
+    case Opd::BitWord: return uint32_t(BitOff(e, o));
+    case Opd::Cond: return uint32_t(o.value);
+    case Opd::Rel: {
+      int rr = 0;
+      if (!Rel(e.in.addr + row.size, o.addr, rr)) Fail(e, "jump target out of the relative range");
+      return uint32_t(rr);
+    }
+    case Opd::Caddr: return o.addr & 0xFFFF;
+    case Opd::Seg: return o.addr >> 16;
+    case Opd::Page: case Opd::Segment: {
+      bool page = c == Opd::Page;
+      if (o.value < 0 || o.value > (page ? 0x3FF : 0xFF))
+        Fail(e, page ? "page out of range" : "segment out of range");
+      return uint32_t(o.value) & (page ? 0x3FF : 0xFF);
+    }
+    case Opd::Count: return uint32_t(o.value - 1);
+    default: return uint32_t(o.reg);  // the register classes
+  }
+}
+
+void Put(Enc& e, const isa::Row& row, int k, const Operand& o, uint32_t& word) {
+  const isa::OpdSpec& spec = row.opd[k];
+  word = isa::Put(word, spec.a, Value(e, row, spec.cls, o, false));
+  if (spec.b.width == 0) return;
+  bool copy = spec.cls == isa::Opd::RwBoth;
+  word = isa::Put(word, spec.b, Value(e, row, spec.cls, o, !copy));
+}
+
+// The code addresses first: their range errors come before the others'.
+bool IsTargetClass(isa::Opd c) { return c == isa::Opd::Rel || c == isa::Opd::Caddr; }
+
+void EncodeOp(Enc& e) {
+  Op op = Resolve(e);
+  int r = FindRow(op, e.in);
+  if (r < 0) return Fail(e, "no encoding for this instruction");
+  const isa::Row& row = isa::kRows[r];
+  uint32_t word = row.bits;
+  Operand uc;
+  for (int pass = 0; pass < 2; ++pass)
+    for (int k = 0; k < 3 && row.opd[k].cls != isa::Opd::None; ++k)
+      if (IsTargetClass(row.opd[k].cls) == (pass == 0))
+        Put(e, row, k, *LineOperand(e.in, row, k, uc), word);
+  for (int i = 0; i < row.size; ++i) e.out.push_back(uint8_t(word >> (8 * i)));
 }
 
 }  // namespace

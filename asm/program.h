@@ -27,8 +27,9 @@ namespace c167sim {
 //   Cond        -              -                          condition code (enum Cond)
 enum class OpKind { Gpr, ByteGpr, Sfr, Imm, Mem, Ind, IndDisp, IndPreDec, IndPostInc, Bit, Label, Cond };
 
-enum Cond { CC_UC, CC_Z, CC_NZ, CC_C, CC_NC, CC_UGT, CC_ULE, CC_N, CC_NN, CC_V, CC_NV,
-            CC_SLT, CC_SGE, CC_SGT, CC_SLE, CC_NET };
+// Conditions, numbered as the chip encodes them.
+enum Cond { CC_UC, CC_NET, CC_Z, CC_NZ, CC_V, CC_NV, CC_N, CC_NN, CC_C, CC_NC,
+            CC_SGT, CC_SLE, CC_SLT, CC_SGE, CC_UGT, CC_ULE };
 
 struct Operand {
   OpKind kind = OpKind::Imm;
