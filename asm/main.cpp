@@ -1,4 +1,5 @@
 // c167asm [options] Module.asm -- assembles a C167 program into Intel HEX.
+// c167asm --disasm Image.hex -- prints the image as assembly text.
 //
 // Exit status: 0 written; 1 bad command line (also an output that is the
 // source or not a regular file), an input that cannot be read or is not a
@@ -12,11 +13,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "asm/debuginfo.h"
+#include "asm/disasm.h"
 #include "asm/files.h"
 #include "asm/hex.h"
 #include "asm/listing.h"
@@ -31,10 +35,12 @@ const char* const kVersion = "c167asm (rukc) 0.1";
 
 const char* const kUsage =
     "usage: c167asm [options] Module.asm\n"
+    "       c167asm --disasm Image.hex\n"
     "  -o FILE      write the HEX file to FILE (default: Module.hex)\n"
     "  -l, --list   also write a listing (.lst beside the HEX file)\n"
     "  --bin        also write a plain binary image (.bin beside the HEX file)\n"
     "  --map FILE   also write the map of code and RAM to FILE\n"
+    "  --disasm     print a HEX image as assembly text that assembles to it\n"
     "  -h, --help   print this text\n"
     "  --version    print the version\n";
 
@@ -114,10 +120,26 @@ void RemoveOldDebug(const fs::path& p) {
   fs::remove(p, ec);
 }
 
+// c167asm --disasm: the image as text, on stdout.
+int Disassemble(const std::string& file) {
+  std::string text, err;
+  if (!c167sim::ReadRegularFile(file, text, err)) {
+    std::fprintf(stderr, "c167asm: %s: %s\n", file.c_str(), err.c_str());
+    return 1;
+  }
+  std::map<uint32_t, uint8_t> image;
+  if (!c167sim::ReadHex(text, image, err)) {
+    std::fprintf(stderr, "c167asm: %s: %s\n", file.c_str(), err.c_str());
+    return 1;
+  }
+  std::fputs(c167sim::Disassemble(image).c_str(), stdout);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool list = false, bin = false;
+  bool list = false, bin = false, disasm = false;
   std::string file, out, mapFile;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -128,6 +150,8 @@ int main(int argc, char** argv) {
     } else if (a == "--map") {
       if (i + 1 >= argc || argv[i + 1][0] == '\0') return Usage("--map needs a file name");
       mapFile = argv[++i];
+    } else if (a == "--disasm") {
+      disasm = true;
     } else if (a == "-o") {
       if (i + 1 >= argc || argv[i + 1][0] == '\0') return Usage("-o needs a file name");
       out = argv[++i];
@@ -146,6 +170,8 @@ int main(int argc, char** argv) {
     }
   }
   if (file.empty()) return Usage("no file given");
+  if (disasm && (list || bin || !out.empty() || !mapFile.empty())) return Usage("--disasm takes no other option");
+  if (disasm) return Disassemble(file);
   fs::path hexPath = out.empty() ? fs::path(file).replace_extension(".hex") : fs::path(out);
   fs::path lstPath = fs::path(hexPath).replace_extension(".lst");
   fs::path binPath = fs::path(hexPath).replace_extension(".bin");
