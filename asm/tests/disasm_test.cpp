@@ -10,6 +10,7 @@
 #include "asm/hex.h"
 #include "asm_fixture.h"
 #include "chip/instructions.h"
+#include "chip/sfr.h"
 
 namespace c167sim::test {
 namespace {
@@ -194,6 +195,38 @@ TEST(Disassemble, InsidePrefixSequences) {
   EXPECT_EQ(DisassembleAt(image, 0x200, ext).text, "extr\t#1");
   EXPECT_EQ(DisassembleAt(image, 0x202, ext).text, "mov\t0F1C4h, #01h");
   EXPECT_EQ(DisassembleAt(image, 0x206, ext).text, "mov\tP3, #01h");
+}
+
+// What the optimiser may ask of the table about a mnemonic.
+TEST(InstructionFacts, FlagsWidthAndFirstOperand) {
+  const uint8_t all = F_N | F_C | F_V | F_Z | F_E, nze = F_N | F_Z | F_E;
+  struct Case {
+    const char* mnem;
+    bool byte;
+    uint8_t read, written;
+    bool readsFirst, writesFirst;
+  };
+  const Case cases[] = {
+      {"mov", false, 0, nze, false, true},   {"movb", true, 0, nze, false, true},
+      {"addc", false, F_C, all, true, true}, {"cmp", false, 0, all, true, false},
+      {"cmpb", true, 0, all, true, false},   {"jmpr", false, 0, 0, false, false},
+      {"jb", false, 0, 0, true, false},      {"jbc", false, 0, all, true, true},
+      {"bset", false, 0, all, true, true},   {"push", false, 0, nze, true, false},
+      {"movbz", true, 0, nze, false, true},  {"nop", false, 0, 0, false, false},
+  };
+  for (const Case& c : cases) {
+    isa::MnemonicFacts f = isa::FactsOf(c.mnem);
+    EXPECT_TRUE(f.known) << c.mnem;
+    EXPECT_EQ(f.byte, c.byte) << c.mnem;
+    EXPECT_EQ(f.flagsRead, c.read) << c.mnem;
+    EXPECT_EQ(f.flagsWritten, c.written) << c.mnem;
+    EXPECT_EQ(f.readsFirst, c.readsFirst) << c.mnem;
+    EXPECT_EQ(f.writesFirst, c.writesFirst) << c.mnem;
+  }
+  EXPECT_FALSE(isa::FactsOf("shlb").known);  // the chip shifts words only
+  EXPECT_FALSE(isa::FactsOf("jmp").known);   // the assembler's, not the chip's
+  EXPECT_EQ(isa::CondFlags(0xE), F_C | F_Z);  // ugt
+  EXPECT_STREQ(isa::CondName(0xB), "SLE");
 }
 
 struct Outcome {
