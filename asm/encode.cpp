@@ -76,13 +76,6 @@ bool Rel(uint32_t next, uint32_t target, int& rr) {
 
 int Cond(const Instr& in) { return in.ops.size() == 2 ? in.ops[0].value : CC_UC; }
 
-// The assembler's operation of each row of the instruction table.
-constexpr Op kRowOp[] = {
-#define I(mnem, op, ...) Op::op,
-#include "chip/instructions.def"
-#undef I
-};
-static_assert(sizeof kRowOp / sizeof kRowOp[0] == size_t(isa::kRowCount), "one operation per row");
 
 bool IsCall(Op op) {
   return op == Op::Call || op == Op::Calla || op == Op::Callr || op == Op::Calli || op == Op::Calls;
@@ -115,29 +108,6 @@ Op Resolve(Enc& e) {
   return call ? Op::Calla : Op::Jmpa;
 }
 
-// The operand of the line that fills operand `k` of a row with `count`
-// operands: a condition left out is UC, one written for callr is dropped,
-// and jmps/calls keep segment and address as one target.
-const Operand* LineOperand(const Instr& in, const isa::Row& row, int k, Operand& uc) {
-  int count = 0;
-  while (count < 3 && row.opd[count].cls != isa::Opd::None) ++count;
-  int missing = count - int(in.ops.size());
-  if (missing == 1 && row.opd[0].cls == isa::Opd::Cond) {
-    if (k == 0) {
-      uc = Operand{};
-      uc.kind = OpKind::Cond;
-      uc.value = CC_UC;
-      return &uc;
-    }
-    return &in.ops[size_t(k - 1)];
-  }
-  if (missing == 1 && row.opd[0].cls == isa::Opd::Seg) return &in.ops[0];
-  // callr has no condition field: "call cc_uc, target" leaves it out.
-  if (missing == -1 && in.ops[0].kind == OpKind::Cond) return &in.ops[size_t(k + 1)];
-  if (missing != 0) return nullptr;
-  return &in.ops[size_t(k)];
-}
-
 // Whether an operand of the line can fill a field of class `c`.
 bool Fits(isa::Opd c, const Operand& o, int size) {
   using isa::Opd;
@@ -168,11 +138,11 @@ bool Fits(isa::Opd c, const Operand& o, int size) {
 int FindRow(Op op, const Instr& in) {
   for (int r = 0; r < isa::kRowCount; ++r) {
     const isa::Row& row = isa::kRows[r];
-    if (kRowOp[r] != op || row.size != in.size) continue;
+    if (RowOp(r) != op || row.size != in.size) continue;
     bool ok = true;
     Operand uc;
     for (int k = 0; k < 3 && ok && row.opd[k].cls != isa::Opd::None; ++k) {
-      const Operand* o = LineOperand(in, row, k, uc);
+      const Operand* o = RowOperand(in.ops, row, k, uc);
       ok = o && Fits(row.opd[k].cls, *o, in.size);
     }
     int count = 0;
@@ -227,7 +197,7 @@ bool IsTargetClass(isa::Opd c) { return c == isa::Opd::Rel || c == isa::Opd::Cad
 
 void EncodeOp(Enc& e) {
   Op op = Resolve(e);
-  int r = FindRow(op, e.in);
+  int r = e.in.row >= 0 && RowOp(e.in.row) == op ? e.in.row : FindRow(op, e.in);
   if (r < 0) return Fail(e, "no encoding for this instruction");
   const isa::Row& row = isa::kRows[r];
   uint32_t word = row.bits;
@@ -235,11 +205,44 @@ void EncodeOp(Enc& e) {
   for (int pass = 0; pass < 2; ++pass)
     for (int k = 0; k < 3 && row.opd[k].cls != isa::Opd::None; ++k)
       if (IsTargetClass(row.opd[k].cls) == (pass == 0))
-        Put(e, row, k, *LineOperand(e.in, row, k, uc), word);
+        Put(e, row, k, *RowOperand(e.in.ops, row, k, uc), word);
   for (int i = 0; i < row.size; ++i) e.out.push_back(uint8_t(word >> (8 * i)));
 }
 
 }  // namespace
+
+// The assembler's operation of each row of the instruction table.
+constexpr Op kRowOp[] = {
+#define I(mnem, op, ...) Op::op,
+#include "chip/instructions.def"
+#undef I
+};
+static_assert(sizeof kRowOp / sizeof kRowOp[0] == size_t(isa::kRowCount), "one operation per row");
+
+Op RowOp(int row) { return kRowOp[row]; }
+
+// The operand of the line that fills operand `k` of a row with `count`
+// operands: a condition left out is UC, one written for callr is dropped,
+// and jmps/calls keep segment and address as one target.
+const Operand* RowOperand(const std::vector<Operand>& ops, const isa::Row& row, int k, Operand& uc) {
+  int count = 0;
+  while (count < 3 && row.opd[count].cls != isa::Opd::None) ++count;
+  int missing = count - int(ops.size());
+  if (missing == 1 && row.opd[0].cls == isa::Opd::Cond) {
+    if (k == 0) {
+      uc = Operand{};
+      uc.kind = OpKind::Cond;
+      uc.value = CC_UC;
+      return &uc;
+    }
+    return &ops[size_t(k - 1)];
+  }
+  if (missing == 1 && row.opd[0].cls == isa::Opd::Seg) return &ops[0];
+  // callr has no condition field: "call cc_uc, target" leaves it out.
+  if (missing == -1 && ops[0].kind == OpKind::Cond) return &ops[size_t(k + 1)];
+  if (missing != 0) return nullptr;
+  return &ops[size_t(k)];
+}
 
 void StepExt(ExtState& ext, const Instr& in) {
   switch (in.op) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "asm/program.h"
+#include "chip/instructions.h"
 
 namespace c167sim {
 
@@ -19,6 +20,14 @@ struct ExtState {
   bool seg = false;   // EXTS/EXTSR: mem fields hold the low 16 bits
   bool reg = false;   // EXTR/EXTPR/EXTSR: reg and bitoff fields address ESFRs
 };
+
+// The assembler's operation of a row of the instruction table.
+Op RowOp(int row);
+
+// The operand of a line (`ops`) that fills operand `k` of `row`, or
+// nullptr when the line has too few or too many; `uc` holds a condition the
+// line leaves out.
+const Operand* RowOperand(const std::vector<Operand>& ops, const isa::Row& row, int k, Operand& uc);
 
 // Moves the prefix state past `in` (starts a sequence or counts one off).
 void StepExt(ExtState& ext, const Instr& in);

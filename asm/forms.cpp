@@ -9,6 +9,11 @@
 // operand or a second SFR in the source position is encoded as "mem", and so
 // goes through DPP3 like any other address in 0C000h..0FFFFh. That is why code
 // that remaps DPP3 puts "extp #3, #1" in front of such accesses.
+//
+// The forms themselves, their sizes and their order (short forms first) are
+// the rows of the instruction table (chip/instructions.def); here is what
+// operand each field takes.
+#include "asm/encode.h"
 #include "asm/operands.h"
 #include "chip/sfr.h"
 
@@ -24,57 +29,6 @@ bool IsImm(const Operand& o) { return o.kind == OpKind::Imm; }
 bool Known(const Operand& o) { return IsImm(o) && !o.label && o.symbol.empty(); }
 bool SmallImm(const Operand& o, int max) { return Known(o) && o.value >= 0 && o.value <= max; }
 
-// "reg, mem" / "mem, reg" between a register-capable operand and an address.
-// Returns 4, or 0 when the pair has no such form.
-int RegMem(Operand& d, Operand& s, bool dByte, bool sByte) {
-  if (IsR(d, dByte) && s.kind == OpKind::Sfr) { s.viaDpp = true; return 4; }
-  if (d.kind == OpKind::Sfr && IsR(s, sByte)) { d.viaDpp = true; return 4; }
-  if (IsReg(d, dByte) && s.kind == OpKind::Mem) return 4;
-  if (d.kind == OpKind::Mem && IsReg(s, sByte)) return 4;
-  if (d.kind == OpKind::Sfr && s.kind == OpKind::Sfr) { s.viaDpp = true; return 4; }
-  return 0;
-}
-
-// A pointer in the 2-bit field of the ALU's indirect forms: R0 to R3 only.
-bool ShortPtr(const Operand& o) { return o.reg >= 0 && o.reg <= 3; }
-
-int MoveForm(std::vector<Operand>& o, bool byte) {
-  Operand& d = o[0];
-  Operand& s = o[1];
-  const OpKind dk = d.kind, sk = s.kind;
-  if (IsR(d, byte) && IsR(s, byte)) return 2;
-  if (IsReg(d, byte) && IsImm(s)) return IsR(d, byte) && SmallImm(s, 15) ? 2 : 4;
-  // Rw, [Rw] / [Rw+] / [Rw+#d16]; [Rw] / [-Rw] / [Rw+#d16], Rw
-  if (IsR(d, byte) && (sk == OpKind::Ind || sk == OpKind::IndPostInc)) return 2;
-  if (IsR(d, byte) && sk == OpKind::IndDisp) return 4;
-  if ((dk == OpKind::Ind || dk == OpKind::IndPreDec) && IsR(s, byte)) return 2;
-  if (dk == OpKind::IndDisp && IsR(s, byte)) return 4;
-  // [Rw], [Rw]; [Rw+], [Rw]; [Rw], [Rw+]
-  if (dk == OpKind::Ind && (sk == OpKind::Ind || sk == OpKind::IndPostInc)) return 2;
-  if (dk == OpKind::IndPostInc && sk == OpKind::Ind) return 2;
-  // [Rw], mem; mem, [Rw]
-  if (dk == OpKind::Ind && IsMemLike(s)) { s.viaDpp = sk == OpKind::Sfr; return 4; }
-  if (IsMemLike(d) && sk == OpKind::Ind) { d.viaDpp = dk == OpKind::Sfr; return 4; }
-  return RegMem(d, s, byte, byte);
-}
-
-// add, sub, and, or, xor and their carry and byte forms; cmp has no
-// "mem, reg" form (it writes nothing back).
-int AluForm(std::vector<Operand>& o, bool byte, bool memDest) {
-  Operand& d = o[0];
-  Operand& s = o[1];
-  if (IsR(d, byte) && IsR(s, byte)) return 2;
-  if (IsR(d, byte) && (s.kind == OpKind::Ind || s.kind == OpKind::IndPostInc))
-    return ShortPtr(s) ? 2 : 0;
-  if (IsReg(d, byte) && IsImm(s)) return IsR(d, byte) && SmallImm(s, 7) ? 2 : 4;
-  if (!memDest) {  // reg, mem only
-    if (!IsReg(d, byte) || !IsMemLike(s)) return 0;
-    s.viaDpp = s.kind == OpKind::Sfr;
-    return 4;
-  }
-  return RegMem(d, s, byte, byte);
-}
-
 bool ImmFits(const Operand& o, bool byte) {
   if (!Known(o)) return true;
   return byte ? (o.value >= -128 && o.value <= 255) : (o.value >= -32768 && o.value <= 65535);
@@ -88,14 +42,10 @@ bool BitWord(const Operand& o) {
 
 bool IsTarget(const Operand& o) { return o.kind == OpKind::Label; }
 
-// jmp/jmpi/jmpr/jmpa and call/calli/callr/calla: [cc,] target.
-int JumpForm(Op op, const std::vector<Operand>& o) {
+// The generic jmp and call: [cc,] target; the reader sizes one to a label.
+int JumpForm(const std::vector<Operand>& o) {
   const Operand& t = o.back();
-  bool indirect = t.kind == OpKind::Ind;
-  if (op == Op::Jmpi || op == Op::Calli) return indirect ? 2 : 0;
-  if (indirect) return op == Op::Jmp || op == Op::Call ? 2 : 0;
-  if (!IsTarget(t)) return 0;
-  return op == Op::Jmpr || op == Op::Callr ? 2 : 4;
+  return t.kind == OpKind::Ind || IsTarget(t) ? 2 : 0;
 }
 
 // jmps/calls: "seg, caddr" or one 24-bit address; leaves the latter.
@@ -111,9 +61,70 @@ int FarForm(std::vector<Operand>& o) {
   return 4;
 }
 
+// Whether `o` can fill a field of class `c` of `row`, its value included.
+// An SFR fills a "mem" field too (then it goes through DPP3).
+bool Takes(const isa::Row& row, isa::Opd c, const Operand& o) {
+  using isa::Opd;
+  switch (c) {
+    case Opd::Rw: case Opd::RwBoth: case Opd::RwF: return IsR(o, false);
+    case Opd::Rb: return IsR(o, true);
+    case Opd::Reg: return IsReg(o, row.byte);
+    case Opd::RegW: return IsReg(o, false);
+    case Opd::Mem: return IsMemLike(o);
+    case Opd::Ind: return o.kind == OpKind::Ind;
+    case Opd::IndI: return o.kind == OpKind::Ind && o.reg <= 3;  // a 2-bit field
+    case Opd::Inc: return o.kind == OpKind::IndPostInc;
+    case Opd::IncI: return o.kind == OpKind::IndPostInc && o.reg <= 3;
+    case Opd::Dec: return o.kind == OpKind::IndPreDec;
+    case Opd::Disp: return o.kind == OpKind::IndDisp;
+    case Opd::Imm3: return SmallImm(o, 7);
+    case Opd::Imm4: return SmallImm(o, 15);
+    case Opd::Imm: return IsImm(o);
+    case Opd::Mask8: case Opd::Data8: return SmallImm(o, 255);
+    case Opd::Trap: return SmallImm(o, 127);
+    case Opd::Count: return SmallImm(o, 4) && o.value >= 1;
+    // "#PAG label": a label's page is checked once it is known (encoder).
+    case Opd::Page: return IsImm(o) && (!Known(o) || SmallImm(o, 1023));
+    case Opd::Segment: return IsImm(o) && (!Known(o) || SmallImm(o, 255));
+    case Opd::Bit: return o.kind == OpKind::Bit;
+    case Opd::BitWord: return BitWord(o);
+    case Opd::Cond: return o.kind == OpKind::Cond;
+    case Opd::Rel: case Opd::Caddr: case Opd::Seg: return IsTarget(o);
+    case Opd::None: break;
+  }
+  return false;
+}
+
+bool RowTakes(const isa::Row& row, const std::vector<Operand>& o) {
+  if (row.opd[0].cls == isa::Opd::None) return o.empty();
+  Operand uc;
+  for (int k = 0; k < 3 && row.opd[k].cls != isa::Opd::None; ++k) {
+    const Operand* x = RowOperand(o, row, k, uc);
+    if (!x || !Takes(row, row.opd[k].cls, *x)) return false;
+  }
+  return true;
+}
+
+// The first row of `op` that takes the operands: the rows of an operation
+// list the short forms first. An SFR in a "mem" field is marked so.
+int ChooseRow(Op op, std::vector<Operand>& o) {
+  for (int r = 0; r < isa::kRowCount; ++r) {
+    const isa::Row& row = isa::kRows[r];
+    if (RowOp(r) != op || !RowTakes(row, o)) continue;
+    Operand uc;
+    for (int k = 0; k < 3 && row.opd[k].cls != isa::Opd::None; ++k) {
+      const Operand* x = RowOperand(o, row, k, uc);
+      if (row.opd[k].cls == isa::Opd::Mem && x->kind == OpKind::Sfr)
+        o[size_t(x - o.data())].viaDpp = true;
+    }
+    return r;
+  }
+  return -1;
+}
+
 }  // namespace
 
-int CheckForm(const MnemInfo& m, std::vector<Operand>& o, std::string& err) {
+int CheckForm(const MnemInfo& m, std::vector<Operand>& o, std::string& err, int& row) {
   // The number of operands of each shape, fewest and most.
   static const int kCount[][2] = {{0, 0}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {1, 1},
                                   {1, 1}, {2, 2}, {2, 2}, {1, 1}, {2, 2}, {2, 2}, {1, 2},
@@ -130,50 +141,12 @@ int CheckForm(const MnemInfo& m, std::vector<Operand>& o, std::string& err) {
       return 0;
     }
   int size = 0;
-  switch (m.shape) {
-    case Shape::None:
-      size = (m.op == Op::Idle || m.op == Op::Pwrdn || m.op == Op::Diswdt || m.op == Op::Einit ||
-              m.op == Op::Srvwdt || m.op == Op::Srst) ? 4 : 2;
-      break;
-    case Shape::BitField:
-      if (BitWord(o[0]) && SmallImm(o[1], 255) && SmallImm(o[2], 255)) size = 4;
-      break;
-    case Shape::Far: size = FarForm(o); break;
-    case Shape::Pcall: size = IsReg(o[0], false) && IsTarget(o[1]) ? 4 : 0; break;
-    case Shape::Trap: size = SmallImm(o[0], 127) ? 2 : 0; break;
-    case Shape::Move: size = MoveForm(o, m.byte); break;
-    case Shape::MoveExt:
-      if (IsR(o[0], false) && IsR(o[1], true)) size = 2;
-      else size = RegMem(o[0], o[1], false, true);
-      break;
-    case Shape::Alu: size = AluForm(o, m.byte, m.op != Op::Cmp && m.op != Op::Cmpb); break;
-    case Shape::Shift:
-      if (IsR(o[0], false) && (IsR(o[1], false) || SmallImm(o[1], 15))) size = 2;
-      break;
-    case Shape::Mul: size = IsR(o[0], false) && IsR(o[1], false) ? 2 : 0; break;
-    case Shape::Single: size = IsR(o[0], m.byte) ? 2 : 0; break;
-    case Shape::Stack: size = IsReg(o[0], false) ? 2 : 0; break;
-    case Shape::Scxt:  // reg, #data16; reg, mem
-      if (IsReg(o[0], false) && IsImm(o[1])) size = 4;
-      else if (IsReg(o[0], false) && IsMemLike(o[1])) size = RegMem(o[0], o[1], false, false);
-      break;
-    case Shape::CmpInc:  // Rw, #data4; Rw, #data16; Rw, mem
-      if (IsR(o[0], false) && SmallImm(o[1], 15)) size = 2;
-      else if (IsR(o[0], false) && IsImm(o[1])) size = 4;
-      else if (IsR(o[0], false) && IsMemLike(o[1])) size = RegMem(o[0], o[1], false, false);
-      break;
-    case Shape::Bit1: size = 2; break;
-    case Shape::Bit2: size = 4; break;
-    case Shape::BitJump: size = 4; break;
-    case Shape::Jump: case Shape::Call: size = JumpForm(m.op, o); break;
-    case Shape::ExtPage: {
-      int maxPage = m.op == Op::Exts || m.op == Op::Extsr ? 255 : 1023;
-      // "#PAG label": a label's page is checked once it is known (encoder).
-      bool pageOk = IsR(o[0], false) || SmallImm(o[0], maxPage) || (IsImm(o[0]) && !Known(o[0]));
-      if (pageOk && SmallImm(o[1], 4) && o[1].value >= 1) size = IsR(o[0], false) ? 2 : 4;
-      break;
-    }
-    case Shape::ExtCount: size = SmallImm(o[0], 4) && o[0].value >= 1 ? 2 : 0; break;
+  row = -1;
+  if (m.op == Op::Jmp || m.op == Op::Call) {
+    size = JumpForm(o);
+  } else if (m.shape != Shape::Far || FarForm(o) != 0) {
+    row = ChooseRow(m.op, o);
+    if (row >= 0) size = isa::kRows[row].size;
   }
   if (size == 0) err = "operands not in a form the chip encodes";
   return size;

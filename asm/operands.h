@@ -49,7 +49,8 @@ const MnemInfo* FindMnemonic(const std::string& upper);
 
 // Checks the operand kinds against the forms the chip encodes, decides which
 // SFR operands travel as long addresses (through DPP3) and returns the size
-// in bytes of the encoded instruction, or 0 with `err` set.
-int CheckForm(const MnemInfo& m, std::vector<Operand>& ops, std::string& err);
+// in bytes of the encoded instruction, or 0 with `err` set. `row` is the
+// form's row of the instruction table (-1 for a generic jmp/call).
+int CheckForm(const MnemInfo& m, std::vector<Operand>& ops, std::string& err, int& row);
 
 }  // namespace c167sim

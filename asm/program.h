@@ -61,6 +61,7 @@ struct Instr {
   std::vector<Operand> ops;
   uint32_t addr = 0;
   int size = 2;
+  int row = -1;          // its row of the instruction table (-1: a jmp/call not placed yet)
   int line = 0;          // line number in its file
   std::string file;      // file name, for messages
   std::string text;      // the source line, for messages and the trace

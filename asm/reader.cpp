@@ -142,7 +142,7 @@ void Instruction(Reader& r, const Where& w, const std::string& mnem, const std::
   std::string err;
   bool ok = ParseOperands(r, *m, arg, in, err);
   if (ok) {
-    in.size = CheckForm(*m, in.ops, err);
+    in.size = CheckForm(*m, in.ops, err, in.row);
     ok = in.size > 0;
   }
   if (!ok) {
