@@ -31,14 +31,14 @@ std::string Register(uint32_t addr) {
 // "reg": F0..FF are the GPRs, the rest SFRs (ESFRs after EXTR).
 std::string RegText(uint32_t v, bool byte, const ExtState& ext) {
   if (v >= 0xF0) return Gpr(v - 0xF0, byte);
-  return Register((ext.reg ? 0xF000u : 0xFE00u) + 2 * v);
+  return Register(isa::RegAddress(v, ext.reg));
 }
 
 // "bitoff": RAM words, SFRs (ESFRs after EXTR), GPRs.
 std::string BitWordText(uint32_t v, const ExtState& ext) {
   if (v >= 0xF0) return Gpr(v - 0xF0, false);
-  if (v < 0x80) return Hex(0xFD00 + 2 * v);
-  return Register((ext.reg ? 0xF100u : 0xFF00u) + 2 * (v - 0x80));
+  if (v < 0x80) return Hex(isa::BitWordAddress(v, ext.reg));
+  return Register(isa::BitWordAddress(v, ext.reg));
 }
 
 // A code address in the segment of the instruction.

@@ -25,14 +25,10 @@ bool IsMemField(const Operand& o) { return o.kind == OpKind::Mem || (o.kind == O
 // "reg": a GPR (F0h + n) or an SFR, or an ESFR inside an EXTR sequence.
 int RegField(Enc& e, const Operand& o) {
   if (IsGpr(o)) return 0xF0 + o.reg;
-  uint32_t a = o.addr;
-  if (a >= 0xFE00 && a <= 0xFFDE && !(a & 1)) return int((a - 0xFE00) / 2);
-  if (a >= 0xF000 && a <= 0xF1DE && !(a & 1)) {
-    if (e.ext.reg) return int((a - 0xF000) / 2);
-    Fail(e, "an ESFR is a short register address only inside an EXTR sequence");
-    return 0;
-  }
-  Fail(e, "no short register address for this register");
+  if (int rr = isa::ShortReg(o.addr, e.ext.reg); rr >= 0) return rr;
+  Fail(e, isa::ShortReg(o.addr, true) >= 0
+              ? "an ESFR is a short register address only inside an EXTR sequence"
+              : "no short register address for this register");
   return 0;
 }
 
@@ -45,19 +41,13 @@ uint16_t MemField(const Enc& e, const Operand& o) {
 // "bitoff": a bit-addressable RAM word, SFR, ESFR (inside EXTR) or GPR.
 int BitOff(Enc& e, const Operand& o) {
   if (o.reg >= 0) return 0xF0 + o.reg;
-  uint32_t a = o.addr;
-  if (a & 1) {
+  if (o.addr & 1) {
     Fail(e, "a bit operand is a word: odd address");
     return 0;
   }
-  if (a >= 0xFD00 && a <= 0xFDFE) return int((a - 0xFD00) / 2);
-  if (a >= 0xFF00 && a <= 0xFFDE) return int(0x80 + (a - 0xFF00) / 2);
-  if (a >= 0xF100 && a <= 0xF1DE) {
-    if (e.ext.reg) return int(0x80 + (a - 0xF100) / 2);
-    Fail(e, "an ESFR bit is addressable only inside an EXTR sequence");
-    return 0;
-  }
-  Fail(e, "not bit-addressable");
+  if (int qq = isa::BitOffOf(o.addr, e.ext.reg); qq >= 0) return qq;
+  Fail(e, isa::BitOffOf(o.addr, true) >= 0 ? "an ESFR bit is addressable only inside an EXTR sequence"
+                                           : "not bit-addressable");
   return 0;
 }
 
@@ -75,7 +65,6 @@ bool Rel(uint32_t next, uint32_t target, int& rr) {
 }
 
 int Cond(const Instr& in) { return in.ops.size() == 2 ? in.ops[0].value : CC_UC; }
-
 
 bool IsCall(Op op) {
   return op == Op::Call || op == Op::Calla || op == Op::Callr || op == Op::Calli || op == Op::Calls;

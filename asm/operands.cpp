@@ -1,6 +1,7 @@
 #include "asm/operands.h"
 
 #include "asm/text.h"
+#include "chip/instructions.h"
 #include "chip/sfr.h"
 
 namespace c167sim {
@@ -65,8 +66,7 @@ void Register(const Symbols& s, uint16_t a, Operand& o) {
 }
 
 bool HasShortAddress(const Symbols& s, int64_t v) {
-  if (v & 1) return false;
-  return (v >= 0xFE00 && v <= 0xFFDE) || (s.ext.reg && v >= 0xF000 && v <= 0xF1DE);
+  return v >= 0 && v <= 0xFFFF && isa::ShortReg(uint32_t(v), s.ext.reg) >= 0;
 }
 
 // An expression that must have a value now (bit numbers, counts): a name

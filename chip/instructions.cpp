@@ -83,6 +83,21 @@ int Match(uint32_t word, bool& protectedFault) {
   return -1;
 }
 
+int ShortReg(uint32_t a, bool esfr) {
+  if (a & 1) return -1;
+  if (a >= 0xFE00 && a <= 0xFFDE) return int((a - 0xFE00) / 2);
+  if (esfr && a >= 0xF000 && a <= 0xF1DE) return int((a - 0xF000) / 2);
+  return -1;
+}
+
+int BitOffOf(uint32_t a, bool esfr) {
+  if (a & 1) return -1;
+  if (a >= 0xFD00 && a <= 0xFDFE) return int((a - 0xFD00) / 2);
+  if (a >= 0xFF00 && a <= 0xFFDE) return int(0x80 + (a - 0xFF00) / 2);
+  if (esfr && a >= 0xF100 && a <= 0xF1DE) return int(0x80 + (a - 0xF100) / 2);
+  return -1;
+}
+
 const char* CondName(int nibble) { return kConds[nibble & 15].name; }
 uint8_t CondFlags(int nibble) { return kConds[nibble & 15].flags; }
 

@@ -103,6 +103,21 @@ inline uint32_t Put(uint32_t word, const Field& f, uint32_t v) {
   return (word & ~mask) | ((v << f.shift) & mask);
 }
 
+// The address fields. "reg" (RR): 00..EFh an SFR at 0FE00h + 2*RR, or
+// inside an EXTR sequence (`esfr`) an ESFR at 0F000h + 2*RR; F0..FFh the
+// GPRs. "bitoff" (QQ): 00..7Fh a RAM word at 0FD00h + 2*QQ, 80..EFh an SFR at
+// 0FF00h + 2*(QQ - 80h) (an ESFR at 0F100h + ... inside EXTR), F0..FFh the
+// GPRs.
+inline uint32_t RegAddress(uint32_t rr, bool esfr) {  // rr below F0h
+  return (esfr ? 0xF000u : 0xFE00u) + 2 * rr;
+}
+inline uint32_t BitWordAddress(uint32_t qq, bool esfr) {  // qq below F0h
+  return qq < 0x80 ? 0xFD00 + 2 * qq : (esfr ? 0xF100u : 0xFF00u) + 2 * (qq - 0x80);
+}
+// The field that reaches an address, or -1 when none does.
+int ShortReg(uint32_t addr, bool esfr);
+int BitOffOf(uint32_t addr, bool esfr);
+
 // The condition codes: the name the assembler reads first (index = the
 // nibble the chip encodes).
 const char* CondName(int nibble);

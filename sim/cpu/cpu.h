@@ -1,6 +1,7 @@
 // c167sim: operand access and flags for the byte executor (internal to
 // exec*.cpp). Kept inline: these run for nearly every instruction.
 #pragma once
+#include "chip/instructions.h"
 #include "chip/sfr.h"
 #include "sim/cpu/machine.h"
 #include "sim/periph/periph.h"
@@ -20,14 +21,13 @@ template <bool B> C167SIM_HOT uint32_t Reg(const Machine& m, int k) { return B ?
 // Where a "reg" field points: a GPR (F0..FF) or an SFR (an ESFR under extr).
 template <bool B> C167SIM_HOT uint32_t RegField(const Machine& m, uint8_t rr) {
   if (rr >= 0xF0) return Reg<B>(m, rr & 15);
-  return ((m.extLeft > 0 && m.extReg) ? 0xF000u : 0xFE00u) + 2u * rr;
+  return isa::RegAddress(rr, m.extLeft > 0 && m.extReg);
 }
 
 // Where a "bitoff" field points: bit-addressable RAM, an SFR (ESFR under
 // extr) or a GPR.
 C167SIM_HOT uint32_t BitField(const Machine& m, uint8_t q) {
-  if (q < 0x80) return 0xFD00u + 2u * q;
-  if (q < 0xF0) return ((m.extLeft > 0 && m.extReg) ? 0xF100u : 0xFF00u) + 2u * (q - 0x80u);
+  if (q < 0xF0) return isa::BitWordAddress(q, m.extLeft > 0 && m.extReg);
   return RegW(m, q & 15);
 }
 
