@@ -124,7 +124,8 @@ void RemoveOldDebug(const fs::path& p) {
 int Disassemble(const std::string& file) {
   std::string text, err;
   if (!c167sim::ReadRegularFile(file, text, err)) {
-    std::fprintf(stderr, "c167asm: %s: %s\n", file.c_str(), err.c_str());
+    if (err == "cannot open") std::fprintf(stderr, "c167asm: cannot open %s\n", file.c_str());
+    else std::fprintf(stderr, "c167asm: %s: %s\n", file.c_str(), err.c_str());
     return 1;
   }
   std::map<uint32_t, uint8_t> image;

@@ -289,6 +289,10 @@ TEST_F(DisasmCli, BadFilesAndOptions) {
   Outcome o = Run(C167ASM_PATH, "--disasm none.hex");
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.err, "c167asm: cannot open none.hex\n");
+  fs::create_directory(dir_ / "d.hex");  // a folder would read as an empty image
+  o = Run(C167ASM_PATH, "--disasm d.hex");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "c167asm: d.hex: a directory, not a file\n");
   Write("bad.hex", ":0102000000FD\r\n");  // no end record
   o = Run(C167ASM_PATH, "--disasm bad.hex");
   EXPECT_EQ(o.status, 1);
