@@ -78,7 +78,9 @@ size_t Before(const Code& code, size_t i);
 // (a jump there goes to the next instruction)?
 bool LabelFollows(const Code& code, size_t i, const std::string& target);
 
-// The module's facts of the current optimisation (set by Optimise).
+// The facts of the module being optimised: the one copy the passes read
+// and change (Optimise takes them in, marks what the code itself shows,
+// and hands them back).
 extern ModuleFacts Facts;
 
 // Passes; each returns true when it changed something.
@@ -86,16 +88,16 @@ bool MergeWrites(Code& code);
 bool Jumps(Code& code);
 // copies: reads of a register copy become reads of its partner (once the
 // loops have their registers: earlier, it hides the copies Promote reads).
-bool Track(Code& code, const ModuleFacts& facts, bool copies);
+bool Track(Code& code, bool copies);
 bool IndexDisp(Code& code);
 // add/sub Ra, #c right before an access through [Ra]: [Ra+#c].
 bool OffsetDisp(Code& code);
 // Stores into a frame slot that no path reads again.
 bool DeadStores(Code& code);
 bool ZeroCompares(Code& code);
-bool KnownTests(Code& code, ModuleFacts& facts);
+bool KnownTests(Code& code);
 bool DeadMoves(Code& code);
-bool RotateLoops(Code& code, ModuleFacts& facts);
+bool RotateLoops(Code& code);
 // Multiplication by a constant with two or three 1 bits: shifts and adds.
 bool MulConst(Code& code);
 // mov Rt, Rs / arithmetic on Rt / mov Rs, Rt: the arithmetic on Rs.
@@ -114,7 +116,7 @@ std::vector<Span> PointerSpans(const Code& code, size_t head, size_t back);
 // when they bound nothing.
 bool HeadRange(const Code& code, size_t head, size_t back, int reg, long& lo, long& hi);
 // Variables a loop keeps in memory: in a free register for the loop's length.
-bool Promote(Code& code, ModuleFacts& facts);
+bool Promote(Code& code);
 // Element offsets computed from a loop's index on every pass: stepped
 // along with the index in a register of their own.
 bool StrideOffsets(Code& code);

@@ -160,7 +160,7 @@ bool HoistConstants(Code& code) {
   return any;
 }
 
-bool Promote(Code& code, ModuleFacts& facts) {
+bool Promote(Code& code) {
   const std::map<std::string, size_t> at = LabelLines(code);
   const Refs refs = LabelRefs(code);
   std::map<size_t, std::vector<CodeLine>> stores, loads;  // line -> lines behind it
@@ -178,9 +178,9 @@ bool Promote(Code& code, ModuleFacts& facts) {
         const size_t c = SinkableStore(code, loop, word, at);
         if (c < code.size()) {
           // No register needed: the value is still in the stored one.
-          if (facts.notes) loads[loop.head - 1].push_back(WhereNote("unavail", word));
+          if (Facts.notes) loads[loop.head - 1].push_back(WhereNote("unavail", word));
           stores[loop.back].push_back(Move(word, code[c].ops[1]));
-          if (facts.notes) stores[loop.back].push_back(WhereNote("inmem", word));
+          if (Facts.notes) stores[loop.back].push_back(WhereNote("inmem", word));
           code[c].gone = true;
           any = true;
           continue;
@@ -208,9 +208,9 @@ bool Promote(Code& code, ModuleFacts& facts) {
         }
         loads[loop.head - 1].push_back(Move(rp, word));
         if (!written) continue;
-        if (facts.notes) loads[loop.head - 1].push_back(WhereNote("inreg", word, rp));
+        if (Facts.notes) loads[loop.head - 1].push_back(WhereNote("inreg", word, rp));
         if (!loop.exit.empty() && exitLabel.empty()) {
-          exitLabel = LabelName(facts.nextLabel++);
+          exitLabel = LabelName(Facts.nextLabel++);
           CodeLine label;
           label.kind = Label;
           label.label = exitLabel;
@@ -224,7 +224,7 @@ bool Promote(Code& code, ModuleFacts& facts) {
             }
         }
         stores[loop.back].push_back(Move(word, rp));
-        if (facts.notes) stores[loop.back].push_back(WhereNote("inmem", word));
+        if (Facts.notes) stores[loop.back].push_back(WhereNote("inmem", word));
       }
     }
   }

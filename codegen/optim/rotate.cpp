@@ -14,7 +14,7 @@ const int kMaxTest = 4;  // instructions of a test worth copying
 
 }  // namespace
 
-bool RotateLoops(Code& code, ModuleFacts& facts) {
+bool RotateLoops(Code& code) {
   const std::map<std::string, size_t> at = LabelLines(code);
   std::map<size_t, std::string> newLabels;  // line -> label to put in front of it
   std::map<size_t, std::vector<CodeLine>> inserts;  // line -> the test copied behind it
@@ -52,7 +52,7 @@ bool RotateLoops(Code& code, ModuleFacts& facts) {
       bodyLabel = code[body].label;
     } else {
       auto n = newLabels.find(body);
-      if (n == newLabels.end()) n = newLabels.emplace(body, LabelName(facts.nextLabel++)).first;
+      if (n == newLabels.end()) n = newLabels.emplace(body, LabelName(Facts.nextLabel++)).first;
       bodyLabel = n->second;
     }
     // The copy of the test takes the place of the jump back.

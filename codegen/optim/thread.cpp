@@ -35,7 +35,7 @@ size_t PastLabels(const Code& code, size_t i) {
 
 }  // namespace
 
-bool KnownTests(Code& code, ModuleFacts& facts) {
+bool KnownTests(Code& code) {
   const std::map<std::string, size_t> at = LabelLines(code);
   std::map<size_t, std::string> newLabels;  // line -> label to put in front of it
   bool any = false;
@@ -67,7 +67,7 @@ bool KnownTests(Code& code, ModuleFacts& facts) {
             l.ops.back() = code[after].label;
           } else if (after < code.size() && !code[after].frozen) {
             auto n = newLabels.find(after);
-            if (n == newLabels.end()) n = newLabels.emplace(after, LabelName(facts.nextLabel++)).first;
+            if (n == newLabels.end()) n = newLabels.emplace(after, LabelName(Facts.nextLabel++)).first;
             l.ops.back() = n->second;
           } else {
             prev = i;

@@ -130,9 +130,9 @@ void Stored(Known& k, const std::string& op, bool frame) {
 }
 
 // A word the tracker may take a register to hold.
-bool Trackable(const std::string& op, const ModuleFacts& f, bool frame) {
+bool Trackable(const std::string& op, bool frame) {
   if (frame && IsIndirect(op) && Base(op) == 0) return true;  // a frame slot
-  return !f.asyncMemory && (IsAbsolute(op) || IsIndirect(op));
+  return !Facts.asyncMemory && (IsAbsolute(op) || IsIndirect(op));
 }
 
 bool Has(const std::string& mn, std::initializer_list<const char*> set) {
@@ -194,13 +194,13 @@ bool OnPartner(Code& code, size_t i, const Known& k) {
 
 // One line's effect on k; with `rewrite`, the line is also simplified
 // where k shows that a register or a word holds its value already.
-bool Step(Code& code, size_t i, Known& k, const ModuleFacts& facts, bool rewrite, bool frame) {
+bool Step(Code& code, size_t i, Known& k, bool rewrite, bool frame) {
   CodeLine& l = code[i];
   if (l.mn == "mov" && l.ops.size() == 2) {
     const std::string d = l.ops[0];
     const std::string s = l.ops[1];
     const int rd = RegOf(d), rs = RegOf(s);
-    if (rd >= 0 && (IsImm(s) || Trackable(s, facts, frame))) {
+    if (rd >= 0 && (IsImm(s) || Trackable(s, frame))) {
       if (rewrite && k.holds[rd] == s && FlagsDead(code, i, false)) {
         l.gone = true;  // the register holds it already
         return true;
@@ -230,7 +230,7 @@ bool Step(Code& code, size_t i, Known& k, const ModuleFacts& facts, bool rewrite
       if (rd != rs) Copied(k, rd, rs);
       return false;
     }
-    if (rs >= 0 && Trackable(d, facts, frame)) {
+    if (rs >= 0 && Trackable(d, frame)) {
       if (rewrite && k.holds[rs] == d && FlagsDead(code, i, false)) {
         l.gone = true;  // the word holds this value already
         return true;
@@ -326,7 +326,7 @@ LabelRefs Refs(const Code& code) {
 // One walk over the code: entry holds what is known at each label (met
 // with every jump's state on the way); grew: some entry changed.
 bool Walk(Code& code, std::vector<Known>& entry, const LabelRefs& refs, const std::vector<bool>& frame,
-          const ModuleFacts& facts, bool rewrite, bool copies, bool& grew) {
+          bool rewrite, bool copies, bool& grew) {
   bool any = false;
   grew = false;
   Known k;
@@ -359,7 +359,7 @@ bool Walk(Code& code, std::vector<Known>& entry, const LabelRefs& refs, const st
       continue;
     }
     if (rewrite && copies) any = OnPartner(code, i, k) || ReadPartners(l, k) || any;
-    any = Step(code, i, k, facts, rewrite, frame[i]) || any;
+    any = Step(code, i, k, rewrite, frame[i]) || any;
   }
   return any;
 }
@@ -382,14 +382,14 @@ std::vector<bool> FramePointer(const Code& code) {
 
 }  // namespace
 
-bool Track(Code& code, const ModuleFacts& facts, bool copies) {
+bool Track(Code& code, bool copies) {
   const LabelRefs refs = Refs(code);
   const std::vector<bool> frame = FramePointer(code);
   std::vector<Known> entry(refs.count);  // top: no path seen yet
   bool grew = true;
-  for (int pass = 0; pass < 20 && grew; ++pass) Walk(code, entry, refs, frame, facts, false, copies, grew);
+  for (int pass = 0; pass < 20 && grew; ++pass) Walk(code, entry, refs, frame, false, copies, grew);
   if (grew) return false;  // no fixed point in time: nothing is rewritten
-  return Walk(code, entry, refs, frame, facts, true, copies, grew);
+  return Walk(code, entry, refs, frame, true, copies, grew);
 }
 
 }  // namespace RUKG
