@@ -5,7 +5,8 @@
                  [--without OPTION ...] [--asm BASE NEW] [--sim BASE NEW]
 
 Compiles, with each binary, the examples (examples/*.mod,
-examples/errors/*.mod), the fuzz corpus (fuzz/corpus, each input run as
+examples/errors/*.mod), the benchmark kernels (bench/kernels/*.mod), the
+fuzz corpus (fuzz/corpus, each input run as
 fuzz/input_format.h decodes it) and N modules from gen.py (seeded), the
 generated modules under every option set of the difftest runner, each
 also with -ed1 -sl1 (`--sets plain` leaves those out). Every compile runs
@@ -97,7 +98,7 @@ def option_sets(which, without=()):
 
 def cases(a):
     """Yields (kind, label, args, files, input bytes) of every compile."""
-    for sub in ("examples", os.path.join("examples", "errors")):
+    for sub in ("examples", os.path.join("examples", "errors"), os.path.join("bench", "kernels")):
         folder = os.path.join(ROOT, sub)
         files = {}
         for n in sorted(os.listdir(folder)):
