@@ -5,6 +5,7 @@
 // writes it holds it in a register and stores it once behind the loop.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,57 @@ TEST(OptimiserModule, ModuleVariableInARegisterOnlyWhereNothingElseChangesIt) {
     EXPECT_EQ(s.status, 0);
     EXPECT_EQ(s.output, "102\r\n");
   }
+}
+
+// RUKC_DUMP_PASSES=1 shows the code after each pass on standard error: a
+// head line per pass of each round in the pipeline's order, then the passes
+// at the end, each followed by the code where the pass changed it; the
+// code dumped last is the code in the .asm file. Nothing else changes, and
+// without the switch (or with another value) standard error stays empty.
+TEST(OptimiserModule, DumpAfterEachPass) {
+  const std::string src = "MODULE M;\nVAR n: INTEGER;\nBEGIN\n  n := 0;\n  WHILE n < 100 DO n := n + 3 END;\n"
+                          "  WriteLn(n)\nEND M.\n";
+  const harness::Run plain = harness::CompileModule(src, {"-op3"});
+  ASSERT_TRUE(plain.asm_.has_value());
+  EXPECT_EQ(plain.errors, "");
+  setenv("RUKC_DUMP_PASSES", "0", 1);
+  const harness::Run off = harness::CompileModule(src, {"-op3"});
+  setenv("RUKC_DUMP_PASSES", "1", 1);
+  const harness::Run on = harness::CompileModule(src, {"-op3"});
+  const harness::Run level2 = harness::CompileModule(src, {"-op2"});
+  unsetenv("RUKC_DUMP_PASSES");
+  EXPECT_EQ(off.errors, "");
+  EXPECT_EQ(off.asm_, plain.asm_);
+  EXPECT_EQ(level2.errors, "");  // no optimiser below -op3
+  EXPECT_EQ(on.asm_, plain.asm_);
+  EXPECT_EQ(on.console, plain.console);
+  EXPECT_EQ(on.status, plain.status);
+
+  const std::vector<std::string> heads = {
+      "the generator's code", "round 0, MergeWrites", "round 0, MulConst", "round 0, Jumps", "round 0, Track",
+      "round 0, IndexDisp", "round 0, OffsetDisp", "round 0, DeadStores", "round 0, ZeroCompares",
+      "round 0, KnownTests", "round 0, DeadMoves", "round 0, Coalesce", "round 0, MemoryOps",
+      "round 0, HoistConstants", "round 0, RotateLoops", "round 1, MergeWrites", "round 1, Promote",
+      "round 2, Track+copies", "round 2, StrideOffsets", "round 3, StrideOffsets", "end, BitTests",
+      "end, CarryTests", "end, CounterCompares"};
+  size_t from = 0;
+  for (const std::string& h : heads) {
+    const size_t at = on.errors.find("; ---- " + h, from);
+    ASSERT_NE(at, std::string::npos) << h << "\n" << on.errors;
+    from = at + 1;
+  }
+  EXPECT_EQ(on.errors.find("round 8,"), std::string::npos);  // eight rounds at most
+  // The last dump of code: from the line behind the last head that is not
+  // "no change" up to the next head.
+  const std::vector<std::string> lines = harness::Lines(on.errors);
+  size_t last = lines.size();
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].rfind("; ---- ", 0) == 0 && lines[i].find(": no change") == std::string::npos) last = i;
+  ASSERT_LT(last, lines.size());
+  std::string code;
+  for (size_t i = last + 1; i < lines.size() && lines[i].rfind("; ---- ", 0) != 0; ++i) code += lines[i] + "\r\n";
+  EXPECT_NE(code.find("mainstart:\r\n"), std::string::npos) << code;
+  EXPECT_NE(plain.asm_->find(code), std::string::npos) << code;
 }
 
 }  // namespace
