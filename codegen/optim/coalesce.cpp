@@ -46,7 +46,7 @@ std::string RenamedFor(const std::string& mn, const std::string& op, int rd, int
 }
 
 bool IntoDyingSource(Code& code) {
-  const std::map<std::string, size_t> at = LabelLines(code);
+  const LabelMap& at = LabelAt(code);
   bool any = false;
   for (size_t i = 0; i < code.size(); ++i) {
     CodeLine& I = code[i];
@@ -80,7 +80,7 @@ bool IntoDyingSource(Code& code) {
 }  // namespace
 
 bool Coalesce(Code& code) {
-  const std::map<std::string, size_t> at = LabelLines(code);
+  const LabelMap& at = LabelAt(code);
   bool any = false;
   for (size_t i = 0; i < code.size(); ++i) {
     CodeLine& I = code[i];
@@ -129,7 +129,7 @@ bool Coalesce(Code& code) {
 }
 
 bool MemoryOps(Code& code) {
-  const std::map<std::string, size_t> at = LabelLines(code);
+  const LabelMap& at = LabelAt(code);
   bool any = false;
   for (size_t i = 0; i < code.size(); ++i) {
     CodeLine& A = code[i];

@@ -110,7 +110,7 @@ bool ShiftByOne(const Code& code, size_t i, int r) {
 }  // namespace
 
 bool CarryTests(Code& code) {
-  const std::map<std::string, size_t> at = LabelLines(code);
+  const LabelMap& at = LabelAt(code);
   const Refs refs = LabelRefs(code);
   bool any = false;
   for (size_t i = 0; i < code.size(); ++i) {
@@ -141,7 +141,7 @@ bool CarryTests(Code& code) {
 }
 
 bool BitTests(Code& code) {
-  const std::map<std::string, size_t> at = LabelLines(code);
+  const LabelMap& at = LabelAt(code);
   const Refs refs = LabelRefs(code);
   bool any = false;
   for (size_t i = 0; i < code.size(); ++i) {
@@ -179,7 +179,7 @@ bool BitTests(Code& code) {
 }
 
 bool ZeroCompares(Code& code) {
-  const std::map<std::string, size_t> at = LabelLines(code);
+  const LabelMap& at = LabelAt(code);
   bool any = false;
   size_t prev = code.size();  // the instruction before, in the same block
   for (size_t i = 0; i < code.size(); ++i) {

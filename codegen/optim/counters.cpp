@@ -30,7 +30,7 @@ bool OldRange(const Code& code, const std::map<size_t, Loop>& backs, size_t i, s
 }  // namespace
 
 bool CounterCompares(Code& code) {
-  const std::map<std::string, size_t> at = LabelLines(code);
+  const LabelMap& at = LabelAt(code);
   const Refs refs = LabelRefs(code);
   std::map<size_t, Loop> backs;  // jump back -> its loop
   for (const Proc& p : Procs(code, true))

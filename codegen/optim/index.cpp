@@ -109,7 +109,7 @@ bool IndexDisp(Code& code) {
   // other register's life depends on).
   bool any = false;
   {
-    const std::map<std::string, size_t> lines = LabelLines(code);
+    const LabelMap& lines = LabelAt(code);
     std::map<size_t, std::vector<CodeLine>> after;
     for (size_t e = 0; e < code.size(); ++e)
       if (Splittable(code, e, lines)) after[e].push_back(code[e]);
@@ -121,7 +121,7 @@ bool IndexDisp(Code& code) {
     any = !after.empty();
     if (any) Insert(code, {}, after);
   }
-  const std::map<std::string, size_t> lines = LabelLines(code);
+  const LabelMap& lines = LabelAt(code);
   for (size_t a = 0; a < code.size(); ++a) {
     CodeLine& A = code[a];
     long base = 0;
@@ -237,7 +237,7 @@ bool ScaledOffset(Code& code, size_t a, const std::map<std::string, size_t>& lin
 }  // namespace
 
 bool OffsetDisp(Code& code) {
-  const std::map<std::string, size_t> lines = LabelLines(code);
+  const LabelMap& lines = LabelAt(code);
   bool any = false;
   for (size_t a = 0; a < code.size(); ++a) {
     CodeLine& A = code[a];

@@ -59,12 +59,11 @@ bool MergeWrites(Code& code) {
 
 bool Jumps(Code& code) {
   bool any = false;
-  std::map<std::string, size_t> at;  // label -> its line
+  const LabelMap& at = LabelAt(code);
   std::map<std::string, int> uses;
   for (size_t i = 0; i < code.size(); ++i) {
     const CodeLine& l = code[i];
     if (l.gone) continue;
-    if (l.kind == Label) at[l.label] = i;
     // Any mention counts as a use, also in VERBATIM lines.
     if (l.kind == Fixed || l.kind == Ins) {
       std::string t = l.text;
@@ -146,6 +145,7 @@ bool Jumps(Code& code) {
   for (CodeLine& l : code) {
     if (l.gone || l.kind != Label || !OwnLabel(l.label) || uses[l.label] > 0) continue;
     l.gone = true;
+    LabelsMoved();
     any = true;
   }
   return any;

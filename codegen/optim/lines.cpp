@@ -37,6 +37,7 @@ void ParseIns(CodeLine& l) {
 }  // namespace
 
 Code Parse(std::string_view text) {
+  LabelsMoved();
   Code code;
   bool verbatim = false;
   int override = 0;  // instructions still under a page override
@@ -199,16 +200,29 @@ std::vector<std::string> Names(std::string_view text) {
   return names;
 }
 
-std::map<std::string, size_t> LabelLines(const Code& code) {
-  std::map<std::string, size_t> at;
-  for (size_t i = 0; i < code.size(); ++i)
-    if (!code[i].gone && code[i].kind == Label) at[code[i].label] = i;
-  return at;
+namespace {
+
+LabelMap labelAt;
+bool labelsValid = false;
+
+}  // namespace
+
+const LabelMap& LabelAt(const Code& code) {
+  if (!labelsValid) {
+    labelAt.clear();
+    for (size_t i = 0; i < code.size(); ++i)
+      if (!code[i].gone && code[i].kind == Label) labelAt[code[i].label] = i;
+    labelsValid = true;
+  }
+  return labelAt;
 }
+
+void LabelsMoved() { labelsValid = false; }
 
 void Insert(Code& code, const std::map<size_t, std::string>& labels,
             std::map<size_t, std::vector<CodeLine>>& after) {
   if (labels.empty() && after.empty()) return;
+  LabelsMoved();
   Code out;
   out.reserve(code.size() + labels.size() + 6 * after.size());
   for (size_t i = 0; i < code.size(); ++i) {

@@ -60,8 +60,13 @@ bool IsCondJump(const CodeLine& l);
 bool OwnLabel(const std::string& name);
 // The names (letters, digits, _ ; starting with a letter) in a text.
 std::vector<std::string> Names(std::string_view text);
-// The line of every label that is still there.
-std::map<std::string, size_t> LabelLines(const Code& code);
+// Where each label stands: the line of every label that is still there.
+// An analysis kept from one call to the next: Insert, and a pass that
+// deletes a label, say so (LabelsMoved); other rewrites leave it valid.
+using LabelMap = std::map<std::string, size_t>;
+const LabelMap& LabelAt(const Code& code);
+// The labels of the code have moved, gone or come: LabelAt computes them anew.
+void LabelsMoved();
 // Puts the labels in front of their lines and the extra lines behind
 // theirs (line numbers of the code as it is).
 void Insert(Code& code, const std::map<size_t, std::string>& labels,
@@ -139,7 +144,7 @@ std::string InverseCondition(const std::string& cc);
 bool FlagsDead(const Code& code, size_t i, bool all);
 // Is register r's value after line i never read?
 bool RegDead(const Code& code, size_t i, int r);
-// The same over every path from line i, through jumps (at: LabelLines).
+// The same over every path from line i, through jumps (at: LabelAt).
 bool RegDeadOnPaths(const Code& code, size_t i, int r, const std::map<std::string, size_t>& at);
 // Does every path from line i read at most the zero flag (jmp EQ/NE/Z/NZ)
 // before all flags are written anew?

@@ -98,7 +98,7 @@ std::vector<std::vector<std::string>> Lines(long k, const std::string& ra, const
 
 bool MulConst(Code& code) {
   if (!ReadsFollowWrites(code)) return false;
-  const std::map<std::string, size_t> at = LabelLines(code);
+  const LabelMap& at = LabelAt(code);
   bool any = false;
   std::map<size_t, std::vector<CodeLine>> after;  // the lines beyond the third
   for (size_t p = 0; p < code.size(); ++p) {

@@ -126,7 +126,7 @@ bool Writes(const CodeLine& l, const std::string& word) {
 }  // namespace
 
 bool HoistConstants(Code& code) {
-  const std::map<std::string, size_t> at = LabelLines(code);
+  const LabelMap& at = LabelAt(code);
   const Refs refs = LabelRefs(code);
   std::map<size_t, std::vector<CodeLine>> loads;  // line -> lines behind it
   bool any = false;
@@ -161,7 +161,7 @@ bool HoistConstants(Code& code) {
 }
 
 bool Promote(Code& code) {
-  const std::map<std::string, size_t> at = LabelLines(code);
+  const LabelMap& at = LabelAt(code);
   const Refs refs = LabelRefs(code);
   std::map<size_t, std::vector<CodeLine>> stores, loads;  // line -> lines behind it
   bool any = false;

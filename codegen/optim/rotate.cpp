@@ -15,7 +15,7 @@ const int kMaxTest = 4;  // instructions of a test worth copying
 }  // namespace
 
 bool RotateLoops(Code& code) {
-  const std::map<std::string, size_t> at = LabelLines(code);
+  const LabelMap& at = LabelAt(code);
   std::map<size_t, std::string> newLabels;  // line -> label to put in front of it
   std::map<size_t, std::vector<CodeLine>> inserts;  // line -> the test copied behind it
   bool any = false;

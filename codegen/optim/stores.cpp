@@ -90,7 +90,7 @@ std::vector<bool> PointerFromFrame(const Code& code) {
 
 bool DeadStores(Code& code) {
   const std::vector<bool> pointers = PointerFromFrame(code);
-  const std::map<std::string, size_t> at = LabelLines(code);
+  const LabelMap& at = LabelAt(code);
   bool any = false;
   // Lines seen from the current store: seen[i] == stamp.
   std::vector<uint32_t> seen(code.size(), 0);

@@ -232,7 +232,7 @@ int SteppedOffset(const Code& code, const Loop& loop, int& ri, int& s) {
 
 // Offsets computed again from the index in a loop that keeps one stepped.
 bool KnownOffsets(Code& code) {
-  const std::map<std::string, size_t> at = LabelLines(code);
+  const LabelMap& at = LabelAt(code);
   const Refs refs = LabelRefs(code);
   bool any = false;
   for (const Proc& p : Procs(code, true)) {
@@ -256,7 +256,7 @@ bool KnownOffsets(Code& code) {
 }  // namespace
 
 bool StrideOffsets(Code& code) {
-  const std::map<std::string, size_t> at = LabelLines(code);
+  const LabelMap& at = LabelAt(code);
   const Refs refs = LabelRefs(code);
   std::map<size_t, std::vector<CodeLine>> after;  // line -> lines behind it
   std::vector<std::pair<size_t, size_t>> done;    // the loops changed: their lines stay as they are

@@ -36,7 +36,7 @@ size_t PastLabels(const Code& code, size_t i) {
 }  // namespace
 
 bool KnownTests(Code& code) {
-  const std::map<std::string, size_t> at = LabelLines(code);
+  const LabelMap& at = LabelAt(code);
   std::map<size_t, std::string> newLabels;  // line -> label to put in front of it
   bool any = false;
   size_t prev = code.size();  // the instruction before, with no label between
@@ -96,7 +96,7 @@ bool KnownTests(Code& code) {
 }
 
 bool DeadMoves(Code& code) {
-  const std::map<std::string, size_t> at = LabelLines(code);
+  const LabelMap& at = LabelAt(code);
   bool any = false;
   for (size_t i = 0; i < code.size(); ++i) {
     CodeLine& l = code[i];
