@@ -1,5 +1,6 @@
-// Inside RUKG, the -op3 optimiser: the code as a list of parsed lines, and
-// what an instruction reads and writes.
+// Inside RUKG, the -op3 optimiser: the code as a list of parsed lines, the
+// analyses the passes share (each in a file of its own here) and the passes
+// (codegen/optim/passes/, one file each, named after the pass).
 #pragma once
 
 #include <initializer_list>
@@ -29,44 +30,19 @@ struct CodeLine {
 
 using Code = std::vector<CodeLine>;
 
+// lines.cpp: the code's lines, read and written back, and the way round them.
 Code Parse(std::string_view text);
 std::string Render(const Code& code);
 void SetIns(CodeLine& l, std::string mn, std::vector<std::string> ops);
-
+// An instruction no page override holds, not deleted.
+bool Plain(const CodeLine& l);
 // Is mn one of the set?
 bool In(std::string_view mn, std::initializer_list<std::string_view> set);
-// A byte instruction (its memory operand is one byte).
-bool ByteOp(std::string_view mn);
-// "R5" -> 5; anything else -> -1.
-int RegOf(std::string_view op);
-// The operand names register r (as itself, as a base, as its byte halves).
-bool Mentions(std::string_view op, int r);
-bool IsImm(std::string_view op);
-// A module variable's word: a hexadecimal address below the on-chip RAM
-// of the register banks, the system stack and the SFRs.
-bool ModuleWord(const std::string& op);
-// A frame slot [R0+#d]: d; anything else: -1.
-long FrameSlot(const std::string& op);
-// The value of an immediate #n or #0nnnnh from 0 to 0FFFFh.
-bool ImmNumber(const std::string& imm, long& v);
-bool IsAbsolute(std::string_view op);  // a hexadecimal address such as 0E0C8h
-bool IsIndirect(std::string_view op);  // [Rn] or [Rn+#d]
-// A jump's target label, or "" (not a jump to a label).
-std::string JumpTarget(const CodeLine& l);
-bool IsUncondJump(const CodeLine& l);
-bool IsCondJump(const CodeLine& l);
 // The compiler's own labels (L and five digits or more); a procedure's or a
 // vector's name stays, whoever may name it.
 bool OwnLabel(const std::string& name);
 // The names (letters, digits, _ ; starting with a letter) in a text.
 std::vector<std::string> Names(std::string_view text);
-// Where each label stands: the line of every label that is still there.
-// An analysis kept from one call to the next: Insert, and a pass that
-// deletes a label, say so (LabelsMoved); other rewrites leave it valid.
-using LabelMap = std::map<std::string, size_t>;
-const LabelMap& LabelAt(const Code& code);
-// The labels of the code have moved, gone or come: LabelAt computes them anew.
-void LabelsMoved();
 // Puts the labels in front of their lines and the extra lines behind
 // theirs (line numbers of the code as it is).
 void Insert(Code& code, const std::map<size_t, std::string>& labels,
@@ -88,7 +64,72 @@ bool LabelFollows(const Code& code, size_t i, const std::string& target);
 // and hands them back).
 extern ModuleFacts Facts;
 
-// Passes; each returns true when it changed something.
+// operands.cpp: what an operand is.
+// A byte instruction (its memory operand is one byte).
+bool ByteOp(std::string_view mn);
+// "R5" -> 5; anything else -> -1.
+int RegOf(std::string_view op);
+// The operand names register r (as itself, as a base, as its byte halves).
+bool Mentions(std::string_view op, int r);
+bool IsImm(std::string_view op);
+// A module variable's word: a hexadecimal address below the on-chip RAM
+// of the register banks, the system stack and the SFRs.
+bool ModuleWord(const std::string& op);
+// A frame slot [R0+#d]: d; anything else: -1.
+long FrameSlot(const std::string& op);
+// The value of an immediate #n or #0nnnnh from 0 to 0FFFFh.
+bool ImmNumber(const std::string& imm, long& v);
+bool IsAbsolute(std::string_view op);  // a hexadecimal address such as 0E0C8h
+bool IsIndirect(std::string_view op);  // [Rn] or [Rn+#d]
+// A jump's target label, or "" (not a jump to a label).
+std::string JumpTarget(const CodeLine& l);
+bool IsUncondJump(const CodeLine& l);
+bool IsCondJump(const CodeLine& l);
+// The condition code that holds when cc does not ("" when none is known).
+std::string InverseCondition(const std::string& cc);
+
+// labelat.cpp: where each label stands.
+// Where each label stands: the line of every label that is still there.
+// An analysis kept from one call to the next: Insert, and a pass that
+// deletes a label, say so (LabelsMoved); other rewrites leave it valid.
+using LabelMap = std::map<std::string, size_t>;
+const LabelMap& LabelAt(const Code& code);
+// The labels of the code have moved, gone or come: LabelAt computes them anew.
+void LabelsMoved();
+
+// liveness.cpp: what the lines after a line read.
+// Line l stands between a base load into Ra and its use: a plain move,
+// shift, add or sub that reads no flag and neither reads nor writes Ra.
+bool Between(const CodeLine& l, int ra);
+// Are the flags that line i writes never read afterwards? `all`: the line
+// writes every flag (not only E, Z and N, as mov does).
+bool FlagsDead(const Code& code, size_t i, bool all);
+// Is register r's value after line i never read?
+bool RegDead(const Code& code, size_t i, int r);
+// The same over every path from line i, through jumps (at: LabelAt).
+bool RegDeadOnPaths(const Code& code, size_t i, int r, const std::map<std::string, size_t>& at);
+// Does every path from line i read at most the zero flag (jmp EQ/NE/Z/NZ)
+// before all flags are written anew?
+bool FlagsZeroOnly(const Code& code, size_t i, const std::map<std::string, size_t>& at);
+// Are E, Z and N after line i never read (a move there would change them)?
+bool FlagsUnread(const Code& code, size_t i, const std::map<std::string, size_t>& at);
+// Is no flag after line i read (an arithmetic line there would change them)?
+bool AllFlagsUnread(const Code& code, size_t i, const std::map<std::string, size_t>& at);
+
+// ranges.cpp: what a loop's pointers reach.
+// The bytes (from lo to hi) an access through a pointer may reach.
+struct Span {
+  long lo = 0, hi = 0xFFFF;
+};
+// One span for each operand through a pointer (other than a frame slot)
+// in the loop from the head label at line head to its jump back.
+std::vector<Span> PointerSpans(const Code& code, size_t head, size_t back);
+// The values register reg may hold at the loop's head (at line head, its
+// jump back at or before line back), from the tests on both ways in; false
+// when they bound nothing.
+bool HeadRange(const Code& code, size_t head, size_t back, int reg, long& lo, long& hi);
+
+// The passes (passes/, one file each); each returns true when it changed something.
 bool MergeWrites(Code& code);
 bool Jumps(Code& code);
 // copies: reads of a register copy become reads of its partner (once the
@@ -109,17 +150,6 @@ bool MulConst(Code& code);
 bool Coalesce(Code& code);
 // mov Rt, mem / op Rt, y / mov mem, Rt: op mem, y (through Rt for a constant).
 bool MemoryOps(Code& code);
-// The bytes (from lo to hi) an access through a pointer may reach.
-struct Span {
-  long lo = 0, hi = 0xFFFF;
-};
-// One span for each operand through a pointer (other than a frame slot)
-// in the loop from the head label at line head to its jump back.
-std::vector<Span> PointerSpans(const Code& code, size_t head, size_t back);
-// The values register reg may hold at the loop's head (at line head, its
-// jump back at or before line back), from the tests on both ways in; false
-// when they bound nothing.
-bool HeadRange(const Code& code, size_t head, size_t back, int reg, long& lo, long& hi);
 // Variables a loop keeps in memory: in a free register for the loop's length.
 bool Promote(Code& code);
 // Element offsets computed from a loop's index on every pass: stepped
@@ -136,22 +166,5 @@ bool BitTests(Code& code);
 // jnb Rn.15, L / shl Rn, #1 / .. / L: shl Rn, #1: shl Rn, #1 / jmp NC, L / .. / L:
 // (the carry of one shift in front tells the two ways apart).
 bool CarryTests(Code& code);
-// The condition code that holds when cc does not ("" when none is known).
-std::string InverseCondition(const std::string& cc);
-
-// Are the flags that line i writes never read afterwards? `all`: the line
-// writes every flag (not only E, Z and N, as mov does).
-bool FlagsDead(const Code& code, size_t i, bool all);
-// Is register r's value after line i never read?
-bool RegDead(const Code& code, size_t i, int r);
-// The same over every path from line i, through jumps (at: LabelAt).
-bool RegDeadOnPaths(const Code& code, size_t i, int r, const std::map<std::string, size_t>& at);
-// Does every path from line i read at most the zero flag (jmp EQ/NE/Z/NZ)
-// before all flags are written anew?
-bool FlagsZeroOnly(const Code& code, size_t i, const std::map<std::string, size_t>& at);
-// Are E, Z and N after line i never read (a move there would change them)?
-bool FlagsUnread(const Code& code, size_t i, const std::map<std::string, size_t>& at);
-// Is no flag after line i read (an arithmetic line there would change them)?
-bool AllFlagsUnread(const Code& code, size_t i, const std::map<std::string, size_t>& at);
 
 }  // namespace RUKG

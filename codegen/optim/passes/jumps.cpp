@@ -1,61 +1,11 @@
-// The jump pass (jumps to the next line, jumps to jumps, a conditional jump
-// over a jump, code no path reaches, labels no jump names) and the merge of
-// consecutive output statements into one bank switch.
+// The jump pass: jumps to the next line, jumps to jumps, a conditional jump
+// over a jump, code no path reaches, labels no jump names.
 #include <cctype>
 #include <map>
 
 #include "codegen/optim/lines.h"
 
 namespace RUKG {
-
-namespace {
-
-bool Is(const CodeLine& l, std::string_view mn, std::string_view ops) {
-  if (l.kind != Ins || l.frozen || l.gone || l.mn != mn) return false;
-  std::string joined;
-  for (size_t k = 0; k < l.ops.size(); ++k) joined += (k ? ", " : "") + l.ops[k];
-  return joined == ops;
-}
-
-}  // namespace
-
-std::string InverseCondition(const std::string& cc) {
-  static const std::map<std::string, std::string> inv = {
-      {"EQ", "NE"}, {"NE", "EQ"}, {"Z", "NZ"}, {"NZ", "Z"}, {"ULT", "UGE"}, {"UGE", "ULT"},
-      {"UGT", "ULE"}, {"ULE", "UGT"}, {"C", "NC"}, {"NC", "C"}, {"SLT", "SGE"}, {"SGE", "SLT"},
-      {"SGT", "SLE"}, {"SLE", "SGT"}, {"V", "NV"}, {"NV", "V"}, {"N", "NN"}, {"NN", "N"}};
-  auto it = inv.find(cc);
-  return it == inv.end() ? "" : it->second;
-}
-
-namespace {
-
-// Deletes the three lines at a, b, c.
-void Drop(Code& code, size_t a, size_t b, size_t c) { code[a].gone = code[b].gone = code[c].gone = true; }
-
-}  // namespace
-
-bool MergeWrites(Code& code) {
-  bool any = false;
-  for (size_t a = NextReal(code, 0); a < code.size(); a = NextReal(code, a + 1)) {
-    size_t b = NextReal(code, a + 1);
-    size_t c = b < code.size() ? NextReal(code, b + 1) : code.size();
-    if (c >= code.size()) break;
-    // Interrupts stay disabled from one output statement to the next; the
-    // PSW saved by the first is restored by the last.
-    if (Is(code[a], "pop", "PSW") && Is(code[b], "push", "PSW") && Is(code[c], "bclr", "IEN")) {
-      Drop(code, a, b, c);
-      any = true;
-      continue;
-    }
-    // The write bank is left and entered again: stay in it.
-    if (Is(code[a], "sub", "CP, #32") && Is(code[b], "add", "CP, #32") && Is(code[c], "nop", "")) {
-      Drop(code, a, b, c);
-      any = true;
-    }
-  }
-  return any;
-}
 
 bool Jumps(Code& code) {
   bool any = false;

@@ -1,15 +1,8 @@
-// cmp Rn, #0 right after an instruction that computed Rn: that instruction
-// has set Z (and N) by the value already. The compare goes when the jump
-// behind it tests only Z and no path reads C or V before they are set again.
-// Also: xor Rn, #a / cmp Rn, #b tests Rn against a XOR b (a NOT of a
-// BOOLEAN tested at once), where Rn is read nowhere behind.
-// Also: and Rn, #2^k / jmp EQ, L (a test of one bit) is jnb Rn.k, L (jb for
+// and Rn, #2^k / jmp EQ, L (a test of one bit) is jnb Rn.k, L (jb for
 // NE), where neither Rn nor a flag is read behind: the general registers
 // are bit-addressable, and the bit jumps leave the flags alone. Where Rn
 // holds a copy of Rm on every way to the test, the bit of Rm is tested, and
-// the copies may go. Where both ways then begin with shl Rn, #1 and the
-// bit is 15, the shift comes first and its carry is the test:
-//   jnb Rn.15, L / shl Rn, #1 / .. / L: shl Rn, #1   ->   shl Rn, #1 / jmp NC, L / .. / L:
+// the copies may go (DeadMoves, right behind this pass).
 #include <cctype>
 #include <map>
 #include <set>
@@ -20,14 +13,6 @@
 namespace RUKG {
 
 namespace {
-
-bool ComputesInto(const CodeLine& l, const std::string& reg) {
-  static const char* const setZ[] = {"mov", "add", "sub", "and", "or", "xor", "shl", "shr", "neg", "cpl"};
-  if (l.kind != Ins || l.gone || l.frozen || l.ops.empty() || l.ops[0] != reg) return false;
-  for (const char* mn : setZ)
-    if (l.mn == mn) return true;
-  return false;
-}
 
 // An upper bound of the bytes of the lines from a to b (b excluded), or -1
 // when one of them is not an instruction of known length (every C167
@@ -100,45 +85,7 @@ bool SameBefore(SameWalk& w, size_t i) {
   return false;
 }
 
-// Line i: shl r, #1?
-bool ShiftByOne(const Code& code, size_t i, int r) {
-  if (i >= code.size()) return false;
-  const CodeLine& l = code[i];
-  return l.kind == Ins && !l.frozen && l.mn == "shl" && l.ops.size() == 2 && RegOf(l.ops[0]) == r && l.ops[1] == "#1";
-}
-
 }  // namespace
-
-bool CarryTests(Code& code) {
-  const LabelMap& at = LabelAt(code);
-  const Refs refs = LabelRefs(code);
-  bool any = false;
-  for (size_t i = 0; i < code.size(); ++i) {
-    CodeLine& l = code[i];
-    if (l.gone || l.kind != Ins || l.frozen || !In(l.mn, {"jb", "jnb"}) || l.ops.size() != 2) continue;
-    const std::string& op = l.ops[0];
-    const size_t dot = op.find('.');
-    if (dot == std::string::npos || op.substr(dot) != ".15") continue;
-    const int r = RegOf(op.substr(0, dot));
-    auto t = at.find(l.ops[1]);
-    auto named = refs.find(l.ops[1]);
-    if (r < 0 || t == at.end() || named == refs.end() || named->second.size() != 1) continue;
-    const size_t a = NextReal(code, i + 1), b = NextReal(code, t->second + 1), before = Before(code, t->second);
-    // The label is reached by the bit jump alone: the line in front of it does not fall in.
-    if (t->second < i || !ShiftByOne(code, a, r) || !ShiftByOne(code, b, r) || before >= code.size() ||
-        code[before].kind != Ins || !(IsUncondJump(code[before]) || In(code[before].mn, {"ret", "reti"})))
-      continue;
-    const std::string target = l.ops[1], cc = l.mn == "jnb" ? "NC" : "C";
-    SetIns(l, "shl", {op.substr(0, dot), "#1"});
-    SetIns(code[a], "jmp", {cc, target});
-    code[b].gone = true;
-    // The jump over the other way's shift may now go to the next instruction.
-    CodeLine& over = code[before];
-    if (IsUncondJump(over) && !over.frozen && LabelFollows(code, before, JumpTarget(over))) over.gone = true;
-    any = true;
-  }
-  return any;
-}
 
 bool BitTests(Code& code) {
   const LabelMap& at = LabelAt(code);
@@ -174,47 +121,6 @@ bool BitTests(Code& code) {
     l.gone = true;
     SetIns(jump, zero ? "jnb" : "jb", {reg + "." + std::to_string(bit), jump.ops[1]});
     any = true;
-  }
-  return any;
-}
-
-bool ZeroCompares(Code& code) {
-  const LabelMap& at = LabelAt(code);
-  bool any = false;
-  size_t prev = code.size();  // the instruction before, in the same block
-  for (size_t i = 0; i < code.size(); ++i) {
-    CodeLine& l = code[i];
-    if (l.gone || l.kind == Note) continue;
-    if (l.kind != Ins) {
-      prev = code.size();
-      continue;
-    }
-    long a = 0, b = 0;
-    if (l.mn == "cmp" && l.ops.size() == 2 && !l.frozen && prev < code.size() && code[prev].mn == "xor" &&
-        !code[prev].frozen && code[prev].ops.size() == 2 && code[prev].ops[0] == l.ops[0] && RegOf(l.ops[0]) >= 0 &&
-        ImmNumber(code[prev].ops[1], a) && ImmNumber(l.ops[1], b) && FlagsZeroOnly(code, i, at) &&
-        RegDeadOnPaths(code, i, RegOf(l.ops[0]), at)) {
-      // Equal after the xor exactly where equal to a XOR b before it.
-      code[prev].gone = true;
-      SetIns(l, "cmp", {l.ops[0], "#" + std::to_string(a ^ b)});
-      any = true;
-    }
-    const bool zeroCmp = l.mn == "cmp" && l.ops.size() == 2 && l.ops[1] == "#0" && RegOf(l.ops[0]) >= 0 &&
-                         !l.frozen;
-    if (zeroCmp && prev < code.size() && ComputesInto(code[prev], l.ops[0])) {
-      size_t j = NextReal(code, i + 1);
-      if (j < code.size() && IsCondJump(code[j]) && code[j].mn == "jmp" && code[j].ops.size() == 2) {
-        const std::string& cc = code[j].ops[0];
-        auto target = at.find(code[j].ops[1]);
-        const bool zOnly = cc == "EQ" || cc == "NE" || cc == "Z" || cc == "NZ";
-        if (zOnly && target != at.end() && FlagsDead(code, j, true) && FlagsDead(code, target->second, true)) {
-          l.gone = true;
-          any = true;
-          continue;
-        }
-      }
-    }
-    prev = i;
   }
   return any;
 }
