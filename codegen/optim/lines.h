@@ -3,6 +3,7 @@
 // (codegen/optim/passes/, one file each, named after the pass).
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -65,8 +66,6 @@ bool LabelFollows(const Code& code, size_t i, const std::string& target);
 extern ModuleFacts Facts;
 
 // operands.cpp: what an operand is.
-// A byte instruction (its memory operand is one byte).
-bool ByteOp(std::string_view mn);
 // "R5" -> 5; anything else -> -1.
 int RegOf(std::string_view op);
 // The operand names register r (as itself, as a base, as its byte halves).
@@ -87,6 +86,56 @@ bool IsUncondJump(const CodeLine& l);
 bool IsCondJump(const CodeLine& l);
 // The condition code that holds when cc does not ("" when none is known).
 std::string InverseCondition(const std::string& cc);
+
+// instructions.cpp: what the passes know of each instruction (one table).
+enum InsFlag : uint8_t { kFlagE = 1, kFlagZ = 2, kFlagV = 4, kFlagC = 8, kFlagN = 16 };
+enum InsUse : uint8_t { kNoUse, kRead, kWrite, kReadWrite };
+enum InsGroup : uint8_t { kMove, kArith, kCarry, kMulDiv, kStep, kStack, kBit, kNop, kJump, kCall, kReturn };
+struct InsOperand {
+  InsUse use;
+  uint8_t bytes;  // 2 a word, 1 a byte, 0 no data (condition, label, bit)
+};
+struct InsInfo {
+  const char* mn;
+  InsGroup group;
+  uint8_t writes, reads;  // flags (InsFlag)
+  InsOperand first, second;
+};
+// The row of mn; nullptr for an instruction the passes do not know.
+const InsInfo* Instruction(std::string_view mn);
+// A byte instruction (its memory operand is one byte).
+bool ByteOp(std::string_view mn);
+// Writes every flag and reads none: arithmetic, logic, shifts, compares,
+// multiplications and divisions. (Rotates are not in the table; the bit
+// instructions write every flag too, but the passes look past them.)
+bool SetsAllFlags(std::string_view mn);
+// The moves: E, Z and N written, C and V left.
+bool MovesFlags(std::string_view mn);
+// Reads no flag; the passes look past the flags it writes (push, and the
+// bit instructions: the careful side) or leaves them (nop).
+bool LooksPastFlags(std::string_view mn);
+// Gives its first operand a new word without reading it (mov, movbz, movbs, pop).
+bool WritesWholeFirst(std::string_view mn);
+// The registers it reads and writes are its operands (and no other bank's).
+bool RegistersKnown(std::string_view mn);
+// May stand in a loop the passes take whole.
+bool LoopInstruction(std::string_view mn);
+// Only reads its first operand (cmp, jb, jnb).
+bool ReadsFirstOnly(std::string_view mn);
+// Computes a word into its first operand, setting Z by it.
+bool WordResultInFirst(std::string_view mn);
+// Writes MDL and MDH.
+bool IsMulDiv(std::string_view mn);
+// Changes none of its operands (compares, push, multiplications, jumps).
+bool LeavesOperands(std::string_view mn);
+// Moves, arithmetic and pop: the first operand gets a new value.
+bool WritesFirst(std::string_view mn);
+// Reaches memory only through its operands (and the stack).
+bool MemoryThroughOperands(std::string_view mn);
+// A word move or word arithmetic (compares too).
+bool WordMoveOrArith(std::string_view mn);
+// A call of one of the serial routines (writestr, writeval, writehex, writeln).
+bool SerialCall(const CodeLine& l);
 
 // labelat.cpp: where each label stands.
 // Where each label stands: the line of every label that is still there.

@@ -19,21 +19,6 @@ bool Between(const CodeLine& l, int ra) {
   return true;
 }
 
-namespace {
-
-// Instructions that write every flag without reading one.
-bool SetsAllFlags(std::string_view mn) {
-  return In(mn, {"add", "sub", "cmp", "and", "or", "xor", "shl", "shr", "neg", "cpl", "addb",
-                 "subb", "cmpb", "andb", "orb", "xorb", "mul", "mulu", "div", "divu"});
-}
-
-bool SerialCall(const CodeLine& l) {
-  return l.mn == "call" && l.ops.size() == 1 &&
-         In(l.ops[0], {"writestr", "writeval", "writehex", "writeln"});
-}
-
-}  // namespace
-
 // How far FlagsDead and RegDead look ahead before they give the careful
 // answer (a long stretch of code costs time, and seldom a rewrite).
 const int kLookAhead = 48;
@@ -49,13 +34,13 @@ bool FlagsDead(const Code& code, size_t i, bool all) {
     if (SetsAllFlags(l.mn) || SerialCall(l) || l.mn == "ret" || l.mn == "reti") return true;
     if (l.mn == "pop" && l.ops.size() == 1 && l.ops[0] == "PSW") return true;
     // mov writes E, Z and N and leaves C and V.
-    if (In(l.mn, {"mov", "movb", "movbz", "movbs"})) {
+    if (MovesFlags(l.mn)) {
       if (!all) return true;
       continue;
     }
     // They read no flag (bit instructions may set some: following them on
     // is the careful side).
-    if (In(l.mn, {"push", "nop", "bset", "bclr"})) continue;
+    if (LooksPastFlags(l.mn)) continue;
     return false;
   }
   return false;
@@ -73,13 +58,11 @@ RegUse UseOf(const CodeLine& l, int r) {
   for (const std::string& op : l.ops)
     if (op == "CP") return RegRead;
   // A whole-register write whose sources do not read r.
-  const bool whole = In(l.mn, {"mov", "movbz", "movbs", "pop"});
+  const bool whole = WritesWholeFirst(l.mn);
   for (size_t k = 0; k < l.ops.size(); ++k)
     if (Mentions(l.ops[k], r) && !(k == 0 && RegOf(l.ops[0]) == r && whole)) return RegRead;
   if (!l.ops.empty() && RegOf(l.ops[0]) == r && whole) return RegKilled;
-  if (!SetsAllFlags(l.mn) && !In(l.mn, {"mov", "movb", "movbz", "movbs", "push", "nop", "bset", "bclr"}) &&
-      l.mn != "pop")
-    return RegRead;  // something this file does not know
+  if (!RegistersKnown(l.mn)) return RegRead;  // something this file does not know
   return RegUntouched;
 }
 
@@ -249,14 +232,14 @@ bool FlagsReadOnPaths(const Code& code, size_t i, const std::map<std::string, si
   while (NextLine(code, at, w, j)) {
     const CodeLine& l = code[j];
     if (l.frozen) return true;
-    const bool move = In(l.mn, {"mov", "movb", "movbz", "movbs"});
+    const bool move = MovesFlags(l.mn);
     if (SetsAllFlags(l.mn) || SerialCall(l) || (l.mn == "pop" && l.ops.size() == 1 && l.ops[0] == "PSW") ||
         (move && movEnds)) {
       EndPath(w);
       continue;
     }
     if (move || l.mn == "jb" || l.mn == "jnb" || IsUncondJump(l) || (zero && ZeroTest(l))) continue;
-    if (!In(l.mn, {"push", "nop", "bset", "bclr"})) return true;
+    if (!LooksPastFlags(l.mn)) return true;
   }
   return w.lost;
 }

@@ -9,14 +9,6 @@ namespace RUKG {
 
 namespace {
 
-// Instructions a promoted loop may hold.
-bool LoopIns(const std::string& mn) {
-  return In(mn, {"mov", "add", "sub", "and", "or", "xor", "shl", "shr", "cmp", "neg", "cpl", "mul", "mulu",
-                 "div", "divu", "jmp", "jb", "jnb", "bset", "bclr", "nop", "movb", "movbz", "movbs", "addb",
-                 "subb", "andb", "orb", "xorb", "cmpb", "addc", "subc"});
-}
-
-
 Proc Scan(const Code& code, size_t from, size_t to) {
   Proc p;
   p.from = from;
@@ -91,7 +83,7 @@ bool FindLoop(const Code& code, const std::map<std::string, size_t>& at, const R
           if (j < h || j > back) return false;
       continue;
     }
-    if (l.kind != Ins || l.frozen || !LoopIns(l.mn)) return false;
+    if (l.kind != Ins || l.frozen || !LoopInstruction(l.mn)) return false;
     for (const std::string& op : l.ops)
       if (op == "CP" || op == "SP" || op == "PSW") return false;
     const std::string target = JumpTarget(l);
@@ -131,7 +123,7 @@ bool OnlyWriter(const Code& code, const Loop& loop, size_t i, int r) {
     for (const std::string& op : l.ops)
       if (Mentions(op, r) && (op.find("+]") != std::string::npos || op.find("[-") != std::string::npos)) return false;
     // cmp, jb and jnb only read their first operand.
-    if (!In(l.mn, {"cmp", "jb", "jnb"}) && l.ops[0][0] != '[' && Mentions(l.ops[0], r)) return false;
+    if (!ReadsFirstOnly(l.mn) && l.ops[0][0] != '[' && Mentions(l.ops[0], r)) return false;
   }
   return true;
 }

@@ -86,11 +86,6 @@ bool IsCondJump(const CodeLine& l) {
   return l.kind == Ins && !JumpTarget(l).empty() && !IsUncondJump(l);
 }
 
-bool ByteOp(std::string_view mn) {
-  return In(mn, {"movb", "movbz", "movbs", "addb", "subb", "andb", "orb", "xorb", "cmpb", "negb", "cplb",
-                 "addcb", "subcb", "shlb", "shrb"});
-}
-
 std::string InverseCondition(const std::string& cc) {
   static const std::map<std::string, std::string> inv = {
       {"EQ", "NE"}, {"NE", "EQ"}, {"Z", "NZ"}, {"NZ", "Z"}, {"ULT", "UGE"}, {"UGE", "ULT"},

@@ -49,7 +49,7 @@ void Effect(const CodeLine& l, Ranges& r) {
     if (op.find("+]") != std::string::npos || op.find("[-") != std::string::npos)
       for (int n = 0; n < 16; ++n)
         if (Mentions(op, n)) r[n] = Range{};
-  if (l.ops.empty() || In(l.mn, {"cmp", "jb", "jnb"}) || l.ops[0][0] == '[') return;
+  if (l.ops.empty() || ReadsFirstOnly(l.mn) || l.ops[0][0] == '[') return;
   const int d = RegOf(l.ops[0]);
   if (d < 0) {
     for (int n = 0; n < 16; ++n)

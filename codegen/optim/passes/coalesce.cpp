@@ -14,13 +14,6 @@ namespace RUKG {
 
 namespace {
 
-bool Arithmetic(const std::string& mn) {
-  static const char* const ok[] = {"mov", "add", "sub", "and", "or", "xor", "shl", "shr", "neg", "cpl", "cmp"};
-  for (const char* k : ok)
-    if (mn == k) return true;
-  return false;
-}
-
 // Register r's number in op replaced by s's (op names r as a whole word
 // register, perhaps as a base: "R4", "[R4]", "[R4+#2]").
 std::string Renamed(const std::string& op, int r, int s) {
@@ -58,7 +51,7 @@ bool IntoDyingSource(Code& code) {
     bool done = false;
     for (size_t k = NextReal(code, i + 1); k < code.size() && !done; k = NextReal(code, k + 1)) {
       const CodeLine& l = code[k];
-      if (l.kind != Ins || l.frozen || !Arithmetic(l.mn) || l.ops.size() != 2 || l.ops[0] == "CP") break;
+      if (l.kind != Ins || l.frozen || !WordMoveOrArith(l.mn) || l.ops.size() != 2 || l.ops[0] == "CP") break;
       if (Mentions(l.ops[0], rs) || Mentions(l.ops[1], rs)) break;
       if (!Mentions(l.ops[0], rd) && !Mentions(l.ops[1], rd)) continue;
       std::vector<std::string> ops = l.ops;
@@ -93,7 +86,7 @@ bool Coalesce(Code& code) {
     bool fits = true;
     for (; k < code.size(); k = NextReal(code, k + 1)) {
       const CodeLine& l = code[k];
-      if (l.kind != Ins || l.frozen || !Arithmetic(l.mn)) {
+      if (l.kind != Ins || l.frozen || !WordMoveOrArith(l.mn)) {
         fits = false;
         break;
       }

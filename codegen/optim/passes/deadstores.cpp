@@ -16,21 +16,12 @@ namespace {
 
 const size_t kLimit = 400;  // lines followed from one store before giving up
 
-bool Known(const std::string& mn) {
-  static const char* const ok[] = {"mov", "add", "sub", "and", "or", "xor", "shl", "shr", "cmp",
-                                   "neg", "cpl", "mul", "mulu", "div", "divu", "nop", "push", "pop",
-                                   "bset", "bclr", "movbz", "movbs", "movb", "addc", "subc"};
-  for (const char* k : ok)
-    if (mn == k) return true;
-  return false;
-}
-
 enum Use { Reads, Writes, Neither };
 
 // private: no line of the procedure makes a pointer from its frame
 // pointer, so a pointer in another register never reaches its frame.
 Use SlotUse(const CodeLine& l, const std::string& slot, bool priv) {
-  if (!Known(l.mn) || l.frozen) return Reads;
+  if (!MemoryThroughOperands(l.mn) || l.frozen) return Reads;
   for (size_t k = 0; k < l.ops.size(); ++k) {
     const std::string& op = l.ops[k];
     if (op == "CP" || op == "SP") return Reads;
@@ -45,11 +36,6 @@ Use SlotUse(const CodeLine& l, const std::string& slot, bool priv) {
   for (const std::string& op : l.ops)
     if (op == slot) return Reads;
   return Neither;
-}
-
-bool SerialCall(const CodeLine& l) {
-  return l.mn == "call" && l.ops.size() == 1 &&
-         (l.ops[0] == "writestr" || l.ops[0] == "writeval" || l.ops[0] == "writehex" || l.ops[0] == "writeln");
 }
 
 // For each line: does the procedure it belongs to (from a label that is not

@@ -20,10 +20,6 @@ namespace {
 
 bool Md(const std::string& op) { return op == "MDL" || op == "MDH"; }
 
-bool IsMulDiv(const std::string& mn) {
-  return mn == "mul" || mn == "mulu" || mn == "div" || mn == "divu" || mn == "divl" || mn == "divlu";
-}
-
 bool WritesMd(const CodeLine& l) {
   return IsMulDiv(l.mn) || (l.mn == "mov" && l.ops.size() == 2 && Md(l.ops[0]));
 }

@@ -144,15 +144,14 @@ bool Has(const std::string& mn, std::initializer_list<const char*> set) {
 // Knowledge after an instruction this pass does not rewrite.
 void Effect(Known& k, const CodeLine& l, bool frame) {
   const std::string& mn = l.mn;
-  if (Has(mn, {"cmp", "cmpb", "push", "nop", "mul", "mulu", "div", "divu", "jb", "jnb", "jmp"})) return;
+  if (LeavesOperands(mn)) return;
   if (Has(mn, {"ret", "reti"})) return;
   const std::string dst = l.ops.empty() ? "" : l.ops[0];
   if (dst == "CP" || dst == "SP" || dst.rfind("DPP", 0) == 0) {
     Forget(k);
     return;
   }
-  if (Has(mn, {"mov", "movb", "movbz", "movbs", "add", "sub", "and", "or", "xor", "shl", "shr",
-               "neg", "cpl", "addb", "subb", "andb", "orb", "xorb", "pop", "addc", "subc"})) {
+  if (WritesFirst(mn)) {
     for (const std::string& op : l.ops)
       if (op.find("+]") != std::string::npos || op.find("[-") != std::string::npos) {
         Forget(k);  // a pointer moved by the access itself

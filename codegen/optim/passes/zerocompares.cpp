@@ -13,11 +13,7 @@ namespace RUKG {
 namespace {
 
 bool ComputesInto(const CodeLine& l, const std::string& reg) {
-  static const char* const setZ[] = {"mov", "add", "sub", "and", "or", "xor", "shl", "shr", "neg", "cpl"};
-  if (l.kind != Ins || l.gone || l.frozen || l.ops.empty() || l.ops[0] != reg) return false;
-  for (const char* mn : setZ)
-    if (l.mn == mn) return true;
-  return false;
+  return l.kind == Ins && !l.gone && !l.frozen && !l.ops.empty() && l.ops[0] == reg && WordResultInFirst(l.mn);
 }
 
 }  // namespace
