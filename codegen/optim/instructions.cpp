@@ -150,7 +150,7 @@ bool MemoryThroughOperands(std::string_view mn) {
 bool WordMoveOrArith(std::string_view mn) { return GroupIn(Instruction(mn), {kMove, kArith}) && !ByteOp(mn); }
 
 bool SerialCall(const CodeLine& l) {
-  return l.mn == "call" && l.ops.size() == 1 && In(l.ops[0], {"writestr", "writeval", "writehex", "writeln"});
+  return l.mn == "call" && l.ops.size() == 1 && In(l.ops[0].text, {"writestr", "writeval", "writehex", "writeln"});
 }
 
 }  // namespace RUKG

@@ -61,7 +61,7 @@ Code Parse(std::string_view text) {
       if (l.mn.rfind("ext", 0) == 0 || l.mn == "atomic") {
         // The count is the last operand: #1 to #4.
         l.frozen = true;
-        const std::string& n = l.ops.empty() ? std::string() : l.ops.back();
+        const std::string n = l.ops.empty() ? std::string() : l.ops.back().text;
         override = n.size() == 2 && n[0] == '#' ? n[1] - '0' : 4;
       }
     } else {
@@ -88,7 +88,7 @@ std::string Render(const Code& code) {
       out += l.mn;
       for (size_t k = 0; k < l.ops.size(); ++k) {
         out += k == 0 ? "\t" : ", ";
-        out += l.ops[k];
+        out += l.ops[k].text;
       }
       out += l.tail;
     } else {
@@ -99,7 +99,7 @@ std::string Render(const Code& code) {
   return out;
 }
 
-void SetIns(CodeLine& l, std::string mn, std::vector<std::string> ops) {
+void SetIns(CodeLine& l, std::string mn, std::vector<Operand> ops) {
   l.mn = std::move(mn);
   l.ops = std::move(ops);
   l.changed = true;

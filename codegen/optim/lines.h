@@ -17,11 +17,46 @@ namespace RUKG {
 
 enum Kind { Ins, Label, Note, Fixed };  // Note: comment or blank; Fixed: never touched
 
+// What an operand is; the rest of its syntax is in its text.
+enum OpKind : uint8_t {
+  kOpReg,       // Rn
+  kOpByteReg,   // RLn, RHn
+  kOpIndirect,  // [Rn]
+  kOpDisp,      // [Rn+#d]
+  kOpPostInc,   // [Rn+]
+  kOpPreDec,    // [-Rn]
+  kOpImm,       // #n, #0nnnnh, #name, #SOF name, ...
+  kOpMem,       // a hexadecimal address: 0E0C8h
+  kOpBit,       // a bit: R4.3, PSW.6
+  kOpName       // anything else: an SFR, a label, a condition code
+};
+
+// An operand, read once when it is made (from the generator's text or by a
+// pass); the text is what the line shows.
+struct Operand {
+  std::string text;
+  OpKind kind = kOpName;
+  int reg = -1;        // the register (Rn, RLn/RHn), the base ([Rn..]), the bit's register
+  long value = 0;      // [Rn+#d]: d; #n: n; an address; a bit's number
+  bool number = false;  // #n, [Rn+#d]: n, d a number from 0 to 0FFFFh (value)
+  uint16_t regs = 0;   // the registers it names, in any way (bit r for Rr)
+  Operand() = default;
+  explicit Operand(std::string_view t);
+  Operand(const char* t) : Operand(std::string_view(t)) {}
+  explicit Operand(const std::string& t) : Operand(std::string_view(t)) {}
+  // Operands compare by what they show (found only with an operand on one side).
+  friend bool operator==(const Operand& a, std::string_view t) { return std::string_view(a.text) == t; }
+  friend bool operator==(const Operand& a, const char* t) { return std::string_view(a.text) == std::string_view(t); }
+  friend bool operator==(const Operand& a, const std::string& t) { return a.text == t; }
+  friend bool operator==(const Operand& a, const Operand& b) { return a.text == b.text; }
+};
+
+
 struct CodeLine {
   Kind kind = Note;
   std::string text;        // as written (kept when the line is not changed)
   std::string mn;          // instruction: mnemonic
-  std::vector<std::string> ops;
+  std::vector<Operand> ops;
   std::string tail;        // instruction: the comment behind it, with its tabs
   std::string label;       // label: its name
   bool frozen = false;     // under a page override: neither moved nor changed
@@ -34,7 +69,7 @@ using Code = std::vector<CodeLine>;
 // lines.cpp: the code's lines, read and written back, and the way round them.
 Code Parse(std::string_view text);
 std::string Render(const Code& code);
-void SetIns(CodeLine& l, std::string mn, std::vector<std::string> ops);
+void SetIns(CodeLine& l, std::string mn, std::vector<Operand> ops);
 // An instruction no page override holds, not deleted.
 bool Plain(const CodeLine& l);
 // Is mn one of the set?
@@ -66,20 +101,32 @@ bool LabelFollows(const Code& code, size_t i, const std::string& target);
 extern ModuleFacts Facts;
 
 // operands.cpp: what an operand is.
-// "R5" -> 5; anything else -> -1.
-int RegOf(std::string_view op);
+// R5 -> 5; anything else -> -1.
+int RegOf(const Operand& op);
 // The operand names register r (as itself, as a base, as its byte halves).
-bool Mentions(std::string_view op, int r);
-bool IsImm(std::string_view op);
+bool Mentions(const Operand& op, int r);
+bool IsImm(const Operand& op);
 // A module variable's word: a hexadecimal address below the on-chip RAM
 // of the register banks, the system stack and the SFRs.
-bool ModuleWord(const std::string& op);
+bool ModuleWord(const Operand& op);
 // A frame slot [R0+#d]: d; anything else: -1.
-long FrameSlot(const std::string& op);
+long FrameSlot(const Operand& op);
 // The value of an immediate #n or #0nnnnh from 0 to 0FFFFh.
-bool ImmNumber(const std::string& imm, long& v);
-bool IsAbsolute(std::string_view op);  // a hexadecimal address such as 0E0C8h
-bool IsIndirect(std::string_view op);  // [Rn] or [Rn+#d]
+bool ImmNumber(const Operand& imm, long& v);
+bool IsAbsolute(const Operand& op);  // a hexadecimal address such as 0E0C8h
+bool IsIndirect(const Operand& op);  // [Rn] or [Rn+#d]
+bool Moves(const Operand& op);       // [Rn+] or [-Rn]: the access moves the pointer
+bool IsPointer(const Operand& op);   // an access through a register: [Rn], [Rn+#d], [Rn+], [-Rn]
+// [Rn+#d] with d a number from 0 to 0FFFFh: d.
+bool DispNumber(const Operand& op, long& d);
+Operand RegOp(int r);           // Rr
+Operand DispOp(int r, long d);  // [Rr+#d]
+Operand BitOp(int r, int bit);  // Rr.bit
+Operand ImmOp(long n);          // #n
+// Is op Rr, or [Rr], [Rr+#d], [Rr+] (r as a whole word register)?
+bool WordRegister(const Operand& op, int r);
+// op (a WordRegister) with its register replaced by Rs.
+Operand WithRegister(const Operand& op, int s);
 // A jump's target label, or "" (not a jump to a label).
 std::string JumpTarget(const CodeLine& l);
 bool IsUncondJump(const CodeLine& l);

@@ -13,8 +13,8 @@ namespace RUKG {
 bool Between(const CodeLine& l, int ra) {
   if (!Plain(l) || !(l.mn == "mov" || l.mn == "shl" || l.mn == "shr" || l.mn == "add" || l.mn == "sub"))
     return false;
-  for (const std::string& op : l.ops)
-    if (Mentions(op, ra) || op.find("+]") != std::string::npos || op.find("[-") != std::string::npos)
+  for (const Operand& op : l.ops)
+    if (Mentions(op, ra) || Moves(op))
       return false;
   return true;
 }
@@ -55,7 +55,7 @@ enum RegUse { RegRead, RegKilled, RegUntouched };
 RegUse UseOf(const CodeLine& l, int r) {
   if (l.kind != Ins || l.mn == "call") return RegRead;
   // Another register bank: the names no longer mean the same registers.
-  for (const std::string& op : l.ops)
+  for (const Operand& op : l.ops)
     if (op == "CP") return RegRead;
   // A whole-register write whose sources do not read r.
   const bool whole = WritesWholeFirst(l.mn);
@@ -82,15 +82,15 @@ size_t OutputBankEnd(const Code& code, size_t j, int r) {
     if (l.mn == "ret" || l.mn == "reti" || l.mn.rfind("jmp", 0) == 0) return 0;
     if (cp >= 0) {
       // mov Rx, [Rx+#d]: the one read through the address.
-      const std::string want = "[R" + std::to_string(cp) + "+#" + std::to_string(65504 + 2 * r) + "]";
-      if (l.mn != "mov" || l.ops.size() != 2 || RegOf(l.ops[0]) != cp || l.ops[1][0] != '[' ||
-          RegOf(l.ops[1].substr(1, l.ops[1].find('+') - 1)) != cp || l.ops[1] == want)
+      const Operand& a = l.ops.size() == 2 ? l.ops[1] : l.ops[0];
+      if (l.mn != "mov" || l.ops.size() != 2 || RegOf(l.ops[0]) != cp || (a.kind != kOpDisp && a.kind != kOpPostInc) ||
+          a.reg != cp || (a.kind == kOpDisp && a.value == 65504 + 2 * r))
         return 0;
       cp = -1;
       continue;
     }
     for (size_t n = 0; n < l.ops.size(); ++n) {
-      const std::string& op = l.ops[n];
+      const Operand& op = l.ops[n];
       if (op == "SP" || (op == "CP" && (n != 1 || l.mn != "mov"))) return 0;
       if (op == "CP") cp = RegOf(l.ops[0]);
     }
@@ -187,7 +187,7 @@ void EndPath(PathWalk& w) { w.fresh = true; }
 
 // A conditional jump that reads the zero flag alone.
 bool ZeroTest(const CodeLine& l) {
-  return l.mn == "jmp" && l.ops.size() == 2 && In(l.ops[0], {"EQ", "NE", "Z", "NZ", "cc_EQ", "cc_NE", "cc_Z", "cc_NZ"});
+  return l.mn == "jmp" && l.ops.size() == 2 && In(l.ops[0].text, {"EQ", "NE", "Z", "NZ", "cc_EQ", "cc_NE", "cc_Z", "cc_NZ"});
 }
 
 }  // namespace

@@ -31,19 +31,18 @@ Proc Scan(const Code& code, size_t from, size_t to) {
     // memory: mov Rx, CP, then [Rx+#d]; that register counts as named.
     if (cp >= 0) {
       for (size_t k = 1; k < l.ops.size(); ++k) {
-        const std::string& op = l.ops[k];
+        const Operand& op = l.ops[k];
         if (!Mentions(op, cp)) continue;
-        const size_t plus = op.find("+#");
-        const long d = plus == std::string::npos ? -1 : std::strtol(op.c_str() + plus + 2, nullptr, 10);
+        const long d = op.kind == kOpDisp ? op.value : -1;
         const long r = (d - 65536 + 32 * depth) / 2;
-        if (op[0] != '[' || RegOf(op.substr(1, plus - 1)) != cp || d < 0 || d % 2 != 0 || r > 15) p.ok = false;
+        if (op.reg != cp || d < 0 || d % 2 != 0 || r > 15) p.ok = false;
         else if (r >= 0) p.used.insert(static_cast<int>(r));  // this procedure's own bank
       }
       if (RegOf(l.ops[0]) != cp || l.mn != "mov") p.ok = false;
       cp = -1;  // the address is used once and overwritten
     }
     for (size_t k = 0; k < l.ops.size(); ++k) {
-      const std::string& op = l.ops[k];
+      const Operand& op = l.ops[k];
       if (k > 0 && op == "CP") {
         cp = l.mn == "mov" && k == 1 ? RegOf(l.ops[0]) : -1;
         if (cp < 0) p.ok = false;  // registers of a bank read as memory some other way
@@ -84,7 +83,7 @@ bool FindLoop(const Code& code, const std::map<std::string, size_t>& at, const R
       continue;
     }
     if (l.kind != Ins || l.frozen || !LoopInstruction(l.mn)) return false;
-    for (const std::string& op : l.ops)
+    for (const Operand& op : l.ops)
       if (op == "CP" || op == "SP" || op == "PSW") return false;
     const std::string target = JumpTarget(l);
     if (target.empty()) continue;
@@ -110,8 +109,8 @@ Refs LabelRefs(const Code& code) {
       for (const std::string& n : Names(l.text)) refs[n].push_back(i);
       continue;
     }
-    for (const std::string& op : l.ops)
-      for (const std::string& n : Names(op)) refs[n].push_back(i);
+    for (const Operand& op : l.ops)
+      for (const std::string& n : Names(op.text)) refs[n].push_back(i);
   }
   return refs;
 }
@@ -120,15 +119,15 @@ bool OnlyWriter(const Code& code, const Loop& loop, size_t i, int r) {
   for (size_t j = loop.head; j <= loop.back; ++j) {
     const CodeLine& l = code[j];
     if (j == i || l.gone || l.kind != Ins || l.ops.empty()) continue;
-    for (const std::string& op : l.ops)
-      if (Mentions(op, r) && (op.find("+]") != std::string::npos || op.find("[-") != std::string::npos)) return false;
+    for (const Operand& op : l.ops)
+      if (Mentions(op, r) && Moves(op)) return false;
     // cmp, jb and jnb only read their first operand.
-    if (!ReadsFirstOnly(l.mn) && l.ops[0][0] != '[' && Mentions(l.ops[0], r)) return false;
+    if (!ReadsFirstOnly(l.mn) && !IsPointer(l.ops[0]) && Mentions(l.ops[0], r)) return false;
   }
   return true;
 }
 
-CodeLine Move(const std::string& to, const std::string& from) {
+CodeLine Move(const Operand& to, const Operand& from) {
   CodeLine l;
   l.kind = Ins;
   SetIns(l, "mov", {to, from});

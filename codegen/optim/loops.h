@@ -39,6 +39,6 @@ std::vector<Loop> Loops(const Code& code, const std::map<std::string, size_t>& a
 // loop: is r written nowhere in it)?
 bool OnlyWriter(const Code& code, const Loop& loop, size_t i, int r);
 // A new line: mov to, from.
-CodeLine Move(const std::string& to, const std::string& from);
+CodeLine Move(const Operand& to, const Operand& from);
 
 }  // namespace RUKG

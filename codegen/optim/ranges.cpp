@@ -26,7 +26,7 @@ using Ranges = std::array<Range, 16>;
 bool Bound(const Code& code, size_t j, bool taken, int& reg, Range& r) {
   const CodeLine& jump = code[j];
   if (!IsCondJump(jump) || jump.mn != "jmp" || jump.ops.size() != 2) return false;
-  const std::string cc = taken ? jump.ops[0] : InverseCondition(jump.ops[0]);
+  const std::string cc = taken ? jump.ops[0].text : InverseCondition(jump.ops[0].text);
   const size_t c = Before(code, j);
   long v = 0;
   if (c >= code.size() || code[c].kind != Ins || code[c].mn != "cmp" || code[c].ops.size() != 2 ||
@@ -45,11 +45,11 @@ bool Bound(const Code& code, size_t j, bool taken, int& reg, Range& r) {
 
 // The register's range after line l.
 void Effect(const CodeLine& l, Ranges& r) {
-  for (const std::string& op : l.ops)
-    if (op.find("+]") != std::string::npos || op.find("[-") != std::string::npos)
+  for (const Operand& op : l.ops)
+    if (Moves(op))
       for (int n = 0; n < 16; ++n)
         if (Mentions(op, n)) r[n] = Range{};
-  if (l.ops.empty() || ReadsFirstOnly(l.mn) || l.ops[0][0] == '[') return;
+  if (l.ops.empty() || ReadsFirstOnly(l.mn) || IsPointer(l.ops[0])) return;
   const int d = RegOf(l.ops[0]);
   if (d < 0) {
     for (int n = 0; n < 16; ++n)
@@ -112,13 +112,10 @@ Ranges AtHead(const Code& code, size_t h, size_t last) {
 }
 
 // The bytes the operand reaches, with the registers' ranges r.
-Span Reach(const std::string& op, bool word, const Ranges& r) {
-  if (op.find("+]") != std::string::npos || op.find("[-") != std::string::npos) return Span{};
-  const size_t plus = op.find("+#");
-  const int base = RegOf(op.substr(1, (plus == std::string::npos ? op.size() - 1 : plus) - 1));
-  if (base < 0) return Span{};
-  const long disp = plus == std::string::npos ? 0 : std::strtol(op.c_str() + plus + 2, nullptr, 10);
-  const Range b = r[base];
+Span Reach(const Operand& op, bool word, const Ranges& r) {
+  if (!IsIndirect(op)) return Span{};
+  const long disp = op.kind == kOpDisp ? op.value : 0;
+  const Range b = r[op.reg];
   const long lo = b.lo + disp, hi = b.hi + disp + (word ? 1 : 0);
   if (hi > 0xFFFF) return Span{};  // it may wrap round
   return Span{lo, hi};
@@ -143,8 +140,8 @@ std::vector<Span> PointerSpans(const Code& code, size_t head, size_t back) {
       r = AtHead(code, i, back);  // an inner loop's head, or nothing known
       continue;
     }
-    for (const std::string& op : l.ops)
-      if (op[0] == '[' && op.rfind("[R0+#", 0) != 0) spans.push_back(Reach(op, !ByteOp(l.mn), r));
+    for (const Operand& op : l.ops)
+      if (IsPointer(op) && !(op.kind == kOpDisp && op.reg == 0)) spans.push_back(Reach(op, !ByteOp(l.mn), r));
     Effect(l, r);
   }
   return spans;

@@ -68,7 +68,7 @@ bool SameBefore(SameWalk& w, size_t i) {
     }
     if (l.kind != Ins || l.frozen || In(l.mn, {"call", "ret", "reti"})) return false;
     bool names = false;
-    for (const std::string& op : l.ops) {
+    for (const Operand& op : l.ops) {
       if (op == "CP") return false;
       names = names || Mentions(op, w.x) || Mentions(op, w.y);
     }
@@ -101,25 +101,25 @@ bool BitTests(Code& code) {
     if (r < 0 || bit < 0 || j >= code.size()) continue;
     CodeLine& jump = code[j];
     if (jump.kind != Ins || jump.frozen || jump.mn != "jmp" || jump.ops.size() != 2) continue;
-    const bool zero = In(jump.ops[0], {"EQ", "Z"});
-    if (!zero && !In(jump.ops[0], {"NE", "NZ"})) continue;
-    auto target = at.find(jump.ops[1]);
+    const bool zero = In(jump.ops[0].text, {"EQ", "Z"});
+    if (!zero && !In(jump.ops[0].text, {"NE", "NZ"})) continue;
+    auto target = at.find(jump.ops[1].text);
     if (target == at.end()) continue;
     // jb and jnb reach 128 words back and 127 on from the next instruction.
     const size_t t = target->second;
     const long span = t > j ? MaxBytes(code, j + 1, t) : MaxBytes(code, t, j + 1);
     if (span < 0 || span > 248) continue;
     if (!RegDeadOnPaths(code, i, r, at) || !AllFlagsUnread(code, j, at) || !AllFlagsUnread(code, t, at)) continue;
-    std::string reg = l.ops[0];
+    int reg = r;
     for (int y = 1; y <= 15; ++y) {
       SameWalk w{code, refs, at, r, y, {}, 0};
       if (y != r && SameBefore(w, i)) {
-        reg = "R" + std::to_string(y);
+        reg = y;
         break;
       }
     }
     l.gone = true;
-    SetIns(jump, zero ? "jnb" : "jb", {reg + "." + std::to_string(bit), jump.ops[1]});
+    SetIns(jump, zero ? "jnb" : "jb", {BitOp(reg, bit), jump.ops[1]});
     any = true;
   }
   return any;

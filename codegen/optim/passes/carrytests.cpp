@@ -26,20 +26,19 @@ bool CarryTests(Code& code) {
   for (size_t i = 0; i < code.size(); ++i) {
     CodeLine& l = code[i];
     if (l.gone || l.kind != Ins || l.frozen || !In(l.mn, {"jb", "jnb"}) || l.ops.size() != 2) continue;
-    const std::string& op = l.ops[0];
-    const size_t dot = op.find('.');
-    if (dot == std::string::npos || op.substr(dot) != ".15") continue;
-    const int r = RegOf(op.substr(0, dot));
-    auto t = at.find(l.ops[1]);
-    auto named = refs.find(l.ops[1]);
+    const Operand& op = l.ops[0];
+    if (op.kind != kOpBit || op.value != 15) continue;
+    const int r = op.reg;
+    auto t = at.find(l.ops[1].text);
+    auto named = refs.find(l.ops[1].text);
     if (r < 0 || t == at.end() || named == refs.end() || named->second.size() != 1) continue;
     const size_t a = NextReal(code, i + 1), b = NextReal(code, t->second + 1), before = Before(code, t->second);
     // The label is reached by the bit jump alone: the line in front of it does not fall in.
     if (t->second < i || !ShiftByOne(code, a, r) || !ShiftByOne(code, b, r) || before >= code.size() ||
         code[before].kind != Ins || !(IsUncondJump(code[before]) || In(code[before].mn, {"ret", "reti"})))
       continue;
-    const std::string target = l.ops[1], cc = l.mn == "jnb" ? "NC" : "C";
-    SetIns(l, "shl", {op.substr(0, dot), "#1"});
+    const Operand target = l.ops[1], cc(l.mn == "jnb" ? "NC" : "C");
+    SetIns(l, "shl", {RegOp(r), "#1"});
     SetIns(code[a], "jmp", {cc, target});
     code[b].gone = true;
     // The jump over the other way's shift may now go to the next instruction.

@@ -14,28 +14,23 @@ namespace RUKG {
 
 namespace {
 
-// Register r's number in op replaced by s's (op names r as a whole word
-// register, perhaps as a base: "R4", "[R4]", "[R4+#2]").
-std::string Renamed(const std::string& op, int r, int s) {
-  const std::string from = "R" + std::to_string(r), to = "R" + std::to_string(s);
-  if (op == from) return to;
-  if (op.rfind("[" + from, 0) == 0 && (op[from.size() + 1] == ']' || op[from.size() + 1] == '+'))
-    return "[" + to + op.substr(from.size() + 1);
-  return op;
-}
+// Register r in op replaced by s where op names it as a whole word
+// register, perhaps as a base ("R4", "[R4]", "[R4+#2]").
+Operand Renamed(const Operand& op, int r, int s) { return WordRegister(op, r) ? WithRegister(op, s) : op; }
 
 // Names op r only as a whole word register (not as RLn or RHn)?
-bool WholeOnly(const std::string& op, int r) {
-  return !Mentions(op, r) || Renamed(op, r, r == 15 ? 14 : 15) != op;
-}
+bool WholeOnly(const Operand& op, int r) { return !Mentions(op, r) || WordRegister(op, r); }
 
-// Operand op with Rd renamed Rs, as the instruction mn allows it: "" when
-// it cannot (a part of Rd, or an address register arithmetic cannot take).
-std::string RenamedFor(const std::string& mn, const std::string& op, int rd, int rs) {
-  if (!Mentions(op, rd)) return op;
-  if (!WholeOnly(op, rd) || op.find("[-") != std::string::npos) return "";
-  if (mn != "mov" && op[0] == '[' && rs > 3) return "";  // arithmetic reaches memory through R0 to R3 only
-  return Renamed(op, rd, rs);
+// Operand op with Rd renamed Rs, as the instruction mn allows it (into
+// out); false when it cannot (a part of Rd, or an address register
+// arithmetic cannot take).
+bool RenamedFor(const std::string& mn, const Operand& op, int rd, int rs, Operand& out) {
+  out = op;
+  if (!Mentions(op, rd)) return true;
+  if (!WholeOnly(op, rd) || op.kind == kOpPreDec) return false;
+  if (mn != "mov" && IsPointer(op) && rs > 3) return false;  // arithmetic reaches memory through R0 to R3 only
+  out = Renamed(op, rd, rs);
+  return true;
 }
 
 bool IntoDyingSource(Code& code) {
@@ -47,18 +42,19 @@ bool IntoDyingSource(Code& code) {
     const int rd = RegOf(I.ops[0]), rs = RegOf(I.ops[1]);
     if (rd <= 0 || rs <= 0 || rd == rs || !RegDeadOnPaths(code, i, rs, at) || !FlagsUnread(code, i, at)) continue;
     // The lines up to Rd's end, each with its operands renamed.
-    std::vector<std::pair<size_t, std::vector<std::string>>> renamed;
+    std::vector<std::pair<size_t, std::vector<Operand>>> renamed;
     bool done = false;
     for (size_t k = NextReal(code, i + 1); k < code.size() && !done; k = NextReal(code, k + 1)) {
       const CodeLine& l = code[k];
       if (l.kind != Ins || l.frozen || !WordMoveOrArith(l.mn) || l.ops.size() != 2 || l.ops[0] == "CP") break;
       if (Mentions(l.ops[0], rs) || Mentions(l.ops[1], rs)) break;
       if (!Mentions(l.ops[0], rd) && !Mentions(l.ops[1], rd)) continue;
-      std::vector<std::string> ops = l.ops;
+      std::vector<Operand> ops = l.ops;
       // A new value into Rd ends the copy's life: its source still reads the copy.
       const bool reload = l.mn == "mov" && RegOf(l.ops[0]) == rd;
-      for (size_t n = reload ? 1 : 0; n < ops.size(); ++n) ops[n] = RenamedFor(l.mn, ops[n], rd, rs);
-      if (ops[0].empty() || ops[1].empty()) break;
+      bool fits = true;
+      for (size_t n = reload ? 1 : 0; n < ops.size(); ++n) fits = RenamedFor(l.mn, l.ops[n], rd, rs, ops[n]) && fits;
+      if (!fits) break;
       renamed.emplace_back(k, ops);
       done = reload || RegDeadOnPaths(code, k, rd, at);
     }
@@ -91,21 +87,20 @@ bool Coalesce(Code& code) {
         break;
       }
       if (l.mn == "mov" && l.ops.size() == 2 && RegOf(l.ops[0]) == rs && RegOf(l.ops[1]) == rt) break;
-      for (const std::string& op : l.ops)
-        if (Mentions(op, rs) || !WholeOnly(op, rt) || op.find("+]") != std::string::npos ||
-            op.find("[-") != std::string::npos)
+      for (const Operand& op : l.ops)
+        if (Mentions(op, rs) || !WholeOnly(op, rt) || Moves(op))
           fits = false;
       // Arithmetic reaches memory through R0 to R3 only.
-      for (const std::string& op : l.ops)
-        if (l.mn != "mov" && op[0] == '[' && Mentions(op, rt) && rs > 3) fits = false;
+      for (const Operand& op : l.ops)
+        if (l.mn != "mov" && IsPointer(op) && Mentions(op, rt) && rs > 3) fits = false;
       if (!fits) break;
       between.push_back(k);
     }
     if (!fits || k >= code.size() || between.empty()) continue;
     CodeLine& K = code[k];
     for (size_t b : between) {
-      std::vector<std::string> ops = code[b].ops;
-      for (std::string& op : ops) op = Renamed(op, rt, rs);
+      std::vector<Operand> ops = code[b].ops;
+      for (Operand& op : ops) op = Renamed(op, rt, rs);
       SetIns(code[b], code[b].mn, ops);
     }
     I.gone = true;

@@ -56,7 +56,7 @@ bool CounterCompares(Code& code) {
     auto target = at.find(JumpTarget(jump));
     if (target == at.end() || !AllFlagsUnread(code, j, at) || !AllFlagsUnread(code, target->second, at)) continue;
     const long d = step.mn == "add" ? s : -s;  // new = old + d
-    const std::string& cc = jump.ops[0];
+    const std::string& cc = jump.ops[0].text;
     long bound = c - d;
     if (In(cc, {"EQ", "NE", "Z", "NZ"})) {
       bound &= 0xFFFF;
@@ -67,7 +67,7 @@ bool CounterCompares(Code& code) {
         continue;
     }
     step.gone = true;
-    SetIns(test, (d > 0 ? "cmpi" : "cmpd") + std::to_string(s), {test.ops[0], "#" + std::to_string(bound)});
+    SetIns(test, (d > 0 ? "cmpi" : "cmpd") + std::to_string(s), {test.ops[0], ImmOp(bound)});
     any = true;
   }
   return any;

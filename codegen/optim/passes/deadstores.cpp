@@ -20,20 +20,20 @@ enum Use { Reads, Writes, Neither };
 
 // private: no line of the procedure makes a pointer from its frame
 // pointer, so a pointer in another register never reaches its frame.
-Use SlotUse(const CodeLine& l, const std::string& slot, bool priv) {
+Use SlotUse(const CodeLine& l, const Operand& slot, bool priv) {
   if (!MemoryThroughOperands(l.mn) || l.frozen) return Reads;
   for (size_t k = 0; k < l.ops.size(); ++k) {
-    const std::string& op = l.ops[k];
+    const Operand& op = l.ops[k];
     if (op == "CP" || op == "SP") return Reads;
     if (Mentions(op, 0) && !IsIndirect(op)) return Reads;  // R0 copied or changed
-    if (op[0] == '[' && op != slot) {
+    if (IsPointer(op) && op != slot) {
       // Another frame slot is another word; any other pointer may reach this one.
-      const bool frame = IsIndirect(op) && op.rfind("[R0+#", 0) == 0;
-      if (!frame && !(priv && IsIndirect(op) && op.rfind("[R0", 0) != 0)) return Reads;
+      const bool frame = op.kind == kOpDisp && op.reg == 0;
+      if (!frame && !(priv && IsIndirect(op) && op.reg != 0)) return Reads;
     }
   }
   if (l.mn == "mov" && l.ops.size() == 2 && l.ops[0] == slot && l.ops[1] != slot) return Writes;
-  for (const std::string& op : l.ops)
+  for (const Operand& op : l.ops)
     if (op == slot) return Reads;
   return Neither;
 }
@@ -84,8 +84,8 @@ bool DeadStores(Code& code) {
   for (size_t s = 0; s < code.size(); ++s) {
     CodeLine& st = code[s];
     if (st.gone || st.kind != Ins || st.frozen || st.mn != "mov" || st.ops.size() != 2) continue;
-    const std::string slot = st.ops[0];
-    if (slot.rfind("[R0+#", 0) != 0 || !IsIndirect(slot) || RegOf(st.ops[1]) < 0) continue;
+    const Operand slot = st.ops[0];
+    if (slot.kind != kOpDisp || slot.reg != 0 || RegOf(st.ops[1]) < 0) continue;
     if (!FlagsDead(code, s, false)) continue;
     // Follow every path from the store.
     std::vector<size_t> todo = {s + 1};
@@ -139,7 +139,7 @@ bool DeadStores(Code& code) {
     if (Facts.notes) {
       // -db1: the slot no longer holds the variable's value.
       st = CodeLine{};
-      st.text = ";@unavail " + slot;
+      st.text = ";@unavail " + slot.text;
     }
   }
   return any;

@@ -33,7 +33,7 @@ bool HoistConstants(Code& code) {
           any = true;
           continue;
         }
-        for (const std::string& op : l.ops)
+        for (const Operand& op : l.ops)
           for (int r = 0; r < 16; ++r)
             if (Mentions(op, r)) seen.insert(r);
       }

@@ -44,18 +44,15 @@ bool BaseIntoDisp(Code& code, size_t a, const std::map<std::string, size_t>& lin
   const std::string reg = "R" + std::to_string(ra);
   int slot = -1;
   for (int k = 0; k < 2; ++k)
-    if (E.ops[k] == "[" + reg + "]" || E.ops[k].rfind("[" + reg + "+#", 0) == 0) slot = k;
+    if (IsIndirect(E.ops[k]) && E.ops[k].reg == ra) slot = k;
   if (slot < 0 || Mentions(E.ops[1 - slot], ra) != (slot == 1 && E.ops[0] == reg)) return false;
   if (!(slot == 1 && E.ops[0] == reg) && !RegDeadOnPaths(code, e, ra, lines)) return false;
   if (!AllFlagsUnread(code, d, lines)) return false;  // add sets C and V, mov does not
   long disp = 0;
-  const size_t plus = E.ops[slot].find("+#");
-  if (plus != std::string::npos &&
-      !ImmNumber("#" + E.ops[slot].substr(plus + 2, E.ops[slot].size() - plus - 3), disp))
-    return false;
+  if (E.ops[slot].kind == kOpDisp && !DispNumber(E.ops[slot], disp)) return false;
   disp = (((disp + base) % 65536) + 65536) % 65536;
-  std::vector<std::string> ops = E.ops;
-  ops[slot] = "[" + reg + "+#" + std::to_string(disp) + "]";
+  std::vector<Operand> ops = E.ops;
+  ops[slot] = DispOp(ra, disp);
   SetIns(E, E.mn, ops);
   SetIns(code[d], "mov", code[d].ops);
   A.gone = true;
@@ -69,10 +66,9 @@ bool BaseIntoDisp(Code& code, size_t a, const std::map<std::string, size_t>& lin
 bool Splittable(const Code& code, size_t e, const std::map<std::string, size_t>& lines) {
   const CodeLine& E = code[e];
   if (!Plain(E) || E.mn != "mov" || E.ops.size() != 2 || E.ops[0] == E.ops[1] ||
-      E.ops[0].find('+') != std::string::npos || E.ops[1].find('+') != std::string::npos || !IsIndirect(E.ops[0]) ||
-      !IsIndirect(E.ops[1]))
+      E.ops[0].kind != kOpIndirect || E.ops[1].kind != kOpIndirect)
     return false;
-  const int b = RegOf(E.ops[1].substr(1, E.ops[1].size() - 2));
+  const int b = E.ops[1].reg;
   const size_t d = Before(code, e);
   if (b < 0 || d >= code.size() || !Plain(code[d]) || code[d].mn != "add" || code[d].ops.size() != 2 ||
       RegOf(code[d].ops[0]) != b || RegOf(code[d].ops[1]) < 0)
@@ -101,7 +97,7 @@ bool IndexDisp(Code& code) {
     for (size_t e = 0; e < code.size(); ++e)
       if (Splittable(code, e, lines)) after[e].push_back(code[e]);
     for (auto& [e, store] : after) {
-      const std::string rb = code[e].ops[1].substr(1, code[e].ops[1].size() - 2);
+      const Operand rb = RegOp(code[e].ops[1].reg);
       SetIns(store[0], "mov", {code[e].ops[0], rb});
       SetIns(code[e], "mov", {rb, code[e].ops[1]});
     }
@@ -150,7 +146,7 @@ bool IndexDisp(Code& code) {
       const CodeLine& l = code[e];
       const bool intoB = l.mn == "mov" && l.ops[0] == regB && !Mentions(l.ops[1], rb) && value == code.size();
       bool namesB = false;
-      for (const std::string& op : l.ops) namesB = namesB || Mentions(op, rb);
+      for (const Operand& op : l.ops) namesB = namesB || Mentions(op, rb);
       if (!intoB && namesB) break;
       if (intoB) value = e;
       e = NextReal(code, e + 1);
@@ -165,8 +161,8 @@ bool IndexDisp(Code& code) {
     if (!loadsIntoRa && !RegDeadOnPaths(code, e, ra, lines)) continue;
     if (!FlagsDead(code, e, true)) continue;
     disp = ((disp % 65536) + 65536) % 65536;
-    std::vector<std::string> ops = E.ops;
-    ops[slot] = "[R" + std::to_string(rb) + "+#" + std::to_string(disp) + "]";
+    std::vector<Operand> ops = E.ops;
+    ops[slot] = DispOp(rb, disp);
     if (swap) {
       ops[1] = A.ops[0];
       SetIns(code[value], "mov", {A.ops[0], code[value].ops[1]});

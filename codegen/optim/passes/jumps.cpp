@@ -19,7 +19,7 @@ bool Jumps(Code& code) {
       std::string t = l.text;
       if (l.changed) {
         t.clear();
-        for (const std::string& op : l.ops) t += op + " ";
+        for (const Operand& op : l.ops) t += op.text + " ";
       }
       for (size_t p = t.find('L'); p != std::string::npos; p = t.find('L', p + 1)) {
         size_t e = p + 1;
@@ -45,12 +45,12 @@ bool Jumps(Code& code) {
     for (int hops = 0; hops < 8; ++hops) {
       size_t j = landing(target);
       if (j >= code.size() || j == i || !IsUncondJump(code[j]) || code[j].frozen) break;
-      const std::string next = code[j].ops.back();
+      const std::string next = code[j].ops.back().text;
       if (next == target || at.find(next) == at.end()) break;
       --uses[target];
       ++uses[next];
       target = next;
-      l.ops.back() = target;
+      l.ops.back() = Operand(target);
       l.changed = true;
       any = true;
     }
@@ -66,10 +66,10 @@ bool Jumps(Code& code) {
       size_t j = NextReal(code, i + 1);
       if (j < code.size() && IsUncondJump(code[j]) && !code[j].frozen) {
         size_t k = NextReal(code, j + 1);
-        const std::string inv = InverseCondition(l.ops[0]);
+        const std::string inv = InverseCondition(l.ops[0].text);
         if (k < code.size() && code[k].kind == Label && code[k].label == target && !inv.empty()) {
           --uses[target];
-          l.ops = {inv, code[j].ops.back()};
+          l.ops = {Operand(inv), code[j].ops.back()};
           l.changed = true;
           code[j].gone = true;
           any = true;

@@ -14,7 +14,7 @@ namespace {
 bool Constant(const CodeLine& l, int& reg, bool& zero) {
   if (l.kind != Ins || l.gone || l.frozen || l.mn != "mov" || l.ops.size() != 2 || !IsImm(l.ops[1])) return false;
   reg = RegOf(l.ops[0]);
-  const std::string& v = l.ops[1];
+  const std::string& v = l.ops[1].text;
   zero = v == "#0" || v == "#00000h" || v == "#0h";
   return reg >= 0 && (zero || std::isdigit(static_cast<unsigned char>(v[1])) != 0);
 }
@@ -22,7 +22,7 @@ bool Constant(const CodeLine& l, int& reg, bool& zero) {
 // A conditional jump on Z alone: does it jump when Z is set by a zero?
 bool ZeroJump(const CodeLine& l, bool& onZero) {
   if (!IsCondJump(l) || l.mn != "jmp" || l.ops.size() != 2 || l.frozen) return false;
-  const std::string& cc = l.ops[0];
+  const std::string& cc = l.ops[0].text;
   onZero = cc == "EQ" || cc == "Z";
   return onZero || cc == "NE" || cc == "NZ";
 }
@@ -57,18 +57,18 @@ bool KnownTests(Code& code) {
       const size_t c = PastLabels(code, it->second);
       if (IsUncondJump(l) && prev < code.size() && Constant(code[prev], reg, zero) && c < code.size() &&
           ZeroJump(code[c], onZero) && !code[c].ops.empty()) {
-        const std::string& testTarget = code[c].ops.back();
+        const std::string& testTarget = code[c].ops.back().text;
         if (zero == onZero && at.count(testTarget)) {
-          l.ops.back() = testTarget;
+          l.ops.back() = Operand(testTarget);
           l.changed = any = true;
         } else if (zero != onZero) {
           size_t after = NextReal(code, c + 1);
           if (after < code.size() && code[after].kind == Label) {
-            l.ops.back() = code[after].label;
+            l.ops.back() = Operand(code[after].label);
           } else if (after < code.size() && !code[after].frozen) {
             auto n = newLabels.find(after);
             if (n == newLabels.end()) n = newLabels.emplace(after, LabelName(Facts.nextLabel++)).first;
-            l.ops.back() = n->second;
+            l.ops.back() = Operand(n->second);
           } else {
             prev = i;
             continue;
@@ -80,10 +80,10 @@ bool KnownTests(Code& code) {
         // test jumps and the target of the test reads neither the register
         // nor the flags, go there at once.
         const size_t t = PastLabels(code, c + 1);
-        auto tt = t < code.size() && ZeroJump(code[t], onZero) ? at.find(code[t].ops.back()) : at.end();
+        auto tt = t < code.size() && ZeroJump(code[t], onZero) ? at.find(code[t].ops.back().text) : at.end();
         if (tt != at.end() && zero == onZero && RegDead(code, tt->second, reg) &&
             FlagsDead(code, tt->second, false)) {
-          l.ops.back() = tt->first;
+          l.ops.back() = Operand(tt->first);
           l.changed = any = true;
         }
       }

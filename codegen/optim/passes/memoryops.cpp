@@ -15,9 +15,9 @@ bool MemoryOps(Code& code) {
     CodeLine& A = code[i];
     if (A.gone || A.kind != Ins || A.frozen || A.mn != "mov" || A.ops.size() != 2) continue;
     const int rt = RegOf(A.ops[0]);
-    const std::string x = A.ops[1];  // a copy: A is rewritten below
+    const Operand x = A.ops[1];  // a copy: A is rewritten below
     // A word with an address or an SFR's name (the chip's mem operand).
-    if (rt < 0 || RegOf(x) >= 0 || IsImm(x) || x.find('[') != std::string::npos || x == "CP" || x == "SP" ||
+    if (rt < 0 || RegOf(x) >= 0 || IsImm(x) || IsPointer(x) || x == "CP" || x == "SP" ||
         x == "PSW" || x == "MDL" || x == "MDH")
       continue;
     const size_t j = NextReal(code, i + 1);
@@ -31,7 +31,7 @@ bool MemoryOps(Code& code) {
       continue;
     if (C.kind != Ins || C.frozen || C.mn != "mov" || C.ops.size() != 2 || C.ops[0] != x || C.ops[1] != A.ops[0])
       continue;
-    const std::string y = B.ops[1];
+    const Operand y = B.ops[1];
     const int ry = RegOf(y);
     if ((ry < 0 && !IsImm(y)) || ry == rt || !RegDeadOnPaths(code, k, rt, at)) continue;
     if (ry >= 0) {

@@ -12,7 +12,7 @@ namespace {
 bool Is(const CodeLine& l, std::string_view mn, std::string_view ops) {
   if (l.kind != Ins || l.frozen || l.gone || l.mn != mn) return false;
   std::string joined;
-  for (size_t k = 0; k < l.ops.size(); ++k) joined += (k ? ", " : "") + l.ops[k];
+  for (size_t k = 0; k < l.ops.size(); ++k) joined += (k ? ", " : "") + l.ops[k].text;
   return joined == ops;
 }
 

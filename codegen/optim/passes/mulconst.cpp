@@ -18,17 +18,17 @@ namespace RUKG {
 
 namespace {
 
-bool Md(const std::string& op) { return op == "MDL" || op == "MDH"; }
+bool Md(std::string_view op) { return op == "MDL" || op == "MDH"; }
 
 bool WritesMd(const CodeLine& l) {
-  return IsMulDiv(l.mn) || (l.mn == "mov" && l.ops.size() == 2 && Md(l.ops[0]));
+  return IsMulDiv(l.mn) || (l.mn == "mov" && l.ops.size() == 2 && Md(l.ops[0].text));
 }
 
 // Divisions read MDL; any operand MDL or MDH but a move's destination is read.
 bool ReadsMd(const CodeLine& l) {
   if (l.mn.rfind("div", 0) == 0) return true;
   for (size_t k = 0; k < l.ops.size(); ++k)
-    if ((k > 0 || l.mn != "mov") && Md(l.ops[k])) return true;
+    if ((k > 0 || l.mn != "mov") && Md(l.ops[k].text)) return true;
   return false;
 }
 
@@ -61,23 +61,29 @@ bool ReadsFollowWrites(const Code& code) {
 
 // The lines for Ra := Ra * k with Rc as the scratch register; empty when
 // neither form is short enough.
-std::vector<std::vector<std::string>> Lines(long k, const std::string& ra, const std::string& rc) {
+// A line of the rewrite: the mnemonic and two operands.
+struct Step {
+  std::string mn;
+  Operand to, from;
+};
+
+std::vector<Step> Lines(long k, const Operand& ra, const Operand& rc) {
   std::vector<int> ones;  // bit numbers of the 1 bits, highest first
   for (int b = 15; b >= 0; --b)
     if (k & (1L << b)) ones.push_back(b);
   if (ones.size() < 2) return {};
-  auto shl = [&](std::vector<std::vector<std::string>>& out, int n) {
-    if (n > 0) out.push_back({"shl", ra, "#" + std::to_string(n)});
+  auto shl = [&](std::vector<Step>& out, int n) {
+    if (n > 0) out.push_back({"shl", ra, Operand("#" + std::to_string(n))});
   };
   // Horner: a shift by the gap to each further 1 bit, then an add.
-  std::vector<std::vector<std::string>> add = {{"mov", rc, ra}};
+  std::vector<Step> add = {{"mov", rc, ra}};
   for (size_t n = 1; n < ones.size(); ++n) {
     shl(add, ones[n - 1] - ones[n]);
     add.push_back({"add", ra, rc});
   }
   shl(add, ones.back());
   // One run of 1 bits, from bit a - 1 down to bit b: (x << (a - b) - x) << b.
-  std::vector<std::vector<std::string>> sub;
+  std::vector<Step> sub;
   const int a = ones.front() + 1, b = ones.back();
   if (static_cast<int>(ones.size()) == a - b && a < 16) {
     sub = {{"mov", rc, ra}};
@@ -85,9 +91,9 @@ std::vector<std::vector<std::string>> Lines(long k, const std::string& ra, const
     sub.push_back({"sub", ra, rc});
     shl(sub, b);
   }
-  std::vector<std::vector<std::string>> best = !sub.empty() && sub.size() < add.size() ? sub : add;
+  std::vector<Step> best = !sub.empty() && sub.size() < add.size() ? sub : add;
   // mov #k, mulu and the fetch: 10 bytes and 14 states; each line here 2 and 2.
-  return best.size() <= 5 ? best : std::vector<std::vector<std::string>>{};
+  return best.size() <= 5 ? best : std::vector<Step>{};
 }
 
 }  // namespace
@@ -109,9 +115,9 @@ bool MulConst(Code& code) {
     if (r >= code.size()) continue;
     CodeLine& Q = code[q];
     CodeLine& R = code[r];
-    const std::string rc = P.ops[0];
+    const Operand rc = P.ops[0];
     if (Q.kind != Ins || Q.frozen || Q.mn != "mulu" || Q.ops.size() != 2 || Q.ops[1] != rc) continue;
-    const std::string ra = Q.ops[0];
+    const Operand ra = Q.ops[0];
     if (RegOf(ra) < 0 || ra == rc) continue;
     if (R.kind != Ins || R.frozen || R.mn != "mov" || R.ops.size() != 2 || R.ops[0] != ra || R.ops[1] != "MDL")
       continue;
@@ -120,13 +126,13 @@ bool MulConst(Code& code) {
     if (!RegDeadOnPaths(code, r, RegOf(rc), at) || !FlagsZeroOnly(code, r, at)) continue;
     const auto lines = Lines(k, ra, rc);
     if (lines.empty()) continue;
-    SetIns(P, lines[0][0], {lines[0][1], lines[0][2]});
-    SetIns(Q, lines[1][0], {lines[1][1], lines[1][2]});
-    SetIns(R, lines[2][0], {lines[2][1], lines[2][2]});
+    SetIns(P, lines[0].mn, {lines[0].to, lines[0].from});
+    SetIns(Q, lines[1].mn, {lines[1].to, lines[1].from});
+    SetIns(R, lines[2].mn, {lines[2].to, lines[2].from});
     for (size_t n = 3; n < lines.size(); ++n) {
       CodeLine extra;
       extra.kind = Ins;
-      SetIns(extra, lines[n][0], {lines[n][1], lines[n][2]});
+      SetIns(extra, lines[n].mn, {lines[n].to, lines[n].from});
       after[r].push_back(extra);
     }
     any = true;

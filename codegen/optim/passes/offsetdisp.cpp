@@ -33,16 +33,16 @@ bool ScaledOffset(Code& code, size_t a, const std::map<std::string, size_t>& lin
       code[e].ops.size() != 2)
     return false;
   CodeLine& E = code[e];
-  const std::string at = "[R" + std::to_string(rz) + "+#";
-  const int slot = E.ops[0].rfind(at, 0) == 0 ? 0 : E.ops[1].rfind(at, 0) == 0 ? 1 : -1;
+  auto through = [&](const Operand& op) { return op.kind == kOpDisp && op.reg == rz; };
+  const int slot = through(E.ops[0]) ? 0 : through(E.ops[1]) ? 1 : -1;
   if (slot < 0 || Mentions(E.ops[1 - slot], rz) || !RegDeadOnPaths(code, b, rx, lines) ||
       !RegDeadOnPaths(code, e, rz, lines))
     return false;
   long d = 0;
-  if (!ImmNumber("#" + E.ops[slot].substr(at.size(), E.ops[slot].size() - at.size() - 1), d)) return false;
+  if (!DispNumber(E.ops[slot], d)) return false;
   d += (A.mn == "add" ? c : -c) << s;
-  std::vector<std::string> ops = E.ops;
-  ops[slot] = at + std::to_string(((d % 65536) + 65536) % 65536) + "]";
+  std::vector<Operand> ops = E.ops;
+  ops[slot] = DispOp(rz, ((d % 65536) + 65536) % 65536);
   SetIns(E, E.mn, ops);
   A.gone = true;
   return true;
@@ -71,8 +71,8 @@ bool OffsetDisp(Code& code) {
     const bool loadsIntoRa = slot == 1 && RegOf(E.ops[0]) == ra;
     if ((!loadsIntoRa && !RegDeadOnPaths(code, e, ra, lines)) || !FlagsDead(code, e, true)) continue;
     const long disp = (((A.mn == "add" ? c : -c) % 65536) + 65536) % 65536;
-    std::vector<std::string> ops = E.ops;
-    ops[slot] = "[R" + std::to_string(ra) + "+#" + std::to_string(disp) + "]";
+    std::vector<Operand> ops = E.ops;
+    ops[slot] = DispOp(ra, disp);
     SetIns(E, "mov", ops);
     A.gone = true;
     any = true;

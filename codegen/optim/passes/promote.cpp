@@ -30,7 +30,7 @@ namespace {
 // last label, and Rx unchanged from there to the jump back: the store can
 // wait until the loop is left (the loop has no other way out). Its line,
 // or code.size().
-size_t SinkableStore(const Code& code, const Loop& loop, const std::string& word,
+size_t SinkableStore(const Code& code, const Loop& loop, const Operand& word,
                      const std::map<std::string, size_t>& at) {
   if (!loop.exit.empty()) return code.size();
   size_t c = code.size();
@@ -38,8 +38,8 @@ size_t SinkableStore(const Code& code, const Loop& loop, const std::string& word
   for (size_t i = loop.head; i <= loop.back; ++i) {
     const CodeLine& l = code[i];
     if (l.gone || l.kind != Ins) continue;
-    for (const std::string& op : l.ops)
-      if (op.find(word) != std::string::npos) {
+    for (const Operand& op : l.ops)
+      if (op.text.find(word.text) != std::string::npos) {
         c = i;
         ++mentions;
       }
@@ -52,34 +52,38 @@ size_t SinkableStore(const Code& code, const Loop& loop, const std::string& word
     const CodeLine& l = code[i];
     if (l.gone || l.kind == Note) continue;
     if (l.kind != Ins) return code.size();
-    for (const std::string& op : l.ops)
-      if (Mentions(op, rx) && (op.find("+]") != std::string::npos || op.find("[-") != std::string::npos))
+    for (const Operand& op : l.ops)
+      if (Mentions(op, rx) && Moves(op))
         return code.size();
-    if (l.mn != "cmp" && !l.ops.empty() && l.ops[0][0] != '[' && Mentions(l.ops[0], rx)) return code.size();
+    if (l.mn != "cmp" && !l.ops.empty() && !IsPointer(l.ops[0]) && Mentions(l.ops[0], rx)) return code.size();
   }
   return c;
 }
 
 // The words of the loop worth a register (or a store behind it), the most
 // used first.
-std::vector<std::string> Candidates(const Code& code, const Loop& loop, const Proc& p,
+std::vector<Operand> Candidates(const Code& code, const Loop& loop, const Proc& p,
                                     const std::map<std::string, size_t>& at) {
-  std::map<std::string, int> count;
+  std::map<std::string, std::pair<int, Operand>> count;  // text -> mentions, the operand
   for (size_t i = loop.head; i <= loop.back; ++i) {
     const CodeLine& l = code[i];
     if (l.gone || l.kind != Ins) continue;
-    for (const std::string& op : l.ops)
-      if (ModuleWord(op) || FrameSlot(op) >= 0) ++count[op];
+    for (const Operand& op : l.ops)
+      if (ModuleWord(op) || FrameSlot(op) >= 0) {
+        auto c = count.try_emplace(op.text, 0, op).first;
+        ++c->second.first;
+      }
   }
   const std::vector<Span> spans = PointerSpans(code, loop.head, loop.back);
-  std::vector<std::pair<int, std::string>> ranked;
-  for (const auto& [word, n] : count) {
-    const bool frame = FrameSlot(word) >= 0;
+  std::vector<std::pair<int, std::string>> ranked;  // -mentions, the text
+  for (const auto& [word, mentions] : count) {
+    const auto& [n, w] = mentions;
+    const bool frame = FrameSlot(w) >= 0;
     // A frame slot costs two states more than a register each time; a
     // module variable only when the register saves a move.
-    if (n < (frame ? 1 : 2) && SinkableStore(code, loop, word, at) >= code.size()) continue;
+    if (n < (frame ? 1 : 2) && SinkableStore(code, loop, w, at) >= code.size()) continue;
     if (frame ? !p.privFrame : Facts.asyncMemory) continue;
-    const long addr = frame ? 0 : std::strtol(word.c_str(), nullptr, 16);
+    const long addr = frame ? 0 : w.value;
     if (!frame) {
       bool reached = false;
       for (const Span& s : spans) reached = reached || (s.lo <= addr + 1 && addr <= s.hi);
@@ -91,35 +95,35 @@ std::vector<std::string> Candidates(const Code& code, const Loop& loop, const Pr
     for (size_t i = loop.head; i <= loop.back && clean; ++i) {
       const CodeLine& l = code[i];
       if (l.gone || l.kind != Ins) continue;
-      for (const std::string& op : l.ops) {
+      for (const Operand& op : l.ops) {
         if (op == word) {
           clean = clean && !ByteOp(l.mn) && l.mn.rfind("j", 0) != 0 && l.mn != "bset" && l.mn != "bclr";
-        } else if (op.find(word) != std::string::npos) {
+        } else if (op.text.find(word) != std::string::npos) {
           clean = false;
         } else if (frame && FrameSlot(op) >= 0) {
-          clean = clean && std::labs(FrameSlot(op) - FrameSlot(word)) >= 2;
+          clean = clean && std::labs(FrameSlot(op) - FrameSlot(w)) >= 2;
         } else if (!frame && IsAbsolute(op)) {
-          clean = clean && std::labs(std::strtol(op.c_str(), nullptr, 16) - addr) >= 2;
+          clean = clean && std::labs(op.value - addr) >= 2;
         }
       }
     }
     if (clean) ranked.push_back({-n, word});
   }
   std::sort(ranked.begin(), ranked.end());
-  std::vector<std::string> words;
-  for (const auto& r : ranked) words.push_back(r.second);
+  std::vector<Operand> words;
+  for (const auto& r : ranked) words.push_back(count.at(r.second).second);
   return words;
 }
 
 // -db1: a note on where the variable at word is from here on.
-CodeLine WhereNote(const std::string& what, const std::string& word, const std::string& reg = "") {
+CodeLine WhereNote(const std::string& what, const Operand& word, const Operand& reg = Operand()) {
   CodeLine l;
   l.kind = Note;
-  l.text = ";@" + what + " " + word + (reg.empty() ? "" : " " + reg);
+  l.text = ";@" + what + " " + word.text + (reg.text.empty() ? "" : " " + reg.text);
   return l;
 }
 
-bool Writes(const CodeLine& l, const std::string& word) {
+bool Writes(const CodeLine& l, const Operand& word) {
   return !l.ops.empty() && l.ops[0] == word && l.mn != "cmp";
 }
 
@@ -137,9 +141,9 @@ bool Promote(Code& code) {
       // The loads in front of the head and the stores behind the loop change
       // Z, N and E: no path may read them there.
       if (!FlagsUnread(code, loop.head - 1, at) || !FlagsUnread(code, loop.back, at)) continue;
-      std::vector<std::string> words = Candidates(code, loop, p, at);
+      std::vector<Operand> words = Candidates(code, loop, p, at);
       std::string exitLabel;  // the stores' label, once a jump needs it
-      for (const std::string& word : words) {
+      for (const Operand& word : words) {
         const size_t c = SinkableStore(code, loop, word, at);
         if (c < code.size()) {
           // No register needed: the value is still in the stored one.
@@ -156,15 +160,15 @@ bool Promote(Code& code) {
         if (reg < 0) break;
         p.used.insert(reg);
         any = true;
-        const std::string rp = "R" + std::to_string(reg);
+        const Operand rp = RegOp(reg);
         bool written = false;
         for (size_t i = loop.head; i <= loop.back; ++i) {
           CodeLine& l = code[i];
           if (l.gone || l.kind != Ins) continue;
           written = written || Writes(l, word);
-          std::vector<std::string> ops = l.ops;
+          std::vector<Operand> ops = l.ops;
           bool hit = false;
-          for (std::string& op : ops)
+          for (Operand& op : ops)
             if (op == word) {
               op = rp;
               hit = true;
@@ -183,8 +187,8 @@ bool Promote(Code& code) {
           stores[loop.back].push_back(label);
           for (size_t i = loop.head; i <= loop.back; ++i)
             if (!code[i].gone && code[i].kind == Ins && JumpTarget(code[i]) == loop.exit) {
-              std::vector<std::string> ops = code[i].ops;
-              ops.back() = exitLabel;
+              std::vector<Operand> ops = code[i].ops;
+              ops.back() = Operand(exitLabel);
               SetIns(code[i], code[i].mn, ops);
             }
         }

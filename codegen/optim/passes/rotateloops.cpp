@@ -22,7 +22,7 @@ bool RotateLoops(Code& code) {
   for (size_t b = 0; b < code.size(); ++b) {
     CodeLine& back = code[b];
     if (back.gone || !IsUncondJump(back) || back.frozen || back.ops.empty()) continue;
-    auto head = at.find(back.ops.back());
+    auto head = at.find(back.ops.back().text);
     if (head == at.end() || head->second >= b || !OwnLabel(head->first)) continue;
     // The test: a few plain instructions, then the conditional exit.
     std::vector<size_t> test;
@@ -35,8 +35,8 @@ bool RotateLoops(Code& code) {
     if (j >= b || test.empty() || !IsCondJump(code[j]) || code[j].mn != "jmp" || code[j].ops.size() != 2 ||
         code[j].frozen)
       continue;
-    const std::string exitLabel = code[j].ops[1];
-    const std::string inv = InverseCondition(code[j].ops[0]);
+    const std::string exitLabel = code[j].ops[1].text;
+    const std::string inv = InverseCondition(code[j].ops[0].text);
     if (inv.empty()) continue;
     // The loop's exit must follow the jump back.
     bool exitFollows = false;
@@ -64,7 +64,7 @@ bool RotateLoops(Code& code) {
       copy.push_back(std::move(c));
     }
     CodeLine jump = code[j];
-    SetIns(jump, "jmp", {inv, bodyLabel});
+    SetIns(jump, "jmp", {Operand(inv), Operand(bodyLabel)});
     jump.tail.clear();
     copy.push_back(std::move(jump));
     back.gone = true;

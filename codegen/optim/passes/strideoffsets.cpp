@@ -18,10 +18,7 @@ namespace RUKG {
 namespace {
 
 // The base of [Rn] or [Rn+#d]; -1 for anything else.
-int BaseOf(const std::string& op) {
-  if (!IsIndirect(op)) return -1;
-  return RegOf(op.substr(1, op.find_first_of("+]") - 1));
-}
+int BaseOf(const Operand& op) { return IsIndirect(op) ? op.reg : -1; }
 
 // The shift count of shl Rt, #s (1 to 3); 0 when line l is not one.
 int ShiftOf(const CodeLine& l, int rt) {
@@ -43,9 +40,9 @@ struct Offset {
 bool WritesReg(const CodeLine& l, int r) {
   if (l.kind == Label) return false;
   if (l.kind != Ins || l.mn == "call" || l.mn == "calla" || l.mn == "callr") return true;
-  for (const std::string& op : l.ops)
-    if (Mentions(op, r) && (op.find("+]") != std::string::npos || op.find("[-") != std::string::npos)) return true;
-  return !l.ops.empty() && l.mn != "cmp" && l.mn != "cmpb" && JumpTarget(l).empty() && l.ops[0][0] != '[' &&
+  for (const Operand& op : l.ops)
+    if (Mentions(op, r) && Moves(op)) return true;
+  return !l.ops.empty() && l.mn != "cmp" && l.mn != "cmpb" && JumpTarget(l).empty() && !IsPointer(l.ops[0]) &&
          Mentions(l.ops[0], r);
 }
 
@@ -97,7 +94,7 @@ std::vector<Offset> Offsets(const Code& code, const Loop& loop, int ri, const st
     for (int n = 0; n < 8 && o.use < loop.back; ++n, o.use = NextReal(code, o.use + 1)) {
       const CodeLine& v = code[o.use];
       bool named = false;
-      for (const std::string& op : v.ops) named = named || Mentions(op, rt);
+      for (const Operand& op : v.ops) named = named || Mentions(op, rt);
       if (named || v.kind != Ins || !JumpTarget(v).empty() || v.ops.empty() || Mentions(v.ops[0], ri) ||
           !In(v.mn, {"mov", "add", "sub", "and", "or", "xor", "shl", "shr", "neg", "cpl"}))
         break;
@@ -106,7 +103,7 @@ std::vector<Offset> Offsets(const Code& code, const Loop& loop, int ri, const st
     const CodeLine& u = code[o.use];
     if (u.kind != Ins || !In(u.mn, {"mov", "movb", "movbz", "movbs"}) || u.ops.size() != 2) continue;
     int through = 0, named = 0;
-    for (const std::string& op : u.ops) {
+    for (const Operand& op : u.ops) {
       if (BaseOf(op) == rt) ++through;
       if (Mentions(op, rt)) ++named;
     }
@@ -132,7 +129,7 @@ bool Straight(const Code& code, const Loop& loop, size_t line) {
 // value it reaches wraps round when shifted: then the offset compares
 // with the limit shifted as the index does with the limit, and shifted
 // back is the index.
-bool TestOnOffset(Code& code, const Loop& loop, size_t k, int ri, long c, int shift, const std::string& rp,
+bool TestOnOffset(Code& code, const Loop& loop, size_t k, int ri, long c, int shift, const Operand& rp,
                   const std::map<std::string, size_t>& at, std::map<size_t, std::vector<CodeLine>>& after) {
   if (!loop.exit.empty() || !AllFlagsUnread(code, k, at)) return false;
   const CodeLine& jump = code[loop.back];
@@ -141,7 +138,7 @@ bool TestOnOffset(Code& code, const Loop& loop, size_t k, int ri, long c, int sh
   while (t > loop.head && (code[t].gone || code[t].kind == Note));
   CodeLine& test = code[t];
   long limit = 0, lo = 0, hi = 0;
-  if (jump.ops.size() != 2 || !In(jump.ops[0], {"ULE", "ULT", "UGT", "UGE", "EQ", "NE", "Z", "NZ"}) ||
+  if (jump.ops.size() != 2 || !In(jump.ops[0].text, {"ULE", "ULT", "UGT", "UGE", "EQ", "NE", "Z", "NZ"}) ||
       test.kind != Ins || test.mn != "cmp" || test.ops.size() != 2 || RegOf(test.ops[0]) != ri ||
       !ImmNumber(test.ops[1], limit) || !HeadRange(code, loop.head, loop.back, ri, lo, hi))
     return false;
@@ -156,19 +153,19 @@ bool TestOnOffset(Code& code, const Loop& loop, size_t k, int ri, long c, int sh
       copies.push_back(i);
       continue;
     }
-    for (const std::string& op : l.ops)
+    for (const Operand& op : l.ops)
       if (Mentions(op, ri)) return false;
   }
   if (!RegDeadOnPaths(code, loop.back, ri, at)) {
     if (!AllFlagsUnread(code, loop.back, at)) return false;
-    const std::string reg = "R" + std::to_string(ri);
+    const Operand reg = RegOp(ri);
     after[loop.back].push_back(Move(reg, rp));
-    after[loop.back].push_back(Move(reg, "#" + std::to_string(shift)));
-    SetIns(after[loop.back].back(), "shr", {reg, "#" + std::to_string(shift)});
+    after[loop.back].push_back(Move(reg, ImmOp(shift)));
+    SetIns(after[loop.back].back(), "shr", {reg, ImmOp(shift)});
   }
   code[k].gone = true;
   for (size_t i : copies) code[i].gone = true;
-  SetIns(test, "cmp", {rp, "#" + std::to_string(limit << shift)});
+  SetIns(test, "cmp", {rp, ImmOp(limit << shift)});
   return true;
 }
 
@@ -244,7 +241,7 @@ bool KnownOffsets(Code& code) {
       for (size_t m = loop.head; m < loop.back; ++m) {
         const size_t sh = ShiftedCopy(code, m, ri, s);
         if (sh >= code.size() || RegOf(code[m].ops[0]) == rp || !AllFlagsUnread(code, sh, at)) continue;
-        SetIns(code[m], "mov", {code[m].ops[0], "R" + std::to_string(rp)});
+        SetIns(code[m], "mov", {code[m].ops[0], RegOp(rp)});
         code[sh].gone = true;
         any = true;
       }
@@ -291,16 +288,16 @@ bool StrideOffsets(Code& code) {
           if (!p.used.count(r)) fresh.push_back(r);
         if (fresh.size() < (rv >= 0 ? 2u : 1u)) continue;
         for (int r : fresh) p.used.insert(r);
-        const std::string rp = "R" + std::to_string(fresh[0]);
-        const std::string sh = "#" + std::to_string(shift);
+        const Operand rp = RegOp(fresh[0]);
+        const Operand sh = ImmOp(shift);
         std::vector<CodeLine>& front = after[loop.head - 1];
-        front.push_back(Move(rp, "R" + std::to_string(ri)));
+        front.push_back(Move(rp, RegOp(ri)));
         front.push_back(Move(rp, sh));
         SetIns(front.back(), "shl", {rp, sh});
-        CodeLine by = Move(rp, "#" + std::to_string((c << shift) & 0xFFFF));
+        CodeLine by = Move(rp, ImmOp((c << shift) & 0xFFFF));
         if (rv >= 0) {
-          const std::string rq = "R" + std::to_string(fresh[1]);
-          front.push_back(Move(rq, "R" + std::to_string(rv)));
+          const Operand rq = RegOp(fresh[1]);
+          front.push_back(Move(rq, RegOp(rv)));
           front.push_back(Move(rq, sh));
           SetIns(front.back(), "shl", {rq, sh});
           by = Move(rp, rq);
@@ -312,9 +309,9 @@ bool StrideOffsets(Code& code) {
           if (o.mov < code.size()) code[o.mov].gone = true;
           code[o.shl].gone = true;
           CodeLine& u = code[o.use];
-          std::vector<std::string> ops = u.ops;
-          for (std::string& op : ops)
-            if (BaseOf(op) >= 0) op = "[" + rp + op.substr(op.find_first_of("+]"));
+          std::vector<Operand> ops = u.ops;
+          for (Operand& op : ops)
+            if (BaseOf(op) >= 0) op = WithRegister(op, RegOf(rp));
           SetIns(u, u.mn, ops);
         }
         long most = c;  // the largest step

@@ -20,13 +20,13 @@ namespace RUKG {
 namespace {
 
 struct Known {
-  std::array<std::string, 16> holds;  // "" unknown, "#n" a constant, else a memory word
+  std::array<Operand, 16> holds;  // empty: unknown; an immediate: a constant; else a memory word
   std::array<int, 16> same;           // registers with one number hold one value; -1 alone
   bool top = true;                    // no path seen yet
 };
 
 void Forget(Known& k) {
-  k.holds.fill("");
+  k.holds.fill(Operand());
   k.same.fill(-1);
   k.top = false;
 }
@@ -34,7 +34,7 @@ void Forget(Known& k) {
 // Register r gets a new value: it and every word addressed through it are unknown.
 void Written(Known& k, int r) {
   for (int n = 0; n < 16; ++n)
-    if (n == r || (!k.holds[n].empty() && Mentions(k.holds[n], r))) k.holds[n].clear();
+    if (n == r || (!k.holds[n].text.empty() && Mentions(k.holds[n], r))) k.holds[n] = Operand();
   k.same[r] = -1;
 }
 
@@ -62,25 +62,21 @@ int Partner(const Known& k, int r) {
 // forms every register can take: a move's source or pointer, a compare's
 // register, the second register of arithmetic.
 bool ReadPartners(CodeLine& l, const Known& k) {
-  std::vector<std::string> ops = l.ops;
-  auto swap = [&](std::string& op) {
+  std::vector<Operand> ops = l.ops;
+  auto swap = [&](Operand& op) {
     const int r = RegOf(op);
-    if (r >= 0 && Partner(k, r) != r) op = "R" + std::to_string(Partner(k, r));
+    if (r >= 0 && Partner(k, r) != r) op = RegOp(Partner(k, r));
   };
-  auto swapBase = [&](std::string& op) {
-    if (!IsIndirect(op)) return;
-    const size_t end = op.find_first_of("+]");
-    std::string base = op.substr(1, end - 1);
-    swap(base);
-    op = "[" + base + op.substr(end);
+  auto swapBase = [&](Operand& op) {
+    if (IsIndirect(op) && Partner(k, op.reg) != op.reg) op = WithRegister(op, Partner(k, op.reg));
   };
   if (ops.size() != 2) return false;
   const int rd = RegOf(ops[0]);
   if (l.mn == "mov" || l.mn == "movb" || l.mn == "movbz" || l.mn == "movbs") {
-    if (IsIndirect(ops[0]) && (RegOf(ops[1]) >= 0 || ops[1].rfind("RL", 0) == 0 || ops[1].rfind("RH", 0) == 0)) {
+    if (IsIndirect(ops[0]) && (RegOf(ops[1]) >= 0 || ops[1].kind == kOpByteReg)) {
       swapBase(ops[0]);
       if (l.mn == "mov") swap(ops[1]);
-    } else if (rd >= 0 || ops[0].rfind("RL", 0) == 0 || ops[0].rfind("RH", 0) == 0) {
+    } else if (rd >= 0 || ops[0].kind == kOpByteReg) {
       swapBase(ops[1]);
       if (l.mn == "mov" && rd >= 0) swap(ops[1]);
     } else if (l.mn == "mov" && IsAbsolute(ops[0])) {
@@ -98,40 +94,36 @@ bool ReadPartners(CodeLine& l, const Known& k) {
   return true;
 }
 
-bool IsMemory(const std::string& s) { return !s.empty() && s[0] != '#'; }
+bool IsMemory(const Operand& s) { return !s.text.empty() && s.kind != kOpImm; }
 
-// The base register and displacement of an indirect operand.
-int Base(const std::string& op) { return RegOf(op.substr(1, op.find_first_of("+]") - 1)); }
-long Disp(const std::string& op) {
-  size_t p = op.find("+#");
-  return p == std::string::npos ? 0 : std::strtol(op.c_str() + p + 2, nullptr, 10);
-}
+// The displacement of an indirect operand.
+long Disp(const Operand& op) { return op.kind == kOpDisp ? op.value : 0; }
 
-long Address(const std::string& op) { return std::strtol(op.c_str(), nullptr, 16); }
+// A displacement written in hexadecimal (an address).
+bool HexDisp(const Operand& op) { return op.text.find('h') != std::string::npos; }
 
 // The word op is written: what may be that word is unknown. frame: R0 is
 // the frame pointer, so that [R0+#d] is no module variable.
-void Stored(Known& k, const std::string& op, bool frame) {
+void Stored(Known& k, const Operand& op, bool frame) {
   for (auto& h : k.holds) {
     if (!IsMemory(h)) continue;
     if (IsAbsolute(op)) {
       // A module variable; the frame (R0) lies elsewhere.
-      const bool pointer = IsIndirect(h) && (Base(h) != 0 || !frame);
-      if ((IsAbsolute(h) && std::labs(Address(h) - Address(op)) < 2) || pointer) h.clear();
-    } else if (IsIndirect(op) && IsIndirect(h) && Base(h) == Base(op) && h != op &&
-               h.find('h') == std::string::npos && op.find('h') == std::string::npos) {
+      const bool pointer = IsIndirect(h) && (h.reg != 0 || !frame);
+      if ((IsAbsolute(h) && std::labs(h.value - op.value) < 2) || pointer) h = Operand();
+    } else if (IsIndirect(op) && IsIndirect(h) && h.reg == op.reg && h != op && !HexDisp(h) && !HexDisp(op)) {
       // The same base register, another word.
       if (Disp(h) - Disp(op) >= 2 || Disp(op) - Disp(h) >= 2) continue;
-      h.clear();
+      h = Operand();
     } else {
-      h.clear();
+      h = Operand();
     }
   }
 }
 
 // A word the tracker may take a register to hold.
-bool Trackable(const std::string& op, bool frame) {
-  if (frame && IsIndirect(op) && Base(op) == 0) return true;  // a frame slot
+bool Trackable(const Operand& op, bool frame) {
+  if (frame && IsIndirect(op) && op.reg == 0) return true;  // a frame slot
   return !Facts.asyncMemory && (IsAbsolute(op) || IsIndirect(op));
 }
 
@@ -146,26 +138,26 @@ void Effect(Known& k, const CodeLine& l, bool frame) {
   const std::string& mn = l.mn;
   if (LeavesOperands(mn)) return;
   if (Has(mn, {"ret", "reti"})) return;
-  const std::string dst = l.ops.empty() ? "" : l.ops[0];
-  if (dst == "CP" || dst == "SP" || dst.rfind("DPP", 0) == 0) {
+  const Operand dst = l.ops.empty() ? Operand() : l.ops[0];
+  if (dst == "CP" || dst == "SP" || dst.text.rfind("DPP", 0) == 0) {
     Forget(k);
     return;
   }
   if (WritesFirst(mn)) {
-    for (const std::string& op : l.ops)
-      if (op.find("+]") != std::string::npos || op.find("[-") != std::string::npos) {
+    for (const Operand& op : l.ops)
+      if (Moves(op)) {
         Forget(k);  // a pointer moved by the access itself
         return;
       }
     for (int r = 0; r < 16; ++r)
-      if (!dst.empty() && dst[0] != '[' && Mentions(dst, r)) Written(k, r);
-    if (!dst.empty() && (dst[0] == '[' || IsAbsolute(dst))) Stored(k, dst, frame);
+      if (!IsPointer(dst) && Mentions(dst, r)) Written(k, r);
+    if (IsPointer(dst) || IsAbsolute(dst)) Stored(k, dst, frame);
     return;
   }
   if (Has(mn, {"bset", "bclr"})) {
     for (int r = 0; r < 16; ++r)
       if (Mentions(dst, r)) Written(k, r);
-    if (!dst.empty() && std::isdigit(static_cast<unsigned char>(dst[0]))) Forget(k);
+    if (!dst.text.empty() && std::isdigit(static_cast<unsigned char>(dst.text[0]))) Forget(k);
     return;
   }
   Forget(k);  // call, idle, page overrides, anything else
@@ -179,15 +171,14 @@ bool OnPartner(Code& code, size_t i, const Known& k) {
   if (!In(l.mn, {"add", "sub", "and", "or", "xor", "shl", "shr"}) || l.ops.size() != 2) return false;
   const int rd = RegOf(l.ops[0]);
   const size_t j = NextReal(code, i + 1);
-  if (rd < 0 || j >= code.size() || l.ops[1].find("+]") != std::string::npos ||
-      l.ops[1].find("[-") != std::string::npos)
+  if (rd < 0 || j >= code.size() || Moves(l.ops[1]))
     return false;
   CodeLine& m = code[j];
   if (m.kind != Ins || m.frozen || m.mn != "mov" || m.ops.size() != 2 || RegOf(m.ops[1]) != rd) return false;
   const int p = RegOf(m.ops[0]);
   if (p < 0 || p == rd || Partner(k, rd) != p) return false;
   SetIns(l, l.mn, {m.ops[0], l.ops[1]});
-  SetIns(m, "mov", {"R" + std::to_string(rd), m.ops[0]});
+  SetIns(m, "mov", {RegOp(rd), m.ops[0]});
   return true;
 }
 
@@ -196,8 +187,8 @@ bool OnPartner(Code& code, size_t i, const Known& k) {
 bool Step(Code& code, size_t i, Known& k, bool rewrite, bool frame) {
   CodeLine& l = code[i];
   if (l.mn == "mov" && l.ops.size() == 2) {
-    const std::string d = l.ops[0];
-    const std::string s = l.ops[1];
+    const Operand d = l.ops[0];
+    const Operand s = l.ops[1];
     const int rd = RegOf(d), rs = RegOf(s);
     if (rd >= 0 && (IsImm(s) || Trackable(s, frame))) {
       if (rewrite && k.holds[rd] == s && FlagsDead(code, i, false)) {
@@ -211,7 +202,7 @@ bool Step(Code& code, size_t i, Known& k, bool rewrite, bool frame) {
         if (r != rd && k.holds[r] == s) other = r;
       bool changed = false;
       if (rewrite && other >= 0) {
-        SetIns(l, "mov", {d, "R" + std::to_string(other)});
+        SetIns(l, "mov", {d, RegOp(other)});
         changed = true;
       }
       Written(k, rd);
@@ -223,7 +214,7 @@ bool Step(Code& code, size_t i, Known& k, bool rewrite, bool frame) {
         l.gone = true;
         return true;
       }
-      std::string h = k.holds[rs];
+      Operand h = k.holds[rs];
       Written(k, rd);
       if (!Mentions(h, rd)) k.holds[rd] = h;
       if (rd != rs) Copied(k, rd, rs);
@@ -252,8 +243,8 @@ bool Meet(Known& into, const Known& other) {
   }
   bool changed = false;
   for (int r = 0; r < 16; ++r)
-    if (!into.holds[r].empty() && into.holds[r] != other.holds[r]) {
-      into.holds[r].clear();
+    if (!into.holds[r].text.empty() && into.holds[r] != other.holds[r]) {
+      into.holds[r] = Operand();
       changed = true;
     }
   // Two registers stay copies where they are copies on both paths; a class
@@ -287,7 +278,7 @@ std::map<std::string, bool> Closed(const Code& code) {
     // A changed line is its operands now: its text may name a label it no
     // longer jumps to.
     std::string text = l.changed ? "" : l.text;
-    for (const std::string& op : l.ops) text += " " + op;
+    for (const Operand& op : l.ops) text += " " + op.text;
     for (const std::string& name : Names(text)) {
       auto it = closed.find(name);
       if (it != closed.end() && name != target) it->second = false;

@@ -12,7 +12,7 @@ namespace RUKG {
 
 namespace {
 
-bool ComputesInto(const CodeLine& l, const std::string& reg) {
+bool ComputesInto(const CodeLine& l, const Operand& reg) {
   return l.kind == Ins && !l.gone && !l.frozen && !l.ops.empty() && l.ops[0] == reg && WordResultInFirst(l.mn);
 }
 
@@ -36,7 +36,7 @@ bool ZeroCompares(Code& code) {
         RegDeadOnPaths(code, i, RegOf(l.ops[0]), at)) {
       // Equal after the xor exactly where equal to a XOR b before it.
       code[prev].gone = true;
-      SetIns(l, "cmp", {l.ops[0], "#" + std::to_string(a ^ b)});
+      SetIns(l, "cmp", {l.ops[0], ImmOp(a ^ b)});
       any = true;
     }
     const bool zeroCmp = l.mn == "cmp" && l.ops.size() == 2 && l.ops[1] == "#0" && RegOf(l.ops[0]) >= 0 &&
@@ -44,8 +44,8 @@ bool ZeroCompares(Code& code) {
     if (zeroCmp && prev < code.size() && ComputesInto(code[prev], l.ops[0])) {
       size_t j = NextReal(code, i + 1);
       if (j < code.size() && IsCondJump(code[j]) && code[j].mn == "jmp" && code[j].ops.size() == 2) {
-        const std::string& cc = code[j].ops[0];
-        auto target = at.find(code[j].ops[1]);
+        const std::string& cc = code[j].ops[0].text;
+        auto target = at.find(code[j].ops[1].text);
         const bool zOnly = cc == "EQ" || cc == "NE" || cc == "Z" || cc == "NZ";
         if (zOnly && target != at.end() && FlagsDead(code, j, true) && FlagsDead(code, target->second, true)) {
           l.gone = true;
