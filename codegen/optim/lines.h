@@ -41,6 +41,8 @@ struct Operand {
   bool number = false;  // #n, [Rn+#d]: n, d a number from 0 to 0FFFFh (value)
   uint16_t regs = 0;   // the registers it names, in any way (bit r for Rr)
   Operand() = default;
+  // A literal ("CP", "#1") reads as an operand where one is wanted; a text
+  // computed at run time is made into one explicitly.
   explicit Operand(std::string_view t);
   Operand(const char* t) : Operand(std::string_view(t)) {}
   explicit Operand(const std::string& t) : Operand(std::string_view(t)) {}
@@ -50,7 +52,6 @@ struct Operand {
   friend bool operator==(const Operand& a, const std::string& t) { return a.text == t; }
   friend bool operator==(const Operand& a, const Operand& b) { return a.text == b.text; }
 };
-
 
 struct CodeLine {
   Kind kind = Note;
