@@ -63,8 +63,9 @@ CodeFacts OptimiseCode() {
   const std::string out = RUKG::Optimise(code, facts);
   NextLab = facts.nextLabel;
   RUKS::ReplaceOut(codeStart, out);
-  f.used = {RUKG::NameIn(out, "writestr"), RUKG::NameIn(out, "writeln"), RUKG::NameIn(out, "writeval"),
-            RUKG::NameIn(out, "writehex"), true};
+  // The routines an instruction of the optimised code (or VERBATIM code) names.
+  f.used = {RUKG::CodeNames("writestr"), RUKG::CodeNames("writeln"), RUKG::CodeNames("writeval"),
+            RUKG::CodeNames("writehex"), true};
   // Only an interrupt procedure, SFR writes, VERBATIM code or the board's
   // start-up file can set IEN and an interrupt's enable bit.
   f.interrupts = facts.asyncMemory || SfrDeclared || !ConfFile.empty();

@@ -113,4 +113,22 @@ TEST(OptimiserModule, DumpAfterEachPass) {
   EXPECT_NE(plain.asm_->find(code), std::string::npos) << code;
 }
 
+// -op3 leaves out the serial routines no instruction calls; a call in
+// VERBATIM code counts as one. Here VERBATIM code prints R1 in hexadecimal
+// through writehex (the main body's Write of a string needs writestr):
+// 00FF, then "!".
+TEST(OptimiserModule, RoutinesCalledFromVerbatimCodeStay) {
+  const std::string src = "MODULE M;\nBEGIN\nVERBATIM\n\tmov\tR1, #255\n\tcall\twritehex\nEND_VERBATIM\n"
+                          "  Write(\"!\")\nEND M.\n";
+  const harness::Run r = harness::CompileModule(src, {"-op3"});
+  ASSERT_TRUE(r.asm_.has_value()) << r.console;
+  EXPECT_NE(r.asm_->find("\nwritehex:"), std::string::npos);
+  EXPECT_NE(r.asm_->find("\nwritestr:"), std::string::npos);
+  EXPECT_EQ(r.asm_->find("\nwriteval:"), std::string::npos);
+  EXPECT_EQ(r.asm_->find("\nwriteln:"), std::string::npos);
+  const harness::SimRun s = harness::Simulate(r, "M.asm");
+  EXPECT_EQ(s.status, 0);
+  EXPECT_EQ(s.output, "00FF!");
+}
+
 }  // namespace

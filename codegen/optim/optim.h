@@ -32,7 +32,8 @@ struct ModuleFacts {
 // in the code set facts.asyncMemory.
 std::string Optimise(std::string_view code, ModuleFacts& facts);
 
-// The text names `name` (as a whole word).
-bool NameIn(std::string_view text, std::string_view name);
+// Does an instruction of the code Optimise gave back last, or one of its
+// VERBATIM lines, name `name` (a routine it calls)?
+bool CodeNames(std::string_view name);
 
 }  // namespace RUKG

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 #include "codegen/optim/lines.h"
 
@@ -88,6 +89,21 @@ bool Run(PassId id, Code& code) {
 
 bool dump = false;  // RUKC_DUMP_PASSES=1
 
+// The names the instructions and the VERBATIM lines of the optimised code hold.
+std::set<std::string, std::less<>> named;
+
+void NoteNames(const Code& code) {
+  named.clear();
+  for (const CodeLine& l : code) {
+    if (l.gone) continue;
+    if (l.kind == Fixed)
+      for (std::string& n : Names(l.text)) named.insert(std::move(n));
+    if (l.kind == Ins)
+      for (const Operand& op : l.ops)
+        for (std::string& n : Names(op.text)) named.insert(std::move(n));
+  }
+}
+
 // A head line (what ran, where), and the code when it changed.
 void Dump(const Code& code, const std::string& what, bool changed) {
   if (!dump) return;
@@ -123,13 +139,10 @@ std::string Optimise(std::string_view text, ModuleFacts& f) {
   for (const PassRow& p : kFinalPasses)
     if (p.last == 0 || before) before = RunPass(p, code, -1);
   f = Facts;
+  NoteNames(code);
   return Render(code);
 }
 
-bool NameIn(std::string_view text, std::string_view name) {
-  for (const std::string& n : Names(text))
-    if (n == name) return true;
-  return false;
-}
+bool CodeNames(std::string_view name) { return named.find(name) != named.end(); }
 
 }  // namespace RUKG
