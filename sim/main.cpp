@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "asm/files.h"
 #include "asm/hex.h"
@@ -23,6 +24,7 @@
 #include "chip/sfr.h"
 #include "sim/cpu/machine.h"
 #include "sim/debuginfo.h"
+#include "sim/periph/vcd.h"
 #include "sim/run.h"
 #include "sim/stats.h"
 
@@ -48,6 +50,9 @@ const char* const kUsage =
     "  --clock HZ        CPU clock for timers, serial times and --stats (default 20000000)\n"
     "  --ports FILE      log each change of an output pin of P2, P3, P7, P8 to FILE:\n"
     "                    \"CYCLE Pn.BIT LEVEL\" per line\n"
+    "  --vcd FILE        write the signals to FILE as a Value Change Dump: port pins\n"
+    "                    and directions, TXD0 and RXD0, interrupt request flags\n"
+    "  --vcd-var NAME    with --vcd, also the SFR NAME (may be repeated)\n"
     "  -h, --help        print this text\n"
     "  --version         print the version\n";
 
@@ -137,7 +142,8 @@ c167sim::Program ReadHexFile(const std::string& path) {
 int main(int argc, char** argv) {
   c167sim::Config cfg;
   bool check = false, trace = false, stats = false;
-  std::string file, inputPath, portsPath;
+  std::string file, inputPath, portsPath, vcdPath;
+  std::vector<std::string> vcdVars;
   double maxSeconds = 0;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -167,6 +173,11 @@ int main(int argc, char** argv) {
       (a == "--baud" ? cfg.baud : cfg.clockHz) = uint32_t(n);
     } else if (a == "--ports") {
       if (!value(portsPath)) return Usage("--ports needs a file");
+    } else if (a == "--vcd") {
+      if (!value(vcdPath)) return Usage("--vcd needs a file");
+    } else if (a == "--vcd-var") {
+      if (!value(v)) return Usage("--vcd-var needs an SFR name");
+      vcdVars.push_back(v);
     } else if (a == "--input") {
       if (!value(inputPath)) return Usage("--input needs a file");
     } else if (a == "--irq") {
@@ -194,6 +205,7 @@ int main(int argc, char** argv) {
   if (cfg.baud && uint64_t(cfg.baud) > 10 * uint64_t(cfg.clockHz))
     return Usage("--baud " + std::to_string(cfg.baud) + " is more than ten times --clock " +
                  std::to_string(cfg.clockHz) + ": a byte would take no time");
+  if (!vcdVars.empty() && vcdPath.empty()) return Usage("--vcd-var needs --vcd");
   c167sim::Program prog = IsHexFile(file) ? ReadHexFile(file) : c167sim::ReadProgramFile(file);
   for (const auto& e : prog.errors) std::fprintf(stderr, "%s\n", e.c_str());
   for (const auto& w : prog.missingIncludes) std::fprintf(stderr, "%s: skipped\n", w.c_str());
@@ -236,7 +248,29 @@ int main(int argc, char** argv) {
   if (dbg.present) cfg.debug = &dbg;
   c167sim::Machine m;
   c167sim::Reset(m, prog, cfg);
+  std::FILE* vcd = nullptr;
+  if (!vcdPath.empty()) {
+    std::string err;
+    vcd = std::fopen(vcdPath.c_str(), "w");
+    if (!vcd) err = "cannot write " + vcdPath;
+    m.cfg.vcd = vcd;
+    if (vcd && !c167sim::VcdStart(m, vcdVars, err)) {
+      std::fclose(vcd);
+      vcd = nullptr;
+      std::remove(vcdPath.c_str());
+    }
+    if (!vcd) {
+      std::fprintf(stderr, "c167sim: %s\n", err.c_str());
+      if (in) std::fclose(in);
+      if (ports) std::fclose(ports);
+      return 1;
+    }
+  }
   int status = c167sim::Run(m);
+  if (vcd) {
+    c167sim::VcdFinish(m);
+    std::fclose(vcd);
+  }
   std::fflush(stdout);
   if (!m.message.empty()) std::fprintf(stderr, "c167sim: %s\n", m.message.c_str());
   if (!m.message.empty() && dbg.present) {

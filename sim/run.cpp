@@ -4,6 +4,7 @@
 #include "chip/sfr.h"
 #include "sim/cpu/machine.h"
 #include "sim/periph/periph.h"
+#include "sim/periph/vcd.h"
 #include "sim/run.h"
 #include "sim/stats.h"
 
@@ -104,6 +105,7 @@ void Step(Machine& m) {
   m.changes.clear();
   TickIrqs(m);
   TickTimed(m);
+  if (m.cfg.vcd) VcdSample(m);  // before a wait in this step moves the time on
   if (m.stopped) return;
   if (m.idling) {
     Wait(m, true);
@@ -122,6 +124,7 @@ void Step(Machine& m) {
   }
   if (m.trapBits && !m.stopped) EnterTrap(m);
   if (m.extLeft > 0 || m.trapBits) m.attention = true;
+  if (m.cfg.vcd) VcdSample(m);
 }
 
 int Run(Machine& m) {

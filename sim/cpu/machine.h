@@ -47,6 +47,7 @@ struct Config {
   uint32_t clockHz = 20'000'000;    // fCPU: timers, serial line times, --stats
   std::FILE* ports = nullptr;       // --ports: changes of output pins
   const DebugInfo* debug = nullptr; // the program's debug information, if it has some
+  std::FILE* vcd = nullptr;         // --vcd: the signals (sim/periph/vcd.h)
 };
 
 // Where the states of a run go (--stats). The steps of Machine::steps are

@@ -8,6 +8,7 @@
 #include "chip/sfr.h"
 #include "sim/cpu/machine.h"
 #include "sim/periph/periph.h"
+#include "sim/periph/vcd.h"
 
 namespace c167sim {
 namespace {
@@ -77,6 +78,7 @@ void WriteByte(Machine& m, uint32_t a, uint8_t v) {
   Wr16(&m.mem[w], after);
   Record(m, a, 1, uint16_t(before >> (8 * (a & 1)) & 0xFF), v);
   AfterRegisterWrite(m, a, before, after);
+  if (m.cfg.vcd) VcdSample(m);
 }
 
 void WriteWord(Machine& m, uint32_t a, uint16_t v) {
@@ -93,6 +95,7 @@ void WriteWord(Machine& m, uint32_t a, uint16_t v) {
   Wr16(&m.mem[a], v);
   Record(m, a, 2, before, v);
   AfterRegisterWrite(m, a, before, v);
+  if (m.cfg.vcd) VcdSample(m);
 }
 
 uint16_t Psw(const Machine& m) { return Rd16(&m.mem[A_PSW]); }

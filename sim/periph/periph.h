@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "chip/sfr.h"
 #include "sim/cpu/machine.h"
 
 namespace c167sim {
@@ -25,6 +26,16 @@ void TickTimed(Machine& m);                       // serial line and watchdog ev
 void PlanEvents(Machine& m);                      // sets m.nextEvent
 // The serial line takes time: --baud, or the baud-rate generator runs (S0R).
 bool LineTimed(const Machine& m);
+
+// The ports and their direction registers, in the order of
+// Machine::latch. Which pins each port really has is not modelled: all 16
+// bits are pins.
+struct PortDesc {
+  uint32_t port, dir;
+  int number;
+};
+inline constexpr PortDesc kPorts[kPortCount] = {
+    {A_P2, A_DP2, 2}, {A_P3, A_DP3, 3}, {A_P7, A_DP7, 7}, {A_P8, A_DP8, 8}};
 
 // Timers and ports (timers.cpp, ports.cpp). The On* functions return true
 // when the address was theirs.

@@ -13,19 +13,6 @@
 #include "sim/periph/periph.h"
 
 namespace c167sim {
-namespace {
-
-struct PortDesc {
-  uint32_t port, dir;
-  int number;
-};
-
-// Which pins each port really has is not modelled: all 16 bits are pins.
-constexpr PortDesc kPorts[kPortCount] = {
-    {A_P2, A_DP2, 2}, {A_P3, A_DP3, 3}, {A_P7, A_DP7, 7}, {A_P8, A_DP8, 8}};
-
-}  // namespace
-
 bool OnPortWrite(Machine& m, uint32_t w, uint16_t before, uint16_t after) {
   for (int k = 0; k < kPortCount; ++k) {
     const PortDesc& p = kPorts[k];

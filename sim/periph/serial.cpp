@@ -25,6 +25,7 @@
 #include "sim/cpu/machine.h"
 #include "sim/periph/periph.h"
 #include "sim/debuginfo.h"
+#include "sim/periph/vcd.h"
 #include "sim/run.h"
 
 namespace c167sim {
@@ -44,6 +45,11 @@ uint64_t FrameStates(const Machine& m) {
   uint64_t bits = (con & S0CON_STP) ? 11 : 10;
   uint64_t bit = ((con & S0CON_BRS) ? 48 : 32) * (uint64_t(Rd16(&m.mem[A_S0BG]) & 0x1FFF) + 1);
   return bits * bit;
+}
+
+// The bits of one frame: start, 8 data, 1 or 2 stop bits (--baud: 1).
+int FrameBits(const Machine& m) {
+  return !m.cfg.baud && (Rd16(&m.mem[A_S0CON]) & S0CON_STP) ? 11 : 10;
 }
 
 void Request(Machine& m, uint32_t ic) {
@@ -72,6 +78,9 @@ void Arrive(Machine& m, int c) {
     if (con & S0CON_OEN) Request(m, A_S0EIC);
   }
   Wr16(&m.mem[A_S0RBUF], uint16_t(c));
+  // With --baud the frame ended at rxDue, before the step that noticed it.
+  if (m.cfg.vcd && LineTimed(m))
+    VcdReceived(m, uint8_t(c), m.cfg.baud ? m.rxDue : m.cycles, FrameStates(m), FrameBits(m));
   Request(m, A_S0RIC);
   m.rxTaken = false;
 }
@@ -182,6 +191,7 @@ void AfterRegisterWrite(Machine& m, uint32_t a, uint16_t before, uint16_t after)
     }
     if (m.txQueue.empty()) m.txDone = m.cycles + FrameStates(m);
     m.txQueue += c;
+    if (m.cfg.vcd) VcdSent(m, uint8_t(c), FrameStates(m), FrameBits(m));
     PlanEvents(m);
   }
 }
