@@ -24,6 +24,7 @@
 #include "chip/sfr.h"
 #include "sim/cpu/machine.h"
 #include "sim/debuginfo.h"
+#include "sim/periph/serialport.h"
 #include "sim/periph/vcd.h"
 #include "sim/run.h"
 #include "sim/stats.h"
@@ -53,6 +54,11 @@ const char* const kUsage =
     "  --vcd FILE        write the signals to FILE as a Value Change Dump: port pins\n"
     "                    and directions, TXD0 and RXD0, interrupt request flags\n"
     "  --vcd-var NAME    with --vcd, also the SFR NAME (may be repeated)\n"
+    "  --serial pty|tcp:PORT\n"
+    "                    serial channel 0 on a pseudo-terminal or on a TCP port of\n"
+    "                    127.0.0.1 (its name on stderr; the run starts once a peer\n"
+    "                    opens it); the input ends when the peer closes\n"
+    "  --realtime        pace the simulated time to the wall clock\n"
     "  -h, --help        print this text\n"
     "  --version         print the version\n";
 
@@ -142,7 +148,7 @@ c167sim::Program ReadHexFile(const std::string& path) {
 int main(int argc, char** argv) {
   c167sim::Config cfg;
   bool check = false, trace = false, stats = false;
-  std::string file, inputPath, portsPath, vcdPath;
+  std::string file, inputPath, portsPath, vcdPath, serialSpec;
   std::vector<std::string> vcdVars;
   double maxSeconds = 0;
   for (int i = 1; i < argc; ++i) {
@@ -178,6 +184,10 @@ int main(int argc, char** argv) {
     } else if (a == "--vcd-var") {
       if (!value(v)) return Usage("--vcd-var needs an SFR name");
       vcdVars.push_back(v);
+    } else if (a == "--serial") {
+      if (!value(serialSpec)) return Usage("--serial needs pty or tcp:PORT");
+    } else if (a == "--realtime") {
+      cfg.realtime = true;
     } else if (a == "--input") {
       if (!value(inputPath)) return Usage("--input needs a file");
     } else if (a == "--irq") {
@@ -206,6 +216,7 @@ int main(int argc, char** argv) {
     return Usage("--baud " + std::to_string(cfg.baud) + " is more than ten times --clock " +
                  std::to_string(cfg.clockHz) + ": a byte would take no time");
   if (!vcdVars.empty() && vcdPath.empty()) return Usage("--vcd-var needs --vcd");
+  if (!serialSpec.empty() && !inputPath.empty()) return Usage("--serial and --input exclude each other");
   c167sim::Program prog = IsHexFile(file) ? ReadHexFile(file) : c167sim::ReadProgramFile(file);
   for (const auto& e : prog.errors) std::fprintf(stderr, "%s\n", e.c_str());
   for (const auto& w : prog.missingIncludes) std::fprintf(stderr, "%s: skipped\n", w.c_str());
@@ -247,6 +258,13 @@ int main(int argc, char** argv) {
   if (trace) cfg.trace = stderr;
   if (dbg.present) cfg.debug = &dbg;
   c167sim::Machine m;
+  if (!serialSpec.empty()) {
+    std::string err;
+    if (!c167sim::LineOpen(serialSpec, err)) {
+      if (ports) std::fclose(ports);
+      return Usage(err);
+    }
+  }
   c167sim::Reset(m, prog, cfg);
   std::FILE* vcd = nullptr;
   if (!vcdPath.empty()) {
@@ -263,6 +281,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "c167sim: %s\n", err.c_str());
       if (in) std::fclose(in);
       if (ports) std::fclose(ports);
+      c167sim::LineClose(false);
       return 1;
     }
   }
@@ -282,6 +301,7 @@ int main(int argc, char** argv) {
   }
   if (stats) c167sim::PrintStats(stderr, m, prog);
   if (in) std::fclose(in);
+  c167sim::LineClose(true);
   // The log is the run's output as much as the console: a full disk makes
   // the run fail.
   if (ports && (std::ferror(ports) != 0) + (std::fclose(ports) != 0) > 0) {

@@ -48,6 +48,7 @@ struct Config {
   std::FILE* ports = nullptr;       // --ports: changes of output pins
   const DebugInfo* debug = nullptr; // the program's debug information, if it has some
   std::FILE* vcd = nullptr;         // --vcd: the signals (sim/periph/vcd.h)
+  bool realtime = false;            // --realtime: paced to the wall clock (sim/periph/serialport.h)
 };
 
 // Where the states of a run go (--stats). The steps of Machine::steps are

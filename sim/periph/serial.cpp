@@ -25,6 +25,7 @@
 #include "sim/cpu/machine.h"
 #include "sim/periph/periph.h"
 #include "sim/debuginfo.h"
+#include "sim/periph/serialport.h"
 #include "sim/periph/vcd.h"
 #include "sim/run.h"
 
@@ -57,11 +58,15 @@ void Request(Machine& m, uint32_t ic) {
   m.attention = true;
 }
 
-// The next input byte, or -1 at the end of the input.
+// The next input byte, or -1 at the end of the input; on a live line -2
+// while the peer has sent nothing more.
 int NextInput(Machine& m) {
   if (m.rxEnd) return -1;
   int c = EOF;
-  if (m.cfg.inputFile) c = std::fgetc(m.cfg.inputFile);
+  if (LineLive()) {
+    c = LineRead(m);
+    if (c == -2) return -2;
+  } else if (m.cfg.inputFile) c = std::fgetc(m.cfg.inputFile);
   else if (m.inPos < m.cfg.input.size()) c = static_cast<unsigned char>(m.cfg.input[m.inPos++]);
   if (c == EOF) {
     m.rxEnd = true;
@@ -87,7 +92,8 @@ void Arrive(Machine& m, int c) {
 
 void Send(Machine& m, char c) {
   m.output += c;
-  if (m.cfg.liveOutput) std::fputc(c, m.cfg.liveOutput);
+  if (LineLive()) LineWrite(m, c);
+  else if (m.cfg.liveOutput) std::fputc(c, m.cfg.liveOutput);
   Request(m, A_S0TIC);
 }
 
@@ -232,6 +238,12 @@ void TickTimed(Machine& m) {
     while (!m.rxEnd && m.rxDue <= m.cycles) {
       int c = NextInput(m);
       if (c >= 0) Arrive(m, c);
+      if (c == -2) {
+        // The live line is idle: a byte the peer sends from now on takes a
+        // frame from now.
+        m.rxDue = m.cycles + FrameStates(m);
+        break;
+      }
       m.rxDue += FrameStates(m);
     }
   }
@@ -252,14 +264,23 @@ void Wait(Machine& m, bool idle) {
   uint64_t irqStep = NextIrqStep(m, idle);
   uint64_t timed = UINT64_MAX;
   if (LineTimed(m) && !m.txQueue.empty()) timed = m.txDone;
-  if (m.cfg.baud && !m.rxEnd) timed = std::min(timed, m.rxDue);
+  // On a live line the receive clock is an event only while a byte is there.
+  if (m.cfg.baud && !m.rxEnd && (!LineLive() || LineReady())) timed = std::min(timed, m.rxDue);
   // A paced byte comes only when the program looks: a bit test on itself
   // or the receive interrupt.
   if ((Rd16(&m.mem[A_S0RIC]) & IC_IE) || (!idle && d.kind == K_JBit)) timed = std::min(timed, PacedRxDue(m));
   if (m.timersOn) timed = std::min(timed, NextTimerEvent(m, idle ? 1 : d.kind == K_JBit ? 0 : 2));
+  uint64_t states = d.states + (idle ? 0 : 2);  // a jump to itself is taken: 2 more
   if (irqStep == UINT64_MAX && timed == UINT64_MAX) {
     constexpr uint8_t kS0ricBitoff = 0x80 + (A_S0RIC - 0xFF00) / 2;  // S0RIR is its bit 7
     bool rxWait = !idle && d.kind == K_JBit && d.n == kS0ricBitoff && d.m == 7 && !(m.extLeft && m.extReg);
+    if (LineLive() && !m.rxEnd && (rxWait || (idle && (Rd16(&m.mem[A_S0RIC]) & IC_IE)))) {
+      // Only the peer can end this wait.
+      LineBlock(m, states);
+      if (m.cfg.baud && m.rxDue < m.cycles) m.rxDue = m.cycles + FrameStates(m);
+      PlanEvents(m);
+      return;
+    }
     if (rxWait && m.rxEnd) {
       Stop(m, 3, Where(m, m.at) + ": waits for a serial byte, but the input has ended");
       return;
@@ -272,7 +293,6 @@ void Wait(Machine& m, bool idle) {
   uint64_t until = timed;
   if (m.wdtOn && m.wdtDue < until) until = m.wdtDue;
   if (m.cfg.maxCycles && m.cfg.maxCycles < until) until = m.cfg.maxCycles;
-  uint64_t states = d.states + (idle ? 0 : 2);  // a jump to itself is taken: 2 more
   uint64_t k = until == UINT64_MAX ? UINT64_MAX
                : until > m.cycles  ? (until - m.cycles + states - 1) / states
                                    : 0;

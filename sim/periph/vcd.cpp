@@ -58,6 +58,7 @@ uint64_t g_txFree = 0, g_rxFree = 0;  // the cycle at which each line is idle ag
 uint64_t g_unitsPerSecond = 0;  // 1e15 / the time unit in fs
 uint64_t g_clockHz = 0;
 uint64_t g_lastUnit = UINT64_MAX;
+uint64_t g_written = 0;         // changes before this cycle are in the file
 
 // The time unit for a clock: its name and how many go into a second.
 void ChooseUnit(uint64_t clockHz, char* name, size_t size) {
@@ -154,10 +155,11 @@ void Flush(uint64_t limit) {
     g_shown[c.signal] = c.value;
   }
   g_held.erase(g_held.begin(), g_held.begin() + long(n));
+  g_written = std::max(g_written, limit);
 }
 
 void Hold(const Machine& m, uint64_t cycle, uint32_t signal, uint32_t value) {
-  g_held.push_back({cycle, signal, value});
+  g_held.push_back({std::max(cycle, g_written), signal, value});  // times never go back
   g_noted[signal] = value;
   if (g_held.size() >= 65536) Flush(m.cycles > g_lag ? m.cycles - g_lag : 0);
 }
@@ -181,7 +183,7 @@ bool VcdStart(Machine& m, const std::vector<std::string>& sfrs, std::string& err
   g_out = m.cfg.vcd;
   g_signals.clear();
   g_held.clear();
-  g_lag = g_txFree = g_rxFree = 0;
+  g_lag = g_txFree = g_rxFree = g_written = 0;
   g_lastUnit = UINT64_MAX;
   g_clockHz = m.cfg.clockHz;
   Add("serial", "TXD0", kLine, 1, 0, 0);
