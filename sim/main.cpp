@@ -25,6 +25,7 @@
 #include "sim/cpu/machine.h"
 #include "sim/debuginfo.h"
 #include "sim/periph/serialport.h"
+#include "sim/periph/stimulus.h"
 #include "sim/periph/vcd.h"
 #include "sim/run.h"
 #include "sim/stats.h"
@@ -59,6 +60,8 @@ const char* const kUsage =
     "                    127.0.0.1 (its name on stderr; the run starts once a peer\n"
     "                    opens it); the input ends when the peer closes\n"
     "  --realtime        pace the simulated time to the wall clock\n"
+    "  --stimulus FILE   drive input pins and serial bytes at given times (see the\n"
+    "                    manual page for the format)\n"
     "  -h, --help        print this text\n"
     "  --version         print the version\n";
 
@@ -148,7 +151,7 @@ c167sim::Program ReadHexFile(const std::string& path) {
 int main(int argc, char** argv) {
   c167sim::Config cfg;
   bool check = false, trace = false, stats = false;
-  std::string file, inputPath, portsPath, vcdPath, serialSpec;
+  std::string file, inputPath, portsPath, vcdPath, serialSpec, stimulusPath;
   std::vector<std::string> vcdVars;
   double maxSeconds = 0;
   for (int i = 1; i < argc; ++i) {
@@ -186,6 +189,8 @@ int main(int argc, char** argv) {
       vcdVars.push_back(v);
     } else if (a == "--serial") {
       if (!value(serialSpec)) return Usage("--serial needs pty or tcp:PORT");
+    } else if (a == "--stimulus") {
+      if (!value(stimulusPath)) return Usage("--stimulus needs a file");
     } else if (a == "--realtime") {
       cfg.realtime = true;
     } else if (a == "--input") {
@@ -217,6 +222,15 @@ int main(int argc, char** argv) {
                  std::to_string(cfg.clockHz) + ": a byte would take no time");
   if (!vcdVars.empty() && vcdPath.empty()) return Usage("--vcd-var needs --vcd");
   if (!serialSpec.empty() && !inputPath.empty()) return Usage("--serial and --input exclude each other");
+  if (!stimulusPath.empty()) {
+    std::string err;
+    if (!c167sim::StimulusRead(stimulusPath, cfg.clockHz, err)) {
+      std::fprintf(stderr, "c167sim: %s\n", err.c_str());
+      return 1;
+    }
+    if (c167sim::StimulusHasBytes() && !(inputPath.empty() && serialSpec.empty()))
+      return Usage("serial bytes of --stimulus exclude --input and --serial");
+  }
   c167sim::Program prog = IsHexFile(file) ? ReadHexFile(file) : c167sim::ReadProgramFile(file);
   for (const auto& e : prog.errors) std::fprintf(stderr, "%s\n", e.c_str());
   for (const auto& w : prog.missingIncludes) std::fprintf(stderr, "%s: skipped\n", w.c_str());

@@ -120,6 +120,7 @@ struct Machine {
   uint8_t timersOn = 0;
   uint64_t timerLast[kTimerCount] = {};
   uint16_t latch[kPortCount] = {};  // output latches of P2, P3, P7, P8
+  uint16_t pinIn[kPortCount] = {};  // levels driven on the pins from outside (--stimulus)
   std::vector<Change> changes;
   bool tracing = false;
   // Status of the run.

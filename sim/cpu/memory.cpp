@@ -123,6 +123,7 @@ void ResetRegisters(Machine& m) {
   m.wdtOn = true;
   m.timersOn = 0;
   for (uint16_t& l : m.latch) l = 0;
+  for (int k = 0; k < kPortCount; ++k) ShowPort(m, k);  // all pins inputs: the driven levels
   m.initDone = false;
   m.wdtDue = m.cycles + 131072;  // WDTIN = 0, WDTREL = 0: 2 x 65536 states
   m.attention = true;

@@ -47,6 +47,9 @@ uint64_t NextTimerEvent(const Machine& m, int wakeMode);
 bool OnTimerRead(Machine& m, uint32_t w);
 bool OnTimerWrite(Machine& m, uint32_t w, uint16_t before, uint16_t after);
 bool OnPortWrite(Machine& m, uint32_t w, uint16_t before, uint16_t after);
+// Sets port k's register to what a read gives: the latch on output pins,
+// the driven input level (Machine::pinIn) on the others.
+void ShowPort(Machine& m, int k);
 
 // Waits in place (idle, or an instruction that jumps to itself) until
 // something can change the machine; ends the run when nothing can.

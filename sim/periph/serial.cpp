@@ -26,6 +26,7 @@
 #include "sim/periph/periph.h"
 #include "sim/debuginfo.h"
 #include "sim/periph/serialport.h"
+#include "sim/periph/stimulus.h"
 #include "sim/periph/vcd.h"
 #include "sim/run.h"
 
@@ -58,13 +59,13 @@ void Request(Machine& m, uint32_t ic) {
   m.attention = true;
 }
 
-// The next input byte, or -1 at the end of the input; on a live line -2
-// while the peer has sent nothing more.
+// The next input byte, or -1 at the end of the input; on a live line or
+// from a stimulus file -2 while no byte has come yet.
 int NextInput(Machine& m) {
   if (m.rxEnd) return -1;
   int c = EOF;
-  if (LineLive()) {
-    c = LineRead(m);
+  if (LineLive() || StimulusHasBytes()) {
+    c = LineLive() ? LineRead(m) : StimulusByte(m);
     if (c == -2) return -2;
   } else if (m.cfg.inputFile) c = std::fgetc(m.cfg.inputFile);
   else if (m.inPos < m.cfg.input.size()) c = static_cast<unsigned char>(m.cfg.input[m.inPos++]);
@@ -142,6 +143,17 @@ uint64_t PacedRxDue(const Machine& m) {
 
 bool LineTimed(const Machine& m) { return m.cfg.baud || Paced(m); }
 
+namespace {
+
+// A byte can come now: always from --input; from a live line or a stimulus
+// file once it has been sent.
+bool InputReady(const Machine& m) {
+  if (LineLive()) return LineReady();
+  return !StimulusHasBytes() || StimulusByteReady(m);
+}
+
+}  // namespace
+
 void RxPull(Machine& m) {
   if (m.cfg.baud || !m.rxTaken) return;
   bool paced = Paced(m);
@@ -212,8 +224,8 @@ void ServeWatchdog(Machine& m) {
 }
 
 void PlanEvents(Machine& m) {
-  uint64_t next = UINT64_MAX;
-  if (m.wdtOn) next = m.wdtDue;
+  uint64_t next = StimulusNext(m);
+  if (m.wdtOn) next = std::min(next, m.wdtDue);
   if (m.timersOn) next = std::min(next, NextTimerEvent(m, 0));
   if (LineTimed(m) && !m.txQueue.empty()) next = std::min(next, m.txDone);
   if (m.cfg.baud && !m.rxEnd) {
@@ -227,6 +239,7 @@ void PlanEvents(Machine& m) {
 
 void TickTimed(Machine& m) {
   if (m.cycles < m.nextEvent) return;
+  StimulusApply(m);
   if (m.timersOn) SyncTimers(m);
   while (LineTimed(m) && !m.txQueue.empty() && m.txDone <= m.cycles) {
     Send(m, m.txQueue.front());
@@ -236,6 +249,13 @@ void TickTimed(Machine& m) {
   if (Paced(m) && (Rd16(&m.mem[A_S0RIC]) & IC_IE)) RxPull(m);
   if (m.cfg.baud) {
     while (!m.rxEnd && m.rxDue <= m.cycles) {
+      // A stimulus byte sent after the frame ending at rxDue began: the line
+      // was idle, and the byte's frame starts at its time.
+      uint64_t sent = StimulusHasBytes() ? StimulusByteTime() : 0;
+      if (sent != UINT64_MAX && sent + FrameStates(m) > m.rxDue) {
+        m.rxDue = sent + FrameStates(m);
+        continue;
+      }
       int c = NextInput(m);
       if (c >= 0) Arrive(m, c);
       if (c == -2) {
@@ -264,8 +284,10 @@ void Wait(Machine& m, bool idle) {
   uint64_t irqStep = NextIrqStep(m, idle);
   uint64_t timed = UINT64_MAX;
   if (LineTimed(m) && !m.txQueue.empty()) timed = m.txDone;
-  // On a live line the receive clock is an event only while a byte is there.
-  if (m.cfg.baud && !m.rxEnd && (!LineLive() || LineReady())) timed = std::min(timed, m.rxDue);
+  // On a live line or from a stimulus the receive clock is an event only
+  // while a byte is there.
+  if (m.cfg.baud && !m.rxEnd && InputReady(m)) timed = std::min(timed, m.rxDue);
+  timed = std::min(timed, StimulusNext(m));
   // A paced byte comes only when the program looks: a bit test on itself
   // or the receive interrupt.
   if ((Rd16(&m.mem[A_S0RIC]) & IC_IE) || (!idle && d.kind == K_JBit)) timed = std::min(timed, PacedRxDue(m));

@@ -59,13 +59,17 @@ bool OpenPty(std::string& err) {
     }
     close(s);
   }
-  std::fprintf(stderr, "c167sim: serial channel 0 on %s\n", name);
-  // The master reports a hang-up while no one has the terminal open.
-  for (;;) {
+  // The master reports a hang-up while no one has the terminal open. The
+  // hang-up of our own close above comes with a delay: wait for it first
+  // (a byte written before it would be dropped with it), then tell the
+  // name and wait for the peer.
+  auto hungUp = [fd] {
     pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 0) >= 0 && !(p.revents & POLLHUP)) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+    return poll(&p, 1, 0) >= 0 && (p.revents & POLLHUP);
+  };
+  for (int k = 0; k < 400 && !hungUp(); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::fprintf(stderr, "c167sim: serial channel 0 on %s\n", name);
+  while (hungUp()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   g_fd = fd;
   g_tcp = false;
   return true;

@@ -1,0 +1,26 @@
+// c167sim: signals from outside at given times (--stimulus, stimulus.cpp):
+// levels of input pins and bytes on the serial line.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "sim/cpu/machine.h"
+
+namespace c167sim {
+
+// Reads a stimulus file (times converted to states at `clockHz`). False,
+// with "FILE:LINE: message" in `err`, for a line it does not accept.
+bool StimulusRead(const std::string& path, uint32_t clockHz, std::string& err);
+void StimulusClear();
+bool StimulusHasBytes();  // the file gives the serial input
+
+// The next serial byte once its time has come: -2 not yet, -1 none left.
+int StimulusByte(const Machine& m);
+bool StimulusByteReady(const Machine& m);
+uint64_t StimulusByteTime();  // the cycle of the next byte (UINT64_MAX: none)
+// The cycle of the next pin change or byte still to come (UINT64_MAX: none).
+uint64_t StimulusNext(const Machine& m);
+// Sets the input levels whose time has come.
+void StimulusApply(Machine& m);
+
+}  // namespace c167sim

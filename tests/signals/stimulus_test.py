@@ -1,0 +1,141 @@
+"""c167sim --stimulus: input pins and serial bytes at given times, checked
+in what the program does and in the --vcd file, with times worked out by
+hand from the stimulus and the frame times.
+
+usage: stimulus_test.py C167SIM RUKC EXAMPLES"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import vcdfile  # noqa: E402
+
+SIM, RUKC, EXAMPLES = (os.path.abspath(a) for a in sys.argv[1:4])
+
+# Waits for pin P2.0 to go high, then sets the output P2.1 and sends "H".
+PIN_WAIT = """\torg\t0200h
+\tmov\tDP2, #2
+W:\tjnb\tP2.0, W
+\tbset\tP2.1
+\tmov\tS0TBUF, #72
+X:\tjmp\tX
+"""
+
+
+class Stimulus(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="c167sim_stim_")
+
+    def tearDown(self):
+        shutil.rmtree(self.dir)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def write(self, name, text):
+        with open(self.path(name), "w") as f:
+            f.write(text)
+        return self.path(name)
+
+    def sim(self, source, stimulus, *args, status=0):
+        self.write("P.asm", source)
+        self.write("s.txt", stimulus)
+        r = subprocess.run([SIM, "--stimulus", self.path("s.txt"), *args, self.path("P.asm")],
+                           capture_output=True, timeout=60, cwd=self.dir)
+        self.assertEqual(r.returncode, status, r.stderr)
+        return r
+
+    def test_pin_levels(self):
+        # (clock, stimulus, the rise of P2.0 in units of the VCD, the levels
+        # P2.1 shows)
+        for clock, stim, rise, p21 in (
+                (20_000_000, "100us P2.0 1\n", 100_000 // 10, [0, 1]),       # 10 ns units
+                (20_000_000, "# states\n2000  P2.0 1  # a comment\n", 2000 * 5, [0, 1]),
+                (16_000_000, "1.5ms P2.0 1\n", 15_000_000, [0, 1]),          # 100 ps units
+                # P2.1 driven high: it reads 1 while an input, then its latch (0).
+                (20_000_000, "0 P2.1 1\n3000ns P2.0 1\n", 300, [0, 1, 0, 1])):
+            with self.subTest(stim=stim, clock=clock):
+                r = self.sim(PIN_WAIT, stim, "--vcd", "s.vcd", "--clock", str(clock))
+                self.assertEqual(r.stdout, b"H")
+                _, ch, _ = vcdfile.read(self.path("s.vcd"))
+                self.assertEqual([v for _, v in ch["P2.P2_0"]], [0, 1])
+                self.assertEqual(ch["P2.P2_0"][1][0], rise)
+                # Once P2.1 is an output, a level driven on it does not show;
+                # its latch goes high a few instructions after the rise.
+                out = ch["P2.P2_1"]
+                self.assertEqual([v for _, v in out], p21)
+                state = 5 if clock == 20_000_000 else 625
+                self.assertTrue(rise < out[-1][0] <= rise + 20 * state, out)
+
+    def test_pin_never_driven_ends_the_wait(self):
+        # A pulse on another pin: P2.0 stays low, the program waits until the
+        # last stimulus is past and then nothing can change: the run ends.
+        r = self.sim(PIN_WAIT, "10us P2.2 1\n20us P2.2 0\n", "--stats")
+        self.assertEqual(r.stdout, b"")
+        states = int(re.search(rb"states: (\d+)", r.stderr).group(1))
+        self.assertTrue(400 <= states < 400 + 20, states)  # 20 us = 400 states
+
+    def test_serial_bytes_on_the_line(self):
+        # --baud 2000000: a frame is 100 states (50 units of 10 ns a bit).
+        # Sent at 1000 states, the two bytes take 1000..1100 and 1100..1200.
+        r = self.sim("\torg\t0200h\nX:\tjmp\tX\n", '1000 serial 55h "\\x0f"\n', "--baud", "2000000",
+                     "--vcd", "s.vcd", "--vcd-var", "S0RBUF")
+        self.assertEqual(r.stdout, b"")
+        _, ch, _ = vcdfile.read(self.path("s.vcd"))
+        levels = [0] + [(0x55 >> i) & 1 for i in range(8)] + [1] + [0] + [(0x0F >> i) & 1 for i in range(8)] + [1]
+        want, level = [(0, 1)], 1
+        for i, v in enumerate(levels):
+            if v != level:
+                want.append((5000 + 50 * i, v))
+                level = v
+        self.assertEqual(ch["serial.RXD0"], want)
+        rbuf = ch["sfr.S0RBUF"]
+        self.assertEqual([v for _, v in rbuf], [0, 0x55, 0x0F])
+        self.assertTrue(5500 <= rbuf[1][0] < 5500 + 50 and 6000 <= rbuf[2][0] < 6000 + 50, rbuf)
+
+    def test_echo_typed_by_the_stimulus(self):
+        shutil.copy(os.path.join(EXAMPLES, "Echo.mod"), self.dir)
+        subprocess.run([RUKC, "Echo"], cwd=self.dir, check=True, capture_output=True, timeout=60)
+        with open(self.path("Echo.asm")) as f:
+            source = f.read()
+        r = self.sim(source, '1ms serial "Ok"\n5ms serial 21h "." # the end\n')
+        self.assertEqual(r.stdout, b"Echo: type text, end with .\r\n1: O = 79 = $004F\r\n"
+                                   b"2: k = 107 = $006B\r\n3: ! = 33 = $0021\r\n3 characters\r\n")
+        # A byte comes no sooner than its time: "." at 200 ms, then Echo
+        # prints "0 characters" CR LF, 14 frames of 2080 x 10 states.
+        r = self.sim(source, '200ms serial "."\n', "--stats")
+        self.assertTrue(r.stdout.endswith(b"\r\n0 characters\r\n"), r.stdout)
+        states = int(re.search(rb"states: (\d+)", r.stderr).group(1))
+        self.assertTrue(4_000_000 + 14 * 20800 <= states < 4_000_000 + 15 * 20800, states)
+        # The stimulus' bytes end: Echo waits for more and stops with status 3.
+        r = self.sim(source, '0 serial "O"\n', status=3)
+        self.assertRegex(r.stderr.decode(), r"waits for a serial byte, but the input has ended\n$")
+
+    def test_errors(self):
+        for stim, message in (
+                ("x P2.0 1\n", "s.txt:1: not a time: x"),
+                ("# ok\n10 P4.0 1\n", "s.txt:2: expected a pin (P2.0 .. P8.15) and a level, or serial and bytes: P4.0 1"),
+                ("10 P2.16 1\n", "s.txt:1: expected a pin (P2.0 .. P8.15) and a level, or serial and bytes: P2.16 1"),
+                ("10 P2.0 2\n", "s.txt:1: a pin's level is 0 or 1: 2"),
+                ("10 P2.0\n", "s.txt:1: expected a pin (P2.0 .. P8.15) and a level, or serial and bytes: P2.0"),
+                ("1.5 P2.0 1\n", "s.txt:1: not a time: 1.5"),
+                ('10 serial "ab\n', 's.txt:1: text without its closing "'),
+                ('10 serial "\\q"\n', "s.txt:1: unknown escape \\q"),
+                ("10 serial 300\n", "s.txt:1: not a byte: 300"),
+                ("10 serial\n", "s.txt:1: serial needs bytes")):
+            with self.subTest(stim=stim):
+                r = self.sim(PIN_WAIT, stim, status=1)
+                self.assertEqual(r.stderr.decode(), "c167sim: %s/%s\n" % (self.dir, message))
+        r = subprocess.run([SIM, "--stimulus", self.path("none.txt"), self.write("P.asm", PIN_WAIT)],
+                           capture_output=True, timeout=60)
+        self.assertEqual((r.returncode, r.stderr.decode()), (1, "c167sim: cannot open %s\n" % self.path("none.txt")))
+        r = self.sim(PIN_WAIT, "0 serial 1\n", "--input", self.write("in.txt", "x"), status=1)
+        self.assertTrue(r.stderr.startswith(b"c167sim: serial bytes of --stimulus exclude --input and --serial\n"))
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0]], verbosity=2)
