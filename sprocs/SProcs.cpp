@@ -27,6 +27,17 @@ char HexDigit(int d) { return static_cast<char>(d < 10 ? '0' + d : d + 55); }
 void E1() { RUKG::Extp(1); }
 void E2() { RUKG::Extp(2); }
 
+// The head of a loop that waits for S0TIR. With -wd1 the loop serves the
+// watchdog: a character takes its frame time (1 ms at 9600 baud, 8 ms at
+// 1200), and a line of several characters is longer than the watchdog's
+// period after reset (6.5 ms at 20 MHz), so a program that serves it in its
+// own loop would be reset inside these routines. The srvwdt comes before
+// the page override, which must stay right in front of its instruction.
+void WaitLoop(const char* label) {
+  Line(std::string(label) + ":");
+  if (RUKG::Watchdog) Emit("srvwdt");
+}
+
 // The next byte of the string at R1 into RL2, R1 past it; Z when it is the
 // terminating 0.
 void NextByte() {
@@ -48,7 +59,7 @@ void WriteStrFast() {
   Line("writestr_1:");
   E1();
   Emit("movbz", {"S0TBUF", "RL2"});
-  Line("writestr_2:");
+  WaitLoop("writestr_2");
   E1();
   Emit("jnb", {"S0TIR", "writestr_2"});
   E1();
@@ -66,7 +77,7 @@ void SendDigit() {
   Emit("mov", {"R5", "[R2+]"});
   E1();
   Emit("mov", {"S0TBUF", "R5"});
-  Line("writev_4:");
+  WaitLoop("writev_4");
   E1();
   Emit("jnb", {"S0TIR", "writev_4"});
   E1();
@@ -103,7 +114,7 @@ void WriteStr() {
   Emit("jmp", {"Z", "writestr_e"});
   E1();
   Emit("movbz", {"S0TBUF", "RL2"});
-  Line("writestr_1:");
+  WaitLoop("writestr_1");
   E1();
   Emit("jnb", {"S0TIR", "writestr_1"});
   E1();
@@ -117,13 +128,13 @@ void WriteLnRoutine() {
   Line("writeln:");
   E1();
   Emit("mov", {"S0TBUF", "#13"});
-  Line("writeln_1:");
+  WaitLoop("writeln_1");
   E1();
   Emit("jnb", {"S0TIR", "writeln_1"});
   E2();
   Emit("bclr", {"S0TIR"});
   Emit("mov", {"S0TBUF", "#10"});
-  Line("writeln_2:");
+  WaitLoop("writeln_2");
   E2();
   Emit("jnb", {"S0TIR", "writeln_2"});
   Emit("bclr", {"S0TIR"});
@@ -185,7 +196,7 @@ void WriteHex(int32_t v) {
   Emit("mov", {"R4", "[R2+]"});
   E1();
   Emit("mov", {"S0TBUF", "R4"});
-  Line("writeh_4:");
+  WaitLoop("writeh_4");
   E1();
   Emit("jnb", {"S0TIR", "writeh_4"});
   E1();
@@ -205,7 +216,7 @@ void WriteHexFast() {
   LowDigit();
   E1();
   Emit("mov", {"S0TBUF", "R4"});
-  Line("writeh_3:");
+  WaitLoop("writeh_3");
   E1();
   Emit("jnb", {"S0TIR", "writeh_3"});
   E1();

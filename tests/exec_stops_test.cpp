@@ -103,4 +103,33 @@ TEST(ExecStops, DeepRecursionOfRegisterBanksStops) {
   EXPECT_NE(sim.output.find("(add\tCP, #32)"), std::string::npos) << sim.output;
 }
 
+// With -wd1 a program that serves the watchdog once a round of its main
+// loop must not be reset inside the output routines: at 9600 baud a
+// character takes 10 x 2080 states (1.04 ms), so the 44 characters of one
+// line take 46 ms, seven times the watchdog's period of 131072 states
+// (6.5 ms). Every routine is used: writestr, writeval (12345), writehex
+// ($1234) and writeln; at every optimisation level (-op3 has loops of its
+// own).
+TEST(ExecStops, WatchdogServedInTheLoopSurvivesLongLines) {
+  const std::string src =
+      "MODULE M;\n"
+      "VAR i: INTEGER;\n"
+      "INSERT serial.inc;\n"
+      "BEGIN SerialInit(9600);\n"
+      "  FOR i := 1 TO 3 DO\n"
+      "    VERBATIM\n\tsrvwdt\nEND_VERBATIM;\n"
+      "    WriteLn(\"round \", i, \": longer than the watchdog \", 12345, \" $\", 4660:h)\n"
+      "  END\n"
+      "END M.\n";
+  const std::string line = ": longer than the watchdog 12345 $1234\r\n";
+  const std::string want = "round 1" + line + "round 2" + line + "round 3" + line;
+  for (const char* level : {"-op0", "-op1", "-op2", "-op3"}) {
+    auto on = harness::CompileModule(src, {"-wd1", level});
+    ASSERT_EQ(on.status, 0) << level << on.log.value_or("");
+    auto run = harness::Simulate(on, "M.asm", {"--max", "5000000"});
+    EXPECT_EQ(run.status, 0) << level << run.output;
+    EXPECT_EQ(run.output, want) << level;
+  }
+}
+
 }  // namespace
