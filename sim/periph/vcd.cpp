@@ -8,6 +8,9 @@
 //                              input) and its direction (1: output)
 //   irq.CC0IR .. irq.S0TBIR    the request flag (xxIC bit 7) of each source
 //   sfr.NAME                   16 bits, each SFR given with --vcd-var
+//   var.NAME                   16 bits, each module variable given with it
+//                              (INTEGER or BOOLEAN, from rukc -db1's debug
+//                              information); the run then goes step by step
 // One time unit is the largest of 1, 10, 100 fs .. s that divides the
 // state time of --clock (50 ns at 20 MHz: 10 ns); a clock whose state time
 // is no whole number of femtoseconds is written in fs, rounded.
@@ -24,13 +27,14 @@
 #include <cmath>
 
 #include "asm/text.h"
+#include "asm/debuginfo.h"
 #include "chip/sfr.h"
 #include "sim/periph/periph.h"
 
 namespace c167sim {
 namespace {
 
-enum Kind : uint8_t { kLine, kPin, kDir, kFlag, kSfr };
+enum Kind : uint8_t { kLine, kPin, kDir, kFlag, kSfr, kVar };
 
 struct Signal {
   std::string scope, name;
@@ -59,6 +63,7 @@ uint64_t g_unitsPerSecond = 0;  // 1e15 / the time unit in fs
 uint64_t g_clockHz = 0;
 uint64_t g_lastUnit = UINT64_MAX;
 uint64_t g_written = 0;         // changes before this cycle are in the file
+bool g_vars = false;            // a module variable is shown: every step is sampled
 
 // The time unit for a clock: its name and how many go into a second.
 void ChooseUnit(uint64_t clockHz, char* name, size_t size) {
@@ -103,7 +108,8 @@ std::string Code(uint32_t k) {
 uint32_t Value(const Machine& m, const Signal& s) {
   switch (s.kind) {
     case kLine: return 1;
-    case kSfr: return Rd16(&m.mem[s.addr]);
+    case kSfr:
+    case kVar: return Rd16(&m.mem[s.addr]);
     default: return (Rd16(&m.mem[s.addr]) >> s.bit) & 1u;
   }
 }
@@ -177,6 +183,16 @@ void Frame(const Machine& m, uint32_t line, uint8_t byte, uint64_t start, uint64
   Hold(m, start + frame, line, 1);
 }
 
+// A module variable of one word by its name, from the debug information.
+const DebugVar* GlobalWord(const Machine& m, const std::string& name) {
+  if (!m.cfg.debug) return nullptr;
+  for (const DebugVar& v : m.cfg.debug->module)
+    if (v.kind == "global" && v.name == name && (v.type == "INTEGER" || v.type == "BOOLEAN") &&
+        ParseNumber(v.where))
+      return &v;
+  return nullptr;
+}
+
 }  // namespace
 
 bool VcdStart(Machine& m, const std::vector<std::string>& sfrs, std::string& err) {
@@ -198,13 +214,20 @@ bool VcdStart(Machine& m, const std::vector<std::string>& sfrs, std::string& err
     std::string name = SfrName(ic);
     Add("irq", name.substr(0, name.size() - 1) + "R", kFlag, 1, ic, 7);  // S0TIC: S0TIR
   }
+  g_vars = false;
   for (const std::string& s : sfrs) {
-    auto a = SfrAddress(Upper(s));
-    if (!a) {
-      err = "--vcd-var " + s + ": no such SFR";
+    if (auto a = SfrAddress(Upper(s))) {
+      Add("sfr", Upper(s), kSfr, 16, *a, 0);
+      continue;
+    }
+    const DebugVar* v = GlobalWord(m, s);
+    if (!v) {
+      err = "--vcd-var " + s + ": no such SFR" +
+            (m.cfg.debug ? ", nor a global INTEGER or BOOLEAN variable" : " (variables need rukc -db1)");
       return false;
     }
-    Add("sfr", Upper(s), kSfr, 16, *a, 0);
+    Add("var", s, kVar, 16, uint32_t(*ParseNumber(v->where)) & 0xFFFFFE, 0);
+    g_vars = true;
   }
   char unit[16];
   ChooseUnit(g_clockHz, unit, sizeof unit);
@@ -223,6 +246,9 @@ bool VcdStart(Machine& m, const std::vector<std::string>& sfrs, std::string& err
 }
 
 void VcdSample(Machine& m) {
+  // Memory writes reach the peripherals only in the SFR areas: a variable
+  // is seen by sampling after every instruction.
+  if (g_vars) m.attention = true;
   for (uint32_t k = kRxd + 1; k < g_signals.size(); ++k) {
     uint32_t v = Value(m, g_signals[k]);
     if (v != g_noted[k]) Hold(m, m.cycles, k, v);

@@ -127,6 +127,27 @@ class Vcd(unittest.TestCase):
         self.assertTrue(500 <= rir[1][0] < 550, rir)
         self.assertEqual(ch["serial.TXD0"], [(0, 1)])
 
+    def test_module_variables_by_name(self):
+        # rukc -db1 names the globals; n takes 10, 20, 30 in the loop, then ok
+        # becomes TRUE (1).
+        with open(self.path("V.mod"), "w") as f:
+            f.write("MODULE V;\nVAR n, i: INTEGER; ok: BOOLEAN;\nBEGIN n := 0; ok := FALSE;\n"
+                    "  FOR i := 1 TO 3 DO n := n + 10 END;\n  ok := TRUE\nEND V.\n")
+        for opts, status, message in ((["-db1"], 0, b""),
+                                      ([], 1, b"c167sim: --vcd-var n: no such SFR (variables need rukc -db1)\n")):
+            with self.subTest(opts=opts):
+                subprocess.run([RUKC, *opts, "V"], cwd=self.dir, check=True, capture_output=True, timeout=60)
+                r = subprocess.run([SIM, "--vcd", "v.vcd", "--vcd-var", "n", "--vcd-var", "ok", "V.asm"],
+                                   cwd=self.dir, capture_output=True, timeout=60)
+                self.assertEqual((r.returncode, r.stderr), (status, message))
+                if status:
+                    continue
+                _, ch, _ = vcdfile.read(self.path("v.vcd"))
+                n, ok = ch["var.n"], ch["var.ok"]
+                self.assertEqual([v for _, v in n], [0, 10, 20, 30])
+                self.assertEqual([v for _, v in ok], [0, 1])
+                self.assertLess(n[-1][0], ok[1][0])
+
     def test_option_errors(self):
         src = self.path("P.asm")
         with open(src, "w") as f:
@@ -134,7 +155,7 @@ class Vcd(unittest.TestCase):
         for args, message in (
                 (["--vcd-var", "S0RBUF"], "c167sim: --vcd-var needs --vcd\n"),
                 (["--vcd", self.path("s.vcd"), "--vcd-var", "NOSUCH"],
-                 "c167sim: --vcd-var NOSUCH: no such SFR\n"),
+                 "c167sim: --vcd-var NOSUCH: no such SFR (variables need rukc -db1)\n"),
                 (["--vcd", self.path("no/s.vcd")], "c167sim: cannot write %s\n" % self.path("no/s.vcd")),
                 (["--vcd"], "c167sim: --vcd needs a file\n")):
             with self.subTest(args=args):
