@@ -171,6 +171,9 @@ void BJump(int32_t L, const std::string& comment = "");
 void FalseJump(G_Item& x, int32_t L);
 // Gives back the register of a computed condition value once it is tested.
 void Release(G_Item& x);
+// -lx1: a condition item (CondJump: a relation, "&" or OR) becomes its
+// BOOLEAN value in a register; any other item stays as it is.
+void CondValue(G_Item& x);
 
 // Assignment
 void Store(G_Item& x, G_Item& y);

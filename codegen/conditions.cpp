@@ -34,7 +34,10 @@ void Relation(int16_t op, G_Item& x, G_Item& y) {
   LastOp = op;
   Deref(x);
   Deref(y);
-  if (OperandForm(x) != IntForm || OperandForm(y) != IntForm) {
+  // -lx1 compares BOOLEANs too, for equality only.
+  const bool booleans = RUKS::LangLevel > 0 && (op == RUKS::eql || op == RUKS::neq) &&
+                        OperandForm(x) == BoolForm && OperandForm(y) == BoolForm;
+  if (!booleans && (OperandForm(x) != IntForm || OperandForm(y) != IntForm)) {
     RUKS::Mark("bad type!");
     return;
   }

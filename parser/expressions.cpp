@@ -15,6 +15,9 @@ bool relationMade = false;
 
 void term(G_Item& x);
 
+// -lx1: Oberon-07's BOOLEAN expressions.
+bool Lx1() { return RUKS::LangLevel > 0; }
+
 // The left operand of "&" or OR must have set the flags: a Boolean that
 // was not compared yet (a bare variable, an element, a negation) is.
 void TestLeftOperand(G_Item& x) {
@@ -23,6 +26,14 @@ void TestLeftOperand(G_Item& x) {
     RUKG::TestTrue(x);
 }
 void factor(G_Item& x);
+
+// -lx1: "&" and OR take any BOOLEAN operands, a bare variable on the right
+// too (tested here, as on the left); anything else is refused.
+void LogicalOperand(G_Item& x) {
+  if (!Lx1()) return;
+  if (x.type->form != RUKG::BoolForm) RUKS::Mark("bad type!");
+  else TestLeftOperand(x);
+}
 
 bool IsAdditive(int16_t s) { return s >= RUKS::plus && s <= RUKS::or_; }
 bool IsMultiplicative(int16_t s) { return s >= RUKS::times && s <= RUKS::and_; }
@@ -55,12 +66,14 @@ void SimpleExpression(G_Item& x) {
     const int16_t op = sym;
     Get();
     if (op == RUKS::or_) {
-      TestLeftOperand(x);
+      if (Lx1()) LogicalOperand(x);
+      else TestLeftOperand(x);
       RUKG::Op1(RUKS::or_, x);
-      if (sym != RUKS::lparen) RUKS::Mark("( ?");
+      if (sym != RUKS::lparen && !Lx1()) RUKS::Mark("( ?");
     }
     G_Item y;
     term(y);
+    if (op == RUKS::or_) LogicalOperand(y);
     RUKG::Op2(op, x, y);
   }
 }
@@ -72,12 +85,14 @@ void term(G_Item& x) {
     const int16_t op = sym;
     Get();
     if (op == RUKS::and_) {
-      TestLeftOperand(x);
+      if (Lx1()) LogicalOperand(x);
+      else TestLeftOperand(x);
       RUKG::Op1(RUKS::and_, x);
-      if (sym != RUKS::lparen) RUKS::Mark("( ?");
+      if (sym != RUKS::lparen && !Lx1()) RUKS::Mark("( ?");
     }
     G_Item y;
     factor(y);
+    if (op == RUKS::and_) LogicalOperand(y);
     RUKG::Op2(op, x, y);
   }
 }
@@ -121,7 +136,9 @@ void factor(G_Item& x) {
       expression(x);
       Shallower();
       Expect(RUKS::rparen, ")?");
-      if (relationMade && nots > 0) {
+      // -lx1: a condition negated becomes a value first.
+      if (Lx1() && nots > 0) RUKG::CondValue(x);
+      else if (relationMade && nots > 0) {
         RUKS::Mark("bad type!");
         nots = 0;
       }
@@ -149,12 +166,26 @@ void expression(G_Item& x) {
   if (IsRelation(sym)) {
     const int16_t op = sym;
     Get();
+    if (Lx1()) RUKG::CondValue(x);
     G_Item y;
     SimpleExpression(y);
+    if (Lx1()) RUKG::CondValue(y);
     RUKG::Relation(op, x, y);
     relation = true;
+    if (Lx1()) {
+      // The outcome is in the flags: a BOOLEAN condition, as "&" and OR leave it.
+      x.mode = RUKG::CondJump;
+      x.type = RUKG::boolType;
+    }
   }
   relationMade = relation;
+}
+
+// An expression whose value is used: under -lx1 a condition becomes its
+// BOOLEAN value.
+void ValueExpression(G_Item& x) {
+  expression(x);
+  if (Lx1()) RUKG::CondValue(x);
 }
 
 // selector = { "[" expression "]" | "." ident }
@@ -168,7 +199,7 @@ void selector(G_Item& x) {
         continue;
       }
       G_Item y;
-      expression(y);
+      ValueExpression(y);
       Shallower();
       if (x.type->form == RUKG::ArrayForm && y.mode == RUKG::Const && (y.adr < 1 || y.adr > x.type->len))
         RUKS::EditorWarn("index " + std::to_string(y.adr) + " outside 1.." + std::to_string(x.type->len) +

@@ -28,6 +28,8 @@ void TType(G_Type*& type);
 
 // Expressions and statements
 void expression(G_Item& x);
+// The same where the value is used (not a condition that only jumps).
+void ValueExpression(G_Item& x);
 void selector(G_Item& x);
 void StatSequence();
 

@@ -187,7 +187,7 @@ void ProcedureDecl(bool small) {
 void Parameter(G_Object*& par, bool callerSmall) {
   ProcPar = true;
   G_Item x;
-  expression(x);
+  ValueExpression(x);
   ProcPar = false;
   if (IsParam(par)) {
     G_Parameter(x, par->type, par->kind, callerSmall);

@@ -34,7 +34,7 @@ void WParams(G_Item& y) {
   Get();
   do {
     ProcPar = true;
-    expression(y);
+    ValueExpression(y);
     ProcPar = false;
     if (y.type->form == ArrayForm) RUKS::Mark("bad writeparameter!");
     if (sym == RUKS::colon) {
@@ -132,7 +132,7 @@ void IdentStatement() {
   G_Item y;
   if (sym == RUKS::becomes) {
     Get();
-    expression(y);
+    ValueExpression(y);
     Store(x, y);
   } else if (sym == RUKS::eql) {
     RUKS::Mark(":= ?");
@@ -233,14 +233,14 @@ void ForBody(int32_t L1, int32_t L2) {
     return;
   }
   Get();
-  expression(y);
+  ValueExpression(y);
   Store(x, y);
   if (sym != RUKS::to) {
     RUKS::Mark("TO?");
     return;
   }
   Get();
-  expression(y);
+  ValueExpression(y);
   Load(x);
   G_ForLimit(y);
   NewLabel(L1, "start for");

@@ -65,6 +65,10 @@ extern bool SourceLines;
 extern bool DebugInfo;
 extern bool DebugLines;
 void MarkNoSource();
+// -lx1: the language level with Oberon-07's BOOLEAN expressions (a relation
+// is a value, BOOLEANs compare with = and #, & and OR take any BOOLEAN
+// operand); 0: the dialect alone.
+extern int16_t LangLevel;
 
 void InitUnit();  // builds the keyword table and resets the file state
 

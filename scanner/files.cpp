@@ -26,6 +26,7 @@ int32_t IncPos = 0;
 int32_t ModLine = 0;
 bool EditorDiag = false;
 bool SourceLines = false;
+int16_t LangLevel = 0;
 const std::string* Buffer = nullptr;
 std::vector<Diagnostic>* Diagnostics = nullptr;
 bool DebugInfo = false;

@@ -213,6 +213,7 @@ void InitUnit() {
   EditorDiag = false;
   SourceLines = false;
   DebugInfo = false;
+  LangLevel = 0;
   ResetFiles();
 }
 
