@@ -1,4 +1,5 @@
 // Label numbers, label references and label definitions.
+#include "codegen/bank.h"
 #include "codegen/emit.h"
 #include "codegen/internal.h"
 #include "codegen/labelname.h"
@@ -15,6 +16,9 @@ void SetLabel(int32_t L) { Line(LabelName(L)); }
 void NewLabel(int32_t L, const std::string& comment) {
   // Any jump may arrive here: no register is known to hold a variable.
   for (int32_t r = 0; r < 16; ++r) Overwritten(r);
+  // -lx1 puts labels inside a write statement's or a call's bank (a
+  // BOOLEAN value): the frame pointer may have been fetched on one path only.
+  if (RUKS::LangLevel > 0) FrameLost();
   std::string& b = RUKS::TAus.buf;
   AppendLabelName(b, L);
   b += ':';

@@ -28,10 +28,12 @@ void TestLeftOperand(G_Item& x) {
 void factor(G_Item& x);
 
 // -lx1: "&" and OR take any BOOLEAN operands, a bare variable on the right
-// too (tested here, as on the left); anything else is refused.
+// too (tested here, as on the left); anything else is refused. In an actual
+// parameter a parenthesised variable was not tested before its ")".
 void LogicalOperand(G_Item& x) {
   if (!Lx1()) return;
   if (x.type->form != RUKG::BoolForm) RUKS::Mark("bad type!");
+  else if (ProcPar && x.mode != RUKG::CondJump && x.mode != RUKG::Const) RUKG::TestTrue(x);
   else TestLeftOperand(x);
 }
 

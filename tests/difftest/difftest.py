@@ -42,6 +42,15 @@ for _op in ("-op0", "-op1", "-op2", "-op3"):
                  "-cp$F800 -sp$FC00 -ss512", "-rs$C000 -re$C7FE -cp$FA00 -ss512"):
         OPTION_SETS.append((_op + " " + _ram).strip())
 
+# A module marked for -lx1 (lang.module_level) runs with -lx1 added to
+# every option set.
+def sets_for(text, sets=None):
+    sets = OPTION_SETS if sets is None else sets
+    if lang.module_level(text) == 1:
+        return [s + " -lx1" for s in sets]
+    return sets
+
+
 MAX_STEPS = 2_000_000
 DRAWS = 8   # generator draws per module until the evaluator finds its meaning defined
 
@@ -105,7 +114,7 @@ MAPPED_OUTSIDE_PAGE3 = ("-rs$40000 -re$4FFFE", "-rs$10000 -re$1FFFE")
 
 def option_pattern(opts):
     levels = sorted({o.split()[0] for o in opts})
-    rams = {" ".join(o.split()[1:]) for o in opts}
+    rams = {" ".join(w for w in o.split()[1:] if w != "-lx1") for o in opts}
     if rams <= set(MAPPED_OUTSIDE_PAGE3):
         where = "RAM mapped outside page 3"
     elif len(rams) == 5:
@@ -169,9 +178,9 @@ def run_one(args):
     if text is None:
         return i, None, None, None, draws, {}, "no defined module in %d draws (%s)" % (draws, o.reason)
     try:
-        results = _runner.run(text, inp, OPTION_SETS, MAX_STEPS)
+        results = _runner.run(text, inp, sets_for(text), MAX_STEPS)
     except client.RunnerCrash as e:
-        return i, text, inp, o.output, draws, {"runner crashed: " + str(e): OPTION_SETS}, ""
+        return i, text, inp, o.output, draws, {"runner crashed: " + str(e): sets_for(text)}, ""
     classes = classify(results, o.output)
     actual = {}
     for r in results:
@@ -287,7 +296,7 @@ def replay(a):
     o = lang.evaluate(text, inp)
     print("evaluator: %s %s" % (o.status, o.reason))
     print("expected: " + shown(o.output, 4000))
-    sets = [a.opts] if a.opts is not None else OPTION_SETS
+    sets = [a.opts] if a.opts is not None else sets_for(text)
     results = runner.run(text, inp, sets, MAX_STEPS, want_asm=a.asm is not None)
     for r in results:
         j = judge(r, o.output)

@@ -37,6 +37,7 @@ MIX = {
     "sleep": 0.2,          # chance of Sleep as the main body's last statement
     "big_consts": 0.3,     # chance of a full-range literal
     "bool_param_cond": 1,  # BOOLEAN VAR parameters and constants alone as conditions
+    "lx1": 0.3,            # chance that a module is compiled at -lx1 (its BOOLEAN expressions)
 }
 
 PLAIN_SFRS = ["T2", "T3", "T4", "T5", "T6", "T0REL", "T1REL", "CAPREL", "T0", "T1"]
@@ -84,6 +85,9 @@ class Gen:
         self.mix = dict(MIX)
         if mix:
             self.mix.update(mix)
+        # -lx1 modules: drawn from a stream of their own, so that the other
+        # modules of a seed stay what they were.
+        self.lx = random.Random(seed * 7 + 1).random() < self.mix["lx1"]
         self.lines = []
         self.names = 0
         self.globals = []
@@ -229,7 +233,8 @@ class Gen:
         main += self.stmts(self.mix["body"] + 2, 0)
         if self.chance(self.mix["sleep"]) and not self.ics:
             main.append("Sleep")
-        out = ["MODULE %s;" % name]
+        out = ["(* -lx1 *)"] if self.lx else []
+        out.append("MODULE %s;" % name)
         out.append("SFR " + " ".join(sfr_lines))
         out.append("CONST " + " ".join(const_lines))
         out.append("TYPE " + " ".join(type_lines))
@@ -618,6 +623,8 @@ class Gen:
 
     def cond(self, depth=1):
         r = self.r
+        if self.lx and self.chance(0.6):
+            return self.bool_expr(depth + 1)[0]
         x = r.random()
         if depth > 0 and x < 0.25:
             a = self.cond_left(depth - 1)
@@ -628,6 +635,42 @@ class Gen:
                 return b
         rel = r.choice(["=", "#", "<", "<=", ">", ">="])
         return "%s %s %s" % (self.int_expr(r.randint(0, 2)), rel, self.int_expr(r.randint(0, 2)))
+
+    # -- -lx1: BOOLEAN expressions -------------------------------------------
+    # Each gives (text, level): "rel" a relation, "simple" a sum (OR),
+    # "term" a product (&), "factor" a factor; an operand of a looser level
+    # than its place allows is parenthesised.
+    LEVELS = ("rel", "simple", "term", "factor")
+
+    def at_least(self, e, level):
+        t, l = e
+        if self.LEVELS.index(l) >= self.LEVELS.index(level):
+            return t
+        return "(" + t + ")"
+
+    def bool_expr(self, depth, compound=False):
+        r = self.r
+        x = r.random()
+        if depth <= 0 or (x < 0.25 and not compound):
+            b = self.bool_value() if self.chance(0.6) else None
+            if b:
+                return (b, "factor")
+            rel = r.choice(["=", "#", "<", "<=", ">", ">="])
+            return ("%s %s %s" % (self.int_expr(r.randint(0, 1)), rel, self.int_expr(r.randint(0, 1))),
+                    "rel")
+        if x < 0.45:
+            a = self.at_least(self.bool_expr(depth - 1), "term")
+            b = self.at_least(self.bool_expr(depth - 1), "factor")
+            return ("%s & %s" % (a, b), "term")
+        if x < 0.65:
+            a = self.at_least(self.bool_expr(depth - 1), "simple")
+            b = self.at_least(self.bool_expr(depth - 1), "term")
+            return ("%s OR %s" % (a, b), "simple")
+        if x < 0.85:
+            a = self.at_least(self.bool_expr(depth - 1), "simple")
+            b = self.at_least(self.bool_expr(depth - 1), "simple")
+            return ("%s %s %s" % (a, r.choice(["=", "#"]), b), "rel")
+        return ("~" + self.at_least(self.bool_expr(depth - 1), "factor"), "factor")
 
     def cond_left(self, depth):
         """The left operand of & or OR: a Boolean variable or a parenthesised condition."""
@@ -683,6 +726,8 @@ class Gen:
             return []
         t, _ = self.pick(ds)
         x = self.r.random()
+        if self.lx and x < 0.6:
+            return ["%s := %s" % (t, self.bool_expr(2, compound=True)[0])]
         if x < 0.4:
             return ["%s := %s" % (t, self.r.choice(["TRUE", "FALSE"]))]
         b = self.bool_value()
@@ -809,6 +854,8 @@ class Gen:
                     return str(r.randint(0, 3))
                 e = self.int_expr(r.randint(0, 2))
                 return e + " + 0" if e in own else e
+            if self.lx and self.chance(0.5):
+                return self.bool_expr(2, compound=True)[0]
             b = self.bool_value()
             if b in own:
                 return "~~" + b
@@ -858,6 +905,8 @@ class Gen:
         if x < 0.3:
             n = r.randint(0, 12)
             return '"%s"' % "".join(r.choice(STRING_CHARS) for _ in range(n))
+        if self.lx and x < 0.55:
+            return self.bool_expr(2, compound=True)[0]
         if x < 0.45:
             b = self.bool_value()
             if b:

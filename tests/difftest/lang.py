@@ -288,7 +288,8 @@ class E:
 
 
 class Parser:
-    def __init__(self, text, state):
+    def __init__(self, text, state, level=0):
+        self.lx = level           # language level: 1 with -lx1 (the guide's section 17)
         self.toks = scan(text)
         self.p = 0
         self.st = state
@@ -576,6 +577,8 @@ class Parser:
         raise Invalid("bad type! (%s)" % what)
 
     def relation(self, op, x, y):
+        if self.lx:
+            return self.relation_value(op, x, y)
         if x.kind != "int" or y.kind != "int":
             raise Invalid("bad type! (relation)")
         a, b = x.fn, y.fn
@@ -588,6 +591,28 @@ class Parser:
             ">=": lambda fr: a(fr) >= b(fr),
         }[op]
         return E("cond", fn=f)
+
+    def relation_value(self, op, x, y):
+        """Level 1: a relation is a BOOLEAN value; = and # compare BOOLEANs
+        (their words) too."""
+        if not (x.kind == y.kind == "int" or (x.kind == y.kind == "bool" and op in ("=", "#"))):
+            raise Invalid("bad type! (relation)")
+        a, b = x.fn, y.fn
+        cmp = {
+            "=": lambda u, v: u == v, "#": lambda u, v: u != v,
+            "<": lambda u, v: u < v, "<=": lambda u, v: u <= v,
+            ">": lambda u, v: u > v, ">=": lambda u, v: u >= v,
+        }[op]
+        return E("bool", BOOL, fn=lambda fr: 1 if cmp(a(fr), b(fr)) else 0)
+
+    def logical(self, op, x, y):
+        """Level 1: & and OR on two BOOLEANs, short-circuit, a BOOLEAN value."""
+        if x.kind != "bool" or y.kind != "bool":
+            raise Invalid("bad type! (%s)" % op)
+        a, b = self.as_cond(x), self.as_cond(y)
+        if op == "&":
+            return E("bool", BOOL, fn=lambda fr: 1 if a(fr) and b(fr) else 0)
+        return E("bool", BOOL, fn=lambda fr: 1 if a(fr) or b(fr) else 0)
 
     def as_cond(self, e):
         """A condition from a condition or a Boolean operand."""
@@ -612,7 +637,9 @@ class Parser:
         x = self.term()
         while self.tok.kind in ("op", "kw") and self.tok.val in ("+", "-", "ANDB", "ORB", "XORB", "OR"):
             op = self.next().val
-            if op == "OR":
+            if op == "OR" and self.lx:
+                x = self.logical(op, x, self.term())
+            elif op == "OR":
                 if not self.is_op("("):
                     raise Invalid("( ?")
                 y = self.term()
@@ -627,7 +654,9 @@ class Parser:
         x = self.factor()
         while self.tok.kind in ("op", "kw") and self.tok.val in ("*", "DIV", "MOD", "&"):
             op = self.next().val
-            if op == "&":
+            if op == "&" and self.lx:
+                x = self.logical(op, x, self.factor())
+            elif op == "&":
                 if not self.is_op("("):
                     raise Invalid("( ?")
                 y = self.factor()
@@ -711,7 +740,7 @@ class Parser:
             if e.kind == "int":
                 f = e.fn
                 return E("int", INT, fn=lambda fr: f(fr) ^ 1)
-            if e.kind == "bool" and not e.paren:
+            if e.kind == "bool" and (self.lx or not e.paren):
                 f = e.fn
 
                 def neg(fr):
@@ -997,7 +1026,7 @@ class Parser:
             else:
                 raise Invalid("incompatible assignement")
         elif x.kind == "bool":
-            if y.kind != "bool" or y.paren:
+            if y.kind != "bool" or (y.paren and not self.lx):
                 raise Invalid("incompatible assignement")
             g = y.fn
 
@@ -1159,7 +1188,7 @@ class Parser:
         for a, f in zip(actuals, pr.params):
             if a.sym is not None and a.sym.varparam and a.sym.proc is self.proc:
                 raise Invalid("parametertype? (a VAR parameter passed on)")
-            if a.paren and a.kind == "bool":
+            if a.paren and a.kind == "bool" and not self.lx:
                 raise Invalid("a parenthesised BOOLEAN as a parameter")
             if f.varparam:
                 if a.desig is None or a.kind not in ("int", "bool"):
@@ -1255,7 +1284,7 @@ class Parser:
                         items.append(lambda fr, f=f: b"%04X" % f(fr))
                     else:
                         items.append(lambda fr, f=f: b"%d" % f(fr))
-                elif e.kind == "bool" and not hexf and not e.paren:
+                elif e.kind == "bool" and not hexf and (self.lx or not e.paren):
                     g = e.fn
 
                     def wb(fr, g=g):
@@ -1285,13 +1314,24 @@ class Parser:
         return write
 
 
-def evaluate(text, inp=b"", limits=None):
+def module_level(text):
+    """The language level a generated module is meant for: 1 when its first
+    line is the comment (* -lx1 *), which difftest turns into the option."""
+    return 1 if text.startswith(LX1_MARK) else 0
+
+
+LX1_MARK = "(* -lx1 *)"
+
+
+def evaluate(text, inp=b"", limits=None, level=None):
+    if level is None:
+        level = module_level(text)
     lim = dict(LIMITS)
     if limits:
         lim.update(limits)
     st = State(inp, lim)
     try:
-        p = Parser(text, st)
+        p = Parser(text, st, level)
         body = p.module()
         if p.tok.kind != "eof":
             pass  # nothing after the final period is read

@@ -223,7 +223,7 @@ def main_file(a, option_sets):
             inp = open(base + ".in", "rb").read()
         except OSError:
             pass
-    sets = [a.opts] if a.opts else option_sets
+    sets = [a.opts] if a.opts else difftest.sets_for(text, option_sets)
     for opts in sets:
         f = failure(text, inp, opts, runner)
         if f is not None:
