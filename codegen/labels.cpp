@@ -16,9 +16,10 @@ void SetLabel(int32_t L) { Line(LabelName(L)); }
 void NewLabel(int32_t L, const std::string& comment) {
   // Any jump may arrive here: no register is known to hold a variable.
   for (int32_t r = 0; r < 16; ++r) Overwritten(r);
-  // -lx1 puts labels inside a write statement's or a call's bank (a
-  // BOOLEAN value): the frame pointer may have been fetched on one path only.
-  if (RUKS::LangLevel > 0) FrameLost();
+  // -lx1 puts labels inside a write statement's bank (a BOOLEAN value),
+  // where R0 is fetched on first use: it may have been on one path only.
+  // (A call's bank holds the caller's frame pointer in R1 from its start.)
+  if (RUKS::LangLevel > 0 && FrameReg == 0) FrameLost();
   std::string& b = RUKS::TAus.buf;
   AppendLabelName(b, L);
   b += ':';
