@@ -278,6 +278,11 @@ TEST(DriverMessages, ValuesNoProgramCanWorkWithAreRefused) {
       {{"-ed1", "-sl0"}, ""},
       {{"-db2"}, "Out of range: -db2" + onOff},
       {{"-db1", "-sl1", "-ed1"}, ""},
+      // The language level: 0 the dialect, 1 with Oberon-07's BOOLEAN expressions.
+      {{"-lx2"}, "Out of range: -lx2" + onOff},
+      {{"-lx-1"}, "Out of range: -lx-1" + onOff},
+      {{"-lx1"}, ""},
+      {{"-lx0"}, ""},
       // The last value counts; the first option of the usage text's order
       // that is out of range is named.
       {{"-op5", "-op1"}, ""},
