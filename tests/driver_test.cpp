@@ -75,6 +75,8 @@ Text Usage() {
       "",
       "    -db\"n\": Debug information as ;@ comments in the .asm, n=1: on (default: 0)",
       "",
+      "    -lx\"n\": Language level, n=1: Oberon-07 Boolean expressions (default: 0)",
+      "",
       " Hint: If n is hex escape the dollar-sign (e.g.: \\$)",
       "",
   };
