@@ -40,7 +40,8 @@ const char* kShow =
 
 // Relations assigned, compared, negated, passed and written; & and OR on
 // bare variables, negations and relations, with OR binding looser than &;
-// BOOLEAN comparisons as the conditions of IF, WHILE and UNTIL.
+// BOOLEAN comparisons as the conditions of IF, WHILE and UNTIL; a
+// parenthesised BOOLEAN as a value.
 const char* kValuesBody = R"(
     a := 1 c := 2
     b := a < c Write(b)
@@ -54,12 +55,13 @@ const char* kValuesBody = R"(
     IF (a < c) = p THEN Write("y") ELSE Write("n") END
     WHILE (a < 4) # FALSE DO a := a + 1 END Write(a)
     REPEAT c := c + 1 UNTIL (c > 5) & (c > a); Write(c)
+    b := (q) Write((p), ~(q), b)
     WriteLn
 )";
 // b: 1 then 0; p 1; q 0; p = q 0, p # q 1, q = FALSE 1, ~(a = 1) 0; 1 & 1 & 1;
 // 0 OR (1 & 1); Show: 1 >= 2, 0 OR 0, 1 = 1, 1 = 0; y; a counts to 4; c
-// counts from 2 until 6 > 5 and 6 > 4.
-const char* kValuesOut = "10100110110010y46\r\n";
+// counts from 2 until 6 > 5 and 6 > 4; parenthesised: p 1, ~q 1, b := q 0.
+const char* kValuesOut = "10100110110010y46110\r\n";
 
 TEST(ExecLx1, RelationsAreBooleanValuesInEveryKindOfProcedure) {
   ExpectAtLevel1(support::InMainFrameAndSmall("values", "", "a, c: INTEGER; b, p, q: BOOLEAN;",
