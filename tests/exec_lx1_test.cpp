@@ -33,6 +33,25 @@ void ExpectAtLevel1(std::vector<Program> programs) {
   support::ExpectAll(all);
 }
 
+// The same statements as the main body, as the body of a frame procedure and
+// of a register procedure (called from the main body), with `vars` as module
+// variables or as the procedure's locals; `extra` holds the procedures the
+// statements call.
+std::vector<Program> InMainFrameAndSmall(const std::string& name, const std::string& vars,
+                                         const std::string& extra, const std::string& body,
+                                         const std::string& expected) {
+  const std::string head = "MODULE M;\n" + extra;
+  const std::string tail = "\nEND P;\nBEGIN P\nEND M.\n";
+  return {
+      {name + " in the main body",
+       "MODULE M;\nVAR " + vars + "\n" + extra + "BEGIN\n" + body + "\nEND M.\n", expected},
+      {name + " in a frame procedure",
+       head + "PROCEDURE P;\nVAR " + vars + "\nBEGIN\n" + body + tail, expected},
+      {name + " in a small procedure",
+       head + "PROCEDURE* P;\nVAR " + vars + "\nBEGIN\n" + body + tail, expected},
+  };
+}
+
 // Show and ShowS write their BOOLEAN parameter: a frame and a register procedure.
 const char* kShow =
     "PROCEDURE Show(x: BOOLEAN); BEGIN Write(x) END Show;\n"
@@ -64,8 +83,8 @@ const char* kValuesBody = R"(
 const char* kValuesOut = "10100110110010y46110\r\n";
 
 TEST(ExecLx1, RelationsAreBooleanValuesInEveryKindOfProcedure) {
-  ExpectAtLevel1(support::InMainFrameAndSmall("values", "", "a, c: INTEGER; b, p, q: BOOLEAN;",
-                                              kShow, kValuesBody, kValuesOut));
+  ExpectAtLevel1(InMainFrameAndSmall("values", "a, c: INTEGER; b, p, q: BOOLEAN;", kShow,
+                                     kValuesBody, kValuesOut));
 }
 
 // A short-circuit value in a write statement's bank and in a call's bank,
