@@ -9,7 +9,8 @@ examples/errors/*.mod), the benchmark kernels (bench/kernels/*.mod), the
 fuzz corpus (fuzz/corpus, each input run as
 fuzz/input_format.h decodes it) and N modules from gen.py (seeded), the
 generated modules under every option set of the difftest runner, each
-also with -ed1 -sl1 (`--sets plain` leaves those out). Every compile runs
+also with -ed1 -sl1 (`--sets plain` leaves those out). The generated
+modules are those of the plain language (gen.py's -lx1 share set to 0). Every compile runs
 in a fresh folder under $TMPDIR; stdout, stderr, the exit status and every
 file the compile leaves in the folder (.asm, .log, ...) are compared byte
 for byte. Prints the figures and the first differences; exits 1 on any
@@ -120,7 +121,9 @@ def cases(a):
                 args, files = decode_fuzz(f.read())
             yield ("corpus", "fuzz/%s/%s" % (d, n), args, files, FIXED_INPUT)
     for i in range(a.count):
-        text, inp = gen.generate(module_seed(a.seed, i, 0))
+        # No -lx1 modules: they are another language, and a binary from
+        # before that level would only report errors in them.
+        text, inp = gen.generate(module_seed(a.seed, i, 0), {"lx1": 0.0})
         files = {"G.mod": text.encode("latin-1")}
         for s in option_sets(a.sets, a.without):
             yield ("generated", "gen seed %d #%d %s" % (a.seed, i, " ".join(s)), s + ["G"], files,
