@@ -23,6 +23,7 @@
 #include "asm/text.h"
 #include "chip/sfr.h"
 #include "sim/cpu/machine.h"
+#include "sim/debug/session.h"
 #include "sim/debuginfo.h"
 #include "sim/periph/serialport.h"
 #include "sim/periph/stimulus.h"
@@ -63,6 +64,8 @@ const char* const kUsage =
     "  --realtime        pace the simulated time to the wall clock\n"
     "  --stimulus FILE   drive input pins and serial bytes at given times (see the\n"
     "                    manual page for the format)\n"
+    "  --debug           run under the command-line debugger (gdb's commands)\n"
+    "  -x FILE           with --debug: read debugger commands from FILE first\n"
     "  -h, --help        print this text\n"
     "  --version         print the version\n";
 
@@ -151,8 +154,8 @@ c167sim::Program ReadHexFile(const std::string& path) {
 
 int main(int argc, char** argv) {
   c167sim::Config cfg;
-  bool check = false, trace = false, stats = false;
-  std::string file, inputPath, portsPath, vcdPath, serialSpec, stimulusPath;
+  bool check = false, trace = false, stats = false, debugging = false;
+  std::string file, script, inputPath, portsPath, vcdPath, serialSpec, stimulusPath;
   std::vector<std::string> vcdVars;
   double maxSeconds = 0;
   for (int i = 1; i < argc; ++i) {
@@ -201,6 +204,10 @@ int main(int argc, char** argv) {
       if (!value(v)) return Usage("--irq needs N:PERIOD[:COUNT], N in 16..71");
       if (!ParseIrq(v, irq, err)) return Usage(err);
       cfg.irqs.push_back(irq);
+    } else if (a == "--debug") {
+      debugging = true;
+    } else if (a == "-x") {
+      if (!value(script)) return Usage("-x needs a file");
     } else if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
       return 0;
@@ -216,6 +223,9 @@ int main(int argc, char** argv) {
     }
   }
   if (file.empty()) return Usage("no file given");
+  // The dump follows one machine from reset to the end; a session resets
+  // its own at every run.
+  if (debugging && !vcdPath.empty()) return Usage("--vcd does not go with --debug");
   if (maxSeconds > 0) cfg.maxCycles = c167sim::SecondsToStates(maxSeconds, cfg.clockHz);
   // A byte on the line takes ten bit times: at least one state each.
   if (cfg.baud && uint64_t(cfg.baud) > 10 * uint64_t(cfg.clockHz))
@@ -255,8 +265,8 @@ int main(int argc, char** argv) {
       return 1;
     }
     cfg.inputFile = in;
-  } else {
-    cfg.inputFile = stdin;
+  } else if (!debugging) {
+    cfg.inputFile = stdin;  // under --debug the commands come from there
   }
   std::FILE* ports = nullptr;
   if (!portsPath.empty()) {
@@ -279,6 +289,12 @@ int main(int argc, char** argv) {
       if (ports) std::fclose(ports);
       return Usage(err);
     }
+  }
+  if (debugging) {
+    const int status = c167sim::debug::Session(prog, cfg, dbg, {file, script});
+    if (in) std::fclose(in);
+    if (ports) std::fclose(ports);
+    return status;
   }
   c167sim::Reset(m, prog, cfg);
   std::FILE* vcd = nullptr;

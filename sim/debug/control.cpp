@@ -1,0 +1,196 @@
+// Run control: breakpoints, continue, steps by line and by instruction.
+#include <cstdio>
+#include <cstdlib>
+
+#include "chip/sfr.h"
+#include "sim/debug/state.h"
+#include "sim/run.h"
+
+namespace c167sim::debug {
+namespace {
+
+uint16_t Sp() { return PeekWord(g.m, A_SP); }
+
+// The line entry that starts exactly at addr, with a source line.
+const DebugLine* LineStart(uint32_t addr) {
+  const DebugLine* l = LineAt(*g.d, addr);
+  return l != nullptr && l->addr == addr && l->line > 0 ? l : nullptr;
+}
+
+// The return address of a call instruction at addr, 0 for none.
+uint32_t ReturnOf(uint32_t addr) {
+  for (const auto& [call, ret] : g.d->calls)
+    if (call == addr) return ret;
+  return 0;
+}
+
+// A breakpoint that stops the run at the next instruction, or null.
+Breakpoint* Hit() {
+  for (Breakpoint& b : g.bps) {
+    if (!b.enabled || b.addr != g.m.ip) continue;
+    if (!b.condition.empty()) {
+      std::string error;
+      const Value v = Evaluate(g.m, *g.d, ScopeOf(0), b.condition, error);
+      if (!error.empty()) {
+        std::printf("Error in testing condition for breakpoint %d:\n%s\n", b.number, error.c_str());
+        return &b;
+      }
+      if (NumberOf(g.m, v) == 0) continue;
+    }
+    ++b.hits;
+    if (b.ignore > 0) {
+      --b.ignore;
+      continue;
+    }
+    return &b;
+  }
+  return nullptr;
+}
+
+void Ended() {
+  std::fflush(stdout);
+  if (g.m.status == 0 && g.m.message.empty()) {
+    std::printf("[Inferior 1 (c167sim) exited normally]\n");
+  } else {
+    std::printf("\nProgram stopped: %s\n", g.m.message.c_str());
+    for (const std::string& l : StopReport(g.m, *g.d, g.m.at)) std::printf("%s\n", l.c_str());
+    std::printf("[Inferior 1 (c167sim) exited with code %02d]\n", g.m.status);
+  }
+  g.started = false;
+}
+
+}  // namespace
+
+void StartProgram() {
+  if (g.cfg.inputFile != nullptr) std::rewind(g.cfg.inputFile);
+  g.m = Machine{};
+  Reset(g.m, *g.prog, g.cfg);
+  g.started = true;
+  g.selected = 0;
+}
+
+void Resume(Goal goal, uint64_t count) {
+  g.selected = 0;
+  const DebugLine* from = LineAt(*g.d, g.m.ip);
+  const int file = from ? from->file : -1, line = from ? from->line : 0;
+  const uint16_t sp0 = Sp();
+  const size_t depth0 = Frames().size();
+  uint32_t target = 0;  // Finish, OverCall: the return address awaited
+  if (goal == Goal::Finish) {
+    const std::vector<Frame> f = Frames();
+    target = ReturnOf(f[1].at);
+  }
+  if (goal == Goal::OverCall) target = ReturnOf(g.m.ip);
+  if (goal == Goal::OverCall && target == 0) goal = Goal::Instructions;
+  bool first = true;
+  for (;;) {
+    if (!first) {
+      if (Breakpoint* b = Hit()) {
+        std::fflush(stdout);
+        std::printf("\n%s %d, ", b->temporary ? "Temporary breakpoint" : "Breakpoint", b->number);
+        PrintLocation(0, true);
+        if (b->temporary)
+          for (size_t k = 0; k < g.bps.size(); ++k)
+            if (&g.bps[k] == b) g.bps.erase(g.bps.begin() + long(k));
+        return;
+      }
+    }
+    first = false;
+    const uint64_t steps = g.m.steps;
+    Step(g.m);
+    if (g.m.stopped) {
+      Ended();
+      return;
+    }
+    if (g.m.steps == steps) continue;
+    const uint32_t ip = g.m.ip;
+    const uint16_t sp = Sp();
+    bool stop = false;
+    switch (goal) {
+      case Goal::Continue:
+        break;
+      case Goal::Instructions:
+        stop = --count == 0;
+        break;
+      case Goal::OverCall:
+        stop = ip == target && sp >= sp0;
+        break;
+      case Goal::Finish:
+        stop = ip == target && sp > sp0;
+        break;
+      case Goal::StepLine:
+      case Goal::NextLine: {
+        const DebugLine* l = LineStart(ip);
+        stop = l != nullptr && (l->file != file || l->line != line || sp != sp0) &&
+               (goal == Goal::StepLine || sp >= sp0);
+        if (stop && --count > 0) {
+          stop = false;
+          return Resume(goal, count);
+        }
+        break;
+      }
+    }
+    if (!stop) continue;
+    std::fflush(stdout);
+    const bool moved = Frames().size() != depth0 || goal == Goal::Finish;
+    PrintLocation(0, moved);
+    return;
+  }
+}
+
+bool Locate(const std::string& spec, uint32_t& addr, std::string& error) {
+  if (spec.empty()) {
+    addr = g.m.ip;
+    return true;
+  }
+  if (spec[0] == '*') {
+    std::string e;
+    const Value v = Evaluate(g.m, *g.d, ScopeOf(g.selected), spec.substr(1), e);
+    if (!e.empty()) {
+      error = e;
+      return false;
+    }
+    addr = uint32_t(v.inMemory ? PeekWord(g.m, v.addr) : v.number);
+    return true;
+  }
+  for (const DebugProc& p : g.d->procs) {
+    if (p.name != spec) continue;
+    for (const DebugLine& l : g.d->lines)
+      if (l.addr >= p.start && l.addr < p.end && l.line > 0) {
+        addr = l.addr;
+        return true;
+      }
+  }
+  int file = -1, line = 0;
+  const size_t colon = spec.rfind(':');
+  const std::string num = colon == std::string::npos ? spec : spec.substr(colon + 1);
+  if (num.empty() || num.find_first_not_of("0123456789") != std::string::npos) {
+    error = "Function \"" + spec + "\" not defined.";
+    return false;
+  }
+  line = std::atoi(num.c_str());
+  if (colon != std::string::npos) {
+    const std::string name = spec.substr(0, colon);
+    for (size_t k = 0; k < g.d->files.size(); ++k)
+      if (g.d->files[k] == name) file = int(k);
+    if (file < 0) {
+      error = "No source file named " + name + ".";
+      return false;
+    }
+  } else {
+    const DebugLine* l = LineAt(*g.d, ScopeOf(g.selected).at);
+    file = l != nullptr && l->file >= 0 ? l->file : 0;
+  }
+  // A line without code: the next one that has some, as gdb moves it.
+  const DebugLine* best = nullptr;
+  for (const DebugLine& l : g.d->lines)
+    if (l.file == file && l.line >= line && (best == nullptr || l.line < best->line)) best = &l;
+  if (best == nullptr) {
+    error = "Line " + num + " out of range; \"" + g.d->files[size_t(file)] + "\" has no code there.";
+    return false;
+  }
+  addr = best->addr;
+  return true;
+}
+
+}  // namespace c167sim::debug

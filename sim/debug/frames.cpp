@@ -1,0 +1,93 @@
+// Frames and source lines of the debugger.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "chip/sfr.h"
+#include "sim/debug/state.h"
+
+namespace c167sim::debug {
+
+std::vector<Frame> Frames() { return CallStack(g.m, *g.d, g.m.ip); }
+
+// Every call takes the next register bank: frame k's is k banks below.
+Scope ScopeOf(size_t k) {
+  const std::vector<Frame> f = Frames();
+  if (k >= f.size()) k = f.size() - 1;
+  Scope s;
+  s.at = f[k].at;
+  s.proc = f[k].proc;
+  s.bank = uint32_t(Cp(g.m) - 32 * k) & 0xFFFFu;
+  return s;
+}
+
+namespace {
+
+const std::vector<std::string>& SourceOf(int file) {
+  const std::string& name = g.d->files[size_t(file)];
+  auto it = g.sources.find(name);
+  if (it != g.sources.end()) return it->second;
+  std::vector<std::string>& lines = g.sources[name];
+  const std::filesystem::path beside = std::filesystem::path(g.opt.program).parent_path() / name;
+  std::ifstream in(beside);
+  if (!in) in.open(name);
+  for (std::string l; std::getline(in, l);) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    lines.push_back(l);
+  }
+  return lines;
+}
+
+// "n=5, res=@0xe000: 1": the parameters of a frame.
+std::string Args(const Scope& s) {
+  std::string out;
+  if (s.proc == nullptr) return out;
+  for (const DebugVar& v : s.proc->vars) {
+    if (v.kind != "param") continue;
+    const Value val = VariableValue(g.m, *g.d, s, v);
+    char ref[32] = "";
+    if (v.where.rfind("ref ", 0) == 0 && !val.unavailable) std::snprintf(ref, sizeof ref, "@0x%x: ", unsigned(val.addr));
+    out += (out.empty() ? "" : ", ") + v.name + "=" + ref + Show(g.m, val, 0);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string SourceLine(int file, int line) {
+  if (file < 0 || size_t(file) >= g.d->files.size()) return "";
+  const std::vector<std::string>& lines = SourceOf(file);
+  if (line < 1 || size_t(line) > lines.size())
+    return std::to_string(line) + "\tin " + g.d->files[size_t(file)];
+  return std::to_string(line) + "\t" + lines[size_t(line) - 1];
+}
+
+std::string FrameText(size_t k, bool withAddress) {
+  const std::vector<Frame> f = Frames();
+  const Scope s = ScopeOf(k);
+  std::string out;
+  const DebugLine* l = LineAt(*g.d, s.at);
+  char addr[32];
+  std::snprintf(addr, sizeof addr, "0x%06x in ", unsigned(s.at));
+  if (withAddress && (l == nullptr || l->addr != s.at || k > 0)) out += addr;
+  out += (s.proc != nullptr ? s.proc->name : std::string("??")) + " (" + Args(s) + ")";
+  const std::string src = SourceAt(*g.d, s.at);
+  if (!src.empty()) out += " at " + src;
+  return out;
+}
+
+void PrintLocation(size_t k, bool header) {
+  const Scope s = ScopeOf(k);
+  if (header) std::printf("%s\n", FrameText(k, true).c_str());
+  const DebugLine* l = LineAt(*g.d, s.at);
+  if (l == nullptr || l->line == 0) {
+    if (!header) std::printf("0x%06x in %s ()\n", unsigned(s.at), s.proc ? s.proc->name.c_str() : "??");
+    return;
+  }
+  if (!header && l->addr != s.at && k == 0) std::printf("0x%06x\t", unsigned(s.at));
+  std::printf("%s\n", SourceLine(l->file, l->line).c_str());
+  g.listFile = l->file;
+  g.listNext = l->line + 5;
+}
+
+}  // namespace c167sim::debug

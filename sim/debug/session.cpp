@@ -1,0 +1,317 @@
+// The commands of the debugger, by gdb's names and short forms.
+#include "sim/debug/session.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "chip/sfr.h"
+#include "sim/debug/state.h"
+
+namespace c167sim::debug {
+
+State g;
+
+namespace {
+
+std::string Trim(const std::string& s) {
+  const size_t a = s.find_first_not_of(" \t");
+  if (a == std::string::npos) return "";
+  return s.substr(a, s.find_last_not_of(" \t") - a + 1);
+}
+
+// cmd is one of names (a full name or an accepted short form).
+bool Is(const std::string& cmd, std::initializer_list<const char*> names) {
+  for (const char* n : names)
+    if (cmd == n) return true;
+  return false;
+}
+
+bool Running() {
+  if (!g.started) std::printf("The program is not being run.\n");
+  return g.started;
+}
+
+uint64_t Count(const std::string& arg) {
+  const long long n = std::atoll(arg.c_str());
+  return n > 0 ? uint64_t(n) : 1;
+}
+
+void Break(const std::string& arg, bool temporary) {
+  std::string spec = arg, cond;
+  const size_t k = (" " + arg + " ").find(" if ");
+  if (k != std::string::npos) {
+    spec = Trim(arg.substr(0, k));
+    cond = Trim(arg.substr(std::min(arg.size(), k + 3)));
+  }
+  uint32_t addr = 0;
+  std::string error;
+  if (!Locate(spec, addr, error)) {
+    std::printf("%s\n", error.c_str());
+    return;
+  }
+  Breakpoint b{g.nextNumber++, addr, temporary, true, cond, 0, 0};
+  g.bps.push_back(b);
+  const DebugLine* l = LineAt(*g.d, addr);
+  std::printf("%s %d at 0x%x", temporary ? "Temporary breakpoint" : "Breakpoint", b.number, unsigned(addr));
+  if (l != nullptr && l->line > 0) std::printf(": file %s, line %d.", g.d->files[size_t(l->file)].c_str(), l->line);
+  std::printf("\n");
+}
+
+// The breakpoints that a delete, disable or enable names (all for none).
+std::vector<Breakpoint*> Named(const std::string& arg) {
+  std::vector<Breakpoint*> out;
+  std::istringstream in(arg);
+  std::string w;
+  bool any = false;
+  while (in >> w) {
+    any = true;
+    const int n = std::atoi(w.c_str());
+    bool found = false;
+    for (Breakpoint& b : g.bps)
+      if (b.number == n) {
+        out.push_back(&b);
+        found = true;
+      }
+    if (!found) std::printf("No breakpoint number %s.\n", w.c_str());
+  }
+  if (!any)
+    for (Breakpoint& b : g.bps) out.push_back(&b);
+  return out;
+}
+
+void InfoBreakpoints() {
+  if (g.bps.empty()) {
+    std::printf("No breakpoints or watchpoints.\n");
+    return;
+  }
+  std::printf("Num     Type           Disp Enb Address    What\n");
+  for (const Breakpoint& b : g.bps) {
+    const DebugProc* p = ProcAt(*g.d, b.addr);
+    const std::string src = SourceAt(*g.d, b.addr);
+    std::printf("%-7d %-14s %-4s %-3s 0x%08x ", b.number, "breakpoint", b.temporary ? "del" : "keep",
+                b.enabled ? "y" : "n", unsigned(b.addr));
+    std::printf("in %s%s\n", p ? p->name.c_str() : "??", src.empty() ? "" : (" at " + src).c_str());
+    if (!b.condition.empty()) std::printf("\tstop only if %s\n", b.condition.c_str());
+    if (b.hits > 0) std::printf("\tbreakpoint already hit %d time%s\n", b.hits, b.hits == 1 ? "" : "s");
+    if (b.ignore > 0) std::printf("\tWill ignore next %d crossings of breakpoint.\n", b.ignore);
+  }
+}
+
+void Print(const std::string& arg) {
+  std::string expr = arg;
+  char format = 0;
+  if (!expr.empty() && expr[0] == '/') {
+    format = expr.size() > 1 ? expr[1] : 0;
+    if (format != 'x' && format != 'd' && format != 't') {
+      std::printf("Undefined output format \"%c\".\n", format);
+      return;
+    }
+    expr = expr.substr(2);
+  }
+  std::string error;
+  const Value v = Evaluate(g.m, *g.d, ScopeOf(g.selected), expr, error);
+  if (!error.empty()) {
+    std::printf("%s\n", error.c_str());
+    return;
+  }
+  std::printf("$%d = %s\n", ++g.values, Show(g.m, v, format).c_str());
+}
+
+void SetVar(const std::string& arg) {
+  const size_t eq = arg.find('=');
+  if (eq == std::string::npos) {
+    std::printf("A syntax error in expression, near `'.\n");
+    return;
+  }
+  std::string error;
+  const Scope s = ScopeOf(g.selected);
+  const Value place = Evaluate(g.m, *g.d, s, arg.substr(0, eq), error);
+  const Value v = error.empty() ? Evaluate(g.m, *g.d, s, arg.substr(eq + 1), error) : Value{};
+  if (!error.empty()) std::printf("%s\n", error.c_str());
+  else if (!Assign(g.m, place, NumberOf(g.m, v))) std::printf("Left operand of assignment is not an lvalue.\n");
+}
+
+void Backtrace() {
+  const size_t n = Frames().size();
+  for (size_t k = 0; k < n; ++k) std::printf("#%-2zu %s\n", k, FrameText(k, true).c_str());
+}
+
+void Select(size_t k) {
+  const size_t n = Frames().size();
+  if (k >= n) {
+    std::printf(k == 0 ? "No stack.\n" : "No frame at level %zu.\n", k);
+    return;
+  }
+  g.selected = k;
+  std::printf("#%-2zu ", k);
+  PrintLocation(k, true);
+}
+
+void InfoVars(const char* kind) {
+  const Scope s = ScopeOf(g.selected);
+  bool any = false;
+  if (s.proc != nullptr)
+    for (const DebugVar& v : s.proc->vars)
+      if (v.kind == kind) {
+        std::printf("%s = %s\n", v.name.c_str(), Show(g.m, VariableValue(g.m, *g.d, s, v), 0).c_str());
+        any = true;
+      }
+  if (!any) std::printf(std::string(kind) == "param" ? "No arguments.\n" : "No locals.\n");
+}
+
+void InfoRegisters() {
+  const uint32_t bank = ScopeOf(g.selected).bank;
+  for (int k = 0; k < 16; ++k) {
+    const unsigned v = PeekWord(g.m, bank + 2u * unsigned(k));
+    std::printf("R%-13d0x%-16x%u\n", k, v, v);
+  }
+  const char* sfrs[] = {"PSW", "CP", "SP", "MDH", "MDL", "DPP0", "DPP1", "DPP2", "DPP3"};
+  for (const char* n : sfrs) {
+    const unsigned v = PeekWord(g.m, *SfrAddress(n));
+    std::printf("%-14s0x%-16x%u\n", n, v, v);
+  }
+  std::printf("%-14s0x%-16x%u\n", "IP", unsigned(g.m.ip), unsigned(g.m.ip));
+}
+
+void List(const std::string& arg) {
+  int file = g.listFile, center = g.listNext;
+  if (!arg.empty()) {
+    uint32_t addr = 0;
+    std::string error;
+    if (!Locate(arg, addr, error)) {
+      std::printf("%s\n", error.c_str());
+      return;
+    }
+    const DebugLine* l = LineAt(*g.d, addr);
+    if (l == nullptr || l->line == 0) return;
+    file = l->file;
+    center = l->line + 5;
+  }
+  if (g.d->files.empty()) return;
+  const int from = std::max(1, center - 10);
+  for (int n = from; n < from + 10; ++n) {
+    const std::string s = SourceLine(file, n);
+    if (s.find("\tin ") != std::string::npos && s.rfind(std::to_string(n) + "\tin ", 0) == 0) break;
+    std::printf("%s\n", s.c_str());
+  }
+  g.listFile = file;
+  g.listNext = from + 15;
+}
+
+// One command; false for quit.
+bool Command(const std::string& line) {
+  const std::string l = Trim(line);
+  if (l.empty() || l[0] == '#') return true;
+  size_t k = 0;
+  while (k < l.size() && (std::isalpha(static_cast<unsigned char>(l[k])) || l[k] == '-')) ++k;
+  const std::string cmd = l.substr(0, k);
+  const std::string arg = Trim(l.substr(k));
+  if (Is(cmd, {"quit", "q"})) return false;
+  if (Is(cmd, {"break", "b", "br"})) Break(arg, false);
+  else if (Is(cmd, {"tbreak", "tb"})) Break(arg, true);
+  else if (Is(cmd, {"delete", "d"})) {
+    for (Breakpoint* b : Named(arg)) b->number = -1;
+    std::erase_if(g.bps, [](const Breakpoint& b) { return b.number < 0; });
+  } else if (Is(cmd, {"disable", "dis"})) {
+    for (Breakpoint* b : Named(arg)) b->enabled = false;
+  } else if (Is(cmd, {"enable", "en"})) {
+    for (Breakpoint* b : Named(arg)) b->enabled = true;
+  } else if (Is(cmd, {"run", "r"})) {
+    std::printf("Starting program: %s\n", g.opt.program.c_str());
+    StartProgram();
+    Resume(Goal::Continue, 0);
+  } else if (Is(cmd, {"start"})) {
+    StartProgram();
+    Break("mainstart", true);
+    Resume(Goal::Continue, 0);
+  } else if (Is(cmd, {"continue", "c"})) {
+    if (!Running()) return true;
+    const uint64_t n = arg.empty() ? 1 : Count(arg);
+    for (Breakpoint& b : g.bps)
+      if (b.addr == g.m.ip && n > 1) {
+        b.ignore = int(n - 1);
+        std::printf("Will ignore next %d crossings of breakpoint %d.  Continuing.\n", b.ignore, b.number);
+      }
+    Resume(Goal::Continue, 0);
+  } else if (Is(cmd, {"step", "s"})) {
+    if (Running()) Resume(Goal::StepLine, Count(arg));
+  } else if (Is(cmd, {"next", "n"})) {
+    if (Running()) Resume(Goal::NextLine, Count(arg));
+  } else if (Is(cmd, {"stepi", "si"})) {
+    if (Running()) Resume(Goal::Instructions, Count(arg));
+  } else if (Is(cmd, {"nexti", "ni"})) {
+    if (Running()) Resume(Goal::OverCall, 1);
+  } else if (Is(cmd, {"finish", "fin"})) {
+    if (!Running()) return true;
+    if (Frames().size() < 2) {
+      std::printf("\"finish\" not meaningful in the outermost frame.\n");
+      return true;
+    }
+    std::printf("Run till exit from #0  %s\n", FrameText(0, true).c_str());
+    Resume(Goal::Finish, 1);
+  } else if (Is(cmd, {"print", "p", "inspect", "output", "call"}) || l.rfind("p/", 0) == 0 || l.rfind("print/", 0) == 0) {
+    Print(arg);
+  } else if (Is(cmd, {"set"})) {
+    std::string a = arg;
+    if (a.rfind("var ", 0) == 0) a = a.substr(4);
+    else if (a.rfind("variable ", 0) == 0) a = a.substr(9);
+    SetVar(a);
+  } else if (Is(cmd, {"backtrace", "bt", "where"})) {
+    if (Running()) Backtrace();
+  } else if (Is(cmd, {"frame", "f"})) {
+    if (Running()) Select(arg.empty() ? g.selected : size_t(std::atoi(arg.c_str())));
+  } else if (Is(cmd, {"up"})) {
+    if (Running()) Select(g.selected + Count(arg));
+  } else if (Is(cmd, {"down"})) {
+    if (!Running()) return true;
+    if (g.selected < Count(arg)) std::printf("Bottom (innermost) frame selected; you cannot go down.\n");
+    else Select(g.selected - Count(arg));
+  } else if (Is(cmd, {"list", "l"})) {
+    List(arg);
+  } else if (Is(cmd, {"info", "i"})) {
+    std::istringstream in(arg);
+    std::string what;
+    in >> what;
+    if (Is(what, {"breakpoints", "break", "b", "br", "breakpoint"})) InfoBreakpoints();
+    else if (Is(what, {"locals"})) InfoVars("var");
+    else if (Is(what, {"args"})) InfoVars("param");
+    else if (Is(what, {"registers", "r", "reg", "all-registers"})) InfoRegisters();
+    else std::printf("Undefined info command: \"%s\".  Try \"help info\".\n", what.c_str());
+  } else {
+    std::printf("Undefined command: \"%s\".  Try \"help\".\n", cmd.c_str());
+  }
+  return true;
+}
+
+}  // namespace
+
+int Session(const Program& prog, const Config& cfg, const DebugInfo& d, const Options& o) {
+  g.prog = &prog;
+  g.cfg = cfg;
+  g.d = &d;
+  g.opt = o;
+  g.m = Machine{};
+  Reset(g.m, prog, cfg);
+  if (!d.present) std::printf("(no debugging symbols found in %s)\n", o.program.c_str());
+  if (!o.script.empty()) {
+    std::ifstream in(o.script);
+    if (!in) {
+      std::fprintf(stderr, "c167sim: cannot open %s\n", o.script.c_str());
+      return 1;
+    }
+    for (std::string line; std::getline(in, line);)
+      if (!Command(line)) return 0;
+  }
+  for (std::string line, last; std::getline(std::cin, line);) {
+    if (Trim(line).empty()) line = last;
+    last = line;
+    if (!Command(line)) return 0;
+    std::fflush(stdout);
+  }
+  return 0;
+}
+
+}  // namespace c167sim::debug
