@@ -145,11 +145,12 @@ Value Designator(Value v) {
         return v;
       }
       const int64_t n = NumberOf(*gM, i);
-      if (n < 0 || n >= v.type.count) {
+      // Elements are numbered from 1.
+      if (n < 1 || n > v.type.count) {
         Fail("no such vector element");
         return v;
       }
-      v = InMemory(v.type.elems[0], v.addr + uint32_t(n * SizeOf(v.type.elems[0])));
+      v = InMemory(v.type.elems[0], v.addr + uint32_t((n - 1) * SizeOf(v.type.elems[0])));
     } else {
       return v;
     }

@@ -1,0 +1,144 @@
+// c167sim --debug: scripted sessions through the real binaries (rukc -db1,
+// c167asm, c167sim --debug -x script). Every expected value comes from what
+// the program means: the calls it makes, the values it computes.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/harness.h"
+
+namespace {
+
+const std::string kBuild = RUKC_BUILD_DIR;
+
+struct Session {
+  int status = -1;
+  std::vector<std::string> lines;  // standard output, addresses as ADDR
+  std::string errors;
+};
+
+// Compiles module with opts, assembles it and runs the debugger on
+// Module.asm (or .hex) with script as its -x file and simulator options.
+Session Debug(const std::map<std::string, std::string>& files, const std::string& module,
+              const std::vector<std::string>& opts, const std::string& script,
+              const std::string& run = ".asm", const std::vector<std::string>& simOpts = {}) {
+  std::vector<std::string> args = opts;
+  args.push_back(module);
+  const harness::Run c = harness::Compile(args, files, module);
+  EXPECT_EQ(c.status, 0) << c.console;
+  std::map<std::string, std::string> none;
+  std::string out, err;
+  const std::string dir = harness::Quote(c.dir);
+  harness::Shell("cd " + dir + " && " + harness::Quote(kBuild + "/c167asm") + " " + module + ".asm", out, &out);
+  {
+    const std::string path = c.dir + "/session.gdb";
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    std::fputs(script.c_str(), f);
+    std::fclose(f);
+  }
+  std::string cmd = "cd " + dir + " && " + harness::Quote(kBuild + "/c167sim") + " --debug -x session.gdb";
+  for (const std::string& o : simOpts) cmd += " " + harness::Quote(o);
+  cmd += " " + module + run + " </dev/null";
+  Session s;
+  out.clear();
+  s.status = harness::Shell(cmd, out, &s.errors);
+  const std::regex hex("0x[0-9a-f]+");
+  size_t b = 0;
+  for (size_t e; (e = out.find('\n', b)) != std::string::npos; b = e + 1)
+    s.lines.push_back(std::regex_replace(out.substr(b, e - b), hex, "ADDR"));
+  if (b < out.size()) s.lines.push_back(std::regex_replace(out.substr(b), hex, "ADDR"));
+  return s;
+}
+
+// The output lines from the first equal to `from`, count of them.
+std::vector<std::string> From(const Session& s, const std::string& from, size_t count) {
+  for (size_t k = 0; k < s.lines.size(); ++k)
+    if (s.lines[k] == from) return {s.lines.begin() + long(k), s.lines.begin() + long(std::min(s.lines.size(), k + count))};
+  ADD_FAILURE() << "no line \"" << from << "\"";
+  return {};
+}
+
+std::string Text(const Session& s) {
+  std::string t;
+  for (const std::string& l : s.lines) t += l + "\n";
+  return t;
+}
+
+// 5! by recursion: F(n) calls F(n - 1) until n = 1, each with its own t.
+const char* kFact = R"(MODULE Fact;
+VAR r: INTEGER;
+
+PROCEDURE F(n: INTEGER; VAR res: INTEGER);
+VAR t: INTEGER;
+BEGIN
+  IF n <= 1 THEN
+    res := 1
+  ELSE
+    F(n - 1, t);
+    res := n * t
+  END
+END F;
+
+BEGIN
+  F(5, r);
+  Write(r)
+END Fact.
+)";
+
+// A breakpoint with a condition stops in the frame of F(2): four calls of
+// F are active under the main body's call on line 16. next stays in F's
+// frame (line 10's call runs F(1) whole), step leaves through the end of F
+// into F(3), finish returns to F(4) on line 11, where the caller of F(3)
+// goes on; up and down select the frames.
+TEST(Debugger, RecursionBreakpointStepsAndFrames) {
+  const char* script =
+      "break F if n = 2\nrun\nbacktrace\ninfo args\ninfo locals\nnext\nnext\nprint t\nnext\nprint res\n"
+      "step\nbt\nfinish\nprint t\nup\ninfo locals\nprint n\ndown\nprint n\ndelete\ncontinue\n";
+  for (const char* op : {"-op0", "-op3"}) {
+    SCOPED_TRACE(op);
+    const Session s = Debug({{"Fact.mod", kFact}}, "Fact", {"-db1", op}, script);
+    EXPECT_EQ(s.status, 0) << s.errors;
+    EXPECT_EQ(s.lines[0], "Breakpoint 1 at ADDR: file Fact.mod, line 7.") << Text(s);
+    const std::vector<std::string> stop = {
+        "Breakpoint 1, F (n=2, res=@ADDR: 0) at Fact.mod:7",
+        "7\t  IF n <= 1 THEN",
+        "#0  F (n=2, res=@ADDR: 0) at Fact.mod:7",
+        "#1  ADDR in F (n=3, res=@ADDR: 0) at Fact.mod:10",
+        "#2  ADDR in F (n=4, res=@ADDR: 0) at Fact.mod:10",
+        "#3  ADDR in F (n=5, res=@ADDR: 0) at Fact.mod:10",
+        "#4  ADDR in mainstart () at Fact.mod:16",
+        "n = 2",
+        "res = 0",
+        "t = 0",
+        "10\t    F(n - 1, t);",
+        "11\t    res := n * t",
+        "$1 = 1",            // F(1) set t to 1
+        "13\tEND F;",
+        "$2 = 2",            // res of F(2): 2 * 1
+        "F (n=3, res=@ADDR: 0) at Fact.mod:11",
+        "11\t    res := n * t",
+        "#0  F (n=3, res=@ADDR: 0) at Fact.mod:11",
+        "#1  ADDR in F (n=4, res=@ADDR: 0) at Fact.mod:10",
+        "#2  ADDR in F (n=5, res=@ADDR: 0) at Fact.mod:10",
+        "#3  ADDR in mainstart () at Fact.mod:16",
+        "Run till exit from #0  F (n=3, res=@ADDR: 0) at Fact.mod:11",
+        "F (n=4, res=@ADDR: 0) at Fact.mod:11",
+        "11\t    res := n * t",
+        "$3 = 6",            // F(3) wrote 3 * 2 into F(4)'s t
+        "#1  ADDR in F (n=5, res=@ADDR: 0) at Fact.mod:10",
+        "10\t    F(n - 1, t);",
+        "t = 0",             // F(4) has not returned yet
+        "$4 = 5",
+        "#0  F (n=4, res=@ADDR: 0) at Fact.mod:11",
+        "11\t    res := n * t",
+        "$5 = 4",
+        "120[Inferior 1 (c167sim) exited normally]",
+    };
+    EXPECT_EQ(From(s, stop[0], stop.size()), stop) << Text(s);
+  }
+}
+
+}  // namespace
