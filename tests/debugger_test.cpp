@@ -142,3 +142,99 @@ TEST(Debugger, RecursionBreakpointStepsAndFrames) {
 }
 
 }  // namespace
+
+// A procedure of an INSERT file, a register procedure, an array of BOOLEANs
+// (numbered from 1) and a record; print's formats; tbreak, disable, enable
+// and delete as info breakpoints shows them. The image runs from the .hex
+// (its .dbg beside it) and from the .asm alike.
+const char* kParts = R"(MODULE Parts;
+TYPE Pair = RECORD lo, hi: INTEGER; set: BOOLEAN END;
+VAR ticks, last: INTEGER; flags: ARRAY 2 OF BOOLEAN; p: Pair;
+INSERT util.inc;
+
+PROCEDURE* Add(a, b: INTEGER);
+BEGIN
+  last := a + b
+END Add;
+
+BEGIN
+  ticks := 0;
+  Bump(3);
+  Bump(4);
+  Add(ticks, 10);
+  flags[2] := TRUE;
+  p.hi := 12;
+  p.set := TRUE;
+  Write(last)
+END Parts.
+)";
+const char* kUtil = "PROCEDURE Bump(k: INTEGER);\nBEGIN\n  ticks := ticks + k\nEND Bump;\n";
+
+TEST(Debugger, InsertFileRegisterProcedureAndData) {
+  const char* script =
+      "break util.inc:3\ntbreak Add\nbreak 19\ninfo breakpoints\nrun\nbt\nprint ticks\ncontinue\nprint ticks\n"
+      "disable 1\ncontinue\ninfo args\nprint a + b\nbt\ninfo breakpoints\nnext\nnext\nprint last\n"
+      "print flags\nprint flags[2]\ncontinue\nprint flags\nprint flags[2]\nprint p\nprint p.hi\n"
+      "print/x p.hi\nprint/t p.hi\nprint/d 65535\nprint/x flags\nenable 1\ndelete 3\ninfo breakpoints\n"
+      "continue\n";
+  for (const char* run : {".asm", ".hex"})
+    for (const char* op : {"-op0", "-op3"}) {
+      SCOPED_TRACE(std::string(op) + run);
+      const Session s = Debug({{"Parts.mod", kParts}, {"util.inc", kUtil}}, "Parts", {"-db1", op}, script, run);
+      EXPECT_EQ(s.status, 0) << s.errors;
+      const std::vector<std::string> expect = {
+          "Breakpoint 1 at ADDR: file util.inc, line 3.",
+          "Temporary breakpoint 2 at ADDR: file Parts.mod, line 8.",
+          "Breakpoint 3 at ADDR: file Parts.mod, line 19.",
+          "Num     Type           Disp Enb Address    What",
+          "1       breakpoint     keep y   ADDR in Bump at util.inc:3",
+          "2       breakpoint     del  y   ADDR in Add at Parts.mod:8",
+          "3       breakpoint     keep y   ADDR in mainstart at Parts.mod:19",
+          "Starting program: Parts" + std::string(run),
+          "",
+          "Breakpoint 1, Bump (k=3) at util.inc:3",
+          "3\t  ticks := ticks + k",
+          "#0  Bump (k=3) at util.inc:3",
+          "#1  ADDR in mainstart () at Parts.mod:13",
+          "$1 = 0",
+          "",
+          "Breakpoint 1, Bump (k=4) at util.inc:3",
+          "3\t  ticks := ticks + k",
+          "$2 = 3",
+          "",
+          "Temporary breakpoint 2, Add (a=7, b=10) at Parts.mod:8",
+          "8\t  last := a + b",
+          "a = 7",
+          "b = 10",
+          "$3 = 17",
+          "#0  Add (a=7, b=10) at Parts.mod:8",
+          "#1  ADDR in mainstart () at Parts.mod:15",
+          "Num     Type           Disp Enb Address    What",
+          "1       breakpoint     keep n   ADDR in Bump at util.inc:3",
+          "\tbreakpoint already hit 2 times",
+          "3       breakpoint     keep y   ADDR in mainstart at Parts.mod:19",
+          "9\tEND Add;",
+          "mainstart () at Parts.mod:16",
+          "16\t  flags[2] := TRUE;",
+          "$4 = 17",
+          "$5 = {FALSE, FALSE}",
+          "$6 = FALSE",
+          "",
+          "Breakpoint 3, mainstart () at Parts.mod:19",
+          "19\t  Write(last)",
+          "$7 = {FALSE, TRUE}",
+          "$8 = TRUE",
+          "$9 = {lo = 0, hi = 12, set = TRUE}",
+          "$10 = 12",
+          "$11 = ADDR",
+          "$12 = 1100",
+          "$13 = -1",
+          "$14 = {ADDR, ADDR}",
+          "Num     Type           Disp Enb Address    What",
+          "1       breakpoint     keep y   ADDR in Bump at util.inc:3",
+          "\tbreakpoint already hit 2 times",
+          "17[Inferior 1 (c167sim) exited normally]",
+      };
+      EXPECT_EQ(s.lines, expect) << Text(s);
+    }
+}

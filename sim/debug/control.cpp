@@ -178,7 +178,10 @@ bool Locate(const std::string& spec, uint32_t& addr, std::string& error) {
       return false;
     }
   } else {
+    // The selected frame's file; where it has none, the main body's.
     const DebugLine* l = LineAt(*g.d, ScopeOf(g.selected).at);
+    for (const DebugProc& p : g.d->procs)
+      if ((l == nullptr || l->file < 0) && p.kind == "main") l = LineAt(*g.d, p.start);
     file = l != nullptr && l->file >= 0 ? l->file : 0;
   }
   // A line without code: the next one that has some, as gdb moves it.
