@@ -238,3 +238,105 @@ TEST(Debugger, InsertFileRegisterProcedureAndData) {
       EXPECT_EQ(s.lines, expect) << Text(s);
     }
 }
+
+// An interrupt procedure entered by --irq: each entry stops at its line,
+// the interrupted main loop (lines 14 and 15) is its caller, and the count
+// it keeps goes up by one an entry. stepi shows the address inside a line.
+TEST(Debugger, InterruptProcedure) {
+  const char* src = R"(MODULE Tick;
+SFR PSW; T0IC;
+VAR n: INTEGER;
+
+PROCEDURE ISR [32];
+BEGIN
+  n := n + 1
+END ISR;
+
+BEGIN
+  n := 0;
+  T0IC := $0044;
+  PSW := $0800;
+  WHILE n < 3 DO
+  END;
+  Write(n)
+END Tick.
+)";
+  for (const char* op : {"-op0", "-op3"}) {
+    SCOPED_TRACE(op);
+    const Session s = Debug({{"Tick.mod", src}}, "Tick", {"-db1", op},
+                            "break 7\nrun\nbt\nprint n\nc\nprint n\nprint/x T0IC\nstepi\nc\nprint n\nc\n", ".asm",
+                            {"--irq", "32:200:3"});
+    EXPECT_EQ(s.status, 0) << s.errors;
+    ASSERT_GE(s.lines.size(), 18u) << Text(s);
+    EXPECT_EQ(s.lines[3], "Breakpoint 1, T0INT () at Tick.mod:7");
+    EXPECT_EQ(s.lines[4], "7\t  n := n + 1");
+    EXPECT_EQ(s.lines[5], "#0  T0INT () at Tick.mod:7");
+    EXPECT_TRUE(s.lines[6] == "#1  ADDR in mainstart () at Tick.mod:14" ||
+                s.lines[6] == "#1  ADDR in mainstart () at Tick.mod:15") << s.lines[6];
+    EXPECT_EQ(s.lines[7], "$1 = 0");
+    EXPECT_EQ(s.lines[9], "Breakpoint 1, T0INT () at Tick.mod:7");
+    EXPECT_EQ(s.lines[11], "$2 = 1");
+    EXPECT_EQ(s.lines[12], "$3 = ADDR");  // 0x44, as the main body set it
+    EXPECT_EQ(s.lines[13], "ADDR\t7\t  n := n + 1");
+    EXPECT_EQ(s.lines[15], "Breakpoint 1, T0INT () at Tick.mod:7");
+    EXPECT_EQ(s.lines[17], "$4 = 2");
+    EXPECT_EQ(s.lines.back(), "3[Inferior 1 (c167sim) exited normally]");
+  }
+}
+
+// Mistyped commands and expressions get a message each and the session
+// goes on; run-control commands before run say that nothing runs.
+TEST(Debugger, MistypedCommandsAndExpressions) {
+  const char* script =
+      "frobnicate\nbreak Nowhere\nbreak Fact.mod:999\nbreak Other.mod:3\nstep\nbacktrace\ninfo nothing\n"
+      "print\nprint r +\nprint q\nprint (r\nprint r.x\nprint r[1]\nprint 5 DIV 0\nprint/z r\nprint 2 + 3 * 4\n"
+      "print 7 > 3\nprint 0x10 + 10h\nbreak F if\nrun\nframe 9\ndown\nset var r = 7\nprint r\nquit\n";
+  const Session s = Debug({{"Fact.mod", kFact}}, "Fact", {"-db1"}, script);
+  EXPECT_EQ(s.status, 0) << s.errors;
+  const std::vector<std::string> expect = {
+      "Undefined command: \"frobnicate\".  Try \"help\".",
+      "Function \"Nowhere\" not defined.",
+      "Line 999 out of range; \"Fact.mod\" has no code there.",
+      "No source file named Other.mod.",
+      "The program is not being run.",
+      "The program is not being run.",
+      "Undefined info command: \"nothing\".  Try \"help info\".",
+      "An expression is needed.",
+      "A syntax error in expression, near `'.",
+      "No symbol \"q\" in current context.",
+      "A syntax error in expression, near `'.",
+      "Attempt to extract a component of a value that is not a record.",
+      "cannot subscript something that is not an array",
+      "Division by zero",
+      "Undefined output format \"z\".",
+      "$1 = 14",
+      "$2 = TRUE",
+      "$3 = 32",
+      "Breakpoint 1 at ADDR: file Fact.mod, line 7.",
+      "Starting program: Fact.asm",
+      "",
+      "Breakpoint 1, F (n=5, res=@ADDR: 0) at Fact.mod:7",
+      "7\t  IF n <= 1 THEN",
+      "No frame at level 9.",
+      "Bottom (innermost) frame selected; you cannot go down.",
+      "$4 = 7",
+  };
+  EXPECT_EQ(s.lines, expect) << Text(s);
+}
+
+// -op3 keeps i in a register over the loop: there its memory word is
+// stale and print says so; at -op0 the word is i.
+TEST(Debugger, NotAvailableAtOp3) {
+  const char* src = "MODULE Loop;\nVAR i, s: INTEGER;\nBEGIN\n  s := 0;\n  i := 0;\n  WHILE i < 10 DO\n"
+                    "    s := s + i;\n    i := i + 1\n  END;\n  Write(s)\nEND Loop.\n";
+  const std::string script = "break 7\nrun\nc 3\nprint i\nprint s\ninfo breakpoints\ndelete\nc\n";
+  const Session s0 = Debug({{"Loop.mod", src}}, "Loop", {"-db1", "-op0"}, script);
+  const Session s3 = Debug({{"Loop.mod", src}}, "Loop", {"-db1", "-op3"}, script);
+  // The fourth stop is the fourth pass: i = 3, s = 0 + 1 + 2.
+  EXPECT_EQ(From(s0, "$1 = 3", 2), (std::vector<std::string>{"$1 = 3", "$2 = 3"})) << Text(s0);
+  EXPECT_EQ(From(s3, "$1 = <not available>", 1), (std::vector<std::string>{"$1 = <not available>"})) << Text(s3);
+  for (const Session* s : {&s0, &s3}) {
+    EXPECT_EQ(From(*s, "\tbreakpoint already hit 4 times", 1).size(), 1u) << Text(*s);
+    EXPECT_EQ(s->lines.back(), "45[Inferior 1 (c167sim) exited normally]");
+  }
+}
