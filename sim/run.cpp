@@ -100,9 +100,10 @@ void Step(Machine& m) {
     Stop(m, 3, buf + Where(m, at) + " (" + TextAt(m, at) + ")");
     return;
   }
-  m.tracing = m.cfg.trace != nullptr;
+  m.tracing = m.cfg.trace != nullptr || m.cfg.watching;
   m.attention = m.tracing;
   m.changes.clear();
+  m.reads.clear();
   TickIrqs(m);
   TickTimed(m);
   if (m.cfg.vcd) VcdSample(m);  // before a wait in this step moves the time on

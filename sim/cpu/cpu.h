@@ -38,12 +38,12 @@ C167SIM_HOT uint16_t LoadW(Machine& m, uint32_t a) {
     OddAccess(m, a);
     return 0;
   }
-  if (InSfrArea(a)) [[unlikely]] return ReadWord(m, a);
+  if (InSfrArea(a) || m.tracing) [[unlikely]] return ReadWord(m, a);
   return Rd16(&m.mem[a]);
 }
 
 C167SIM_HOT uint16_t LoadB(Machine& m, uint32_t a) {
-  if (InSfrArea(a)) [[unlikely]] return ReadByte(m, a);
+  if (InSfrArea(a) || m.tracing) [[unlikely]] return ReadByte(m, a);
   return m.mem[a];
 }
 

@@ -49,6 +49,7 @@ struct Config {
   const DebugInfo* debug = nullptr; // the program's debug information, if it has some
   std::FILE* vcd = nullptr;         // --vcd: the signals (sim/periph/vcd.h)
   bool realtime = false;            // --realtime: paced to the wall clock (sim/periph/serialport.h)
+  bool watching = false;            // the debugger watches reads and writes: every step careful
 };
 
 // Where the states of a run go (--stats). The steps of Machine::steps are
@@ -122,6 +123,7 @@ struct Machine {
   uint16_t latch[kPortCount] = {};  // output latches of P2, P3, P7, P8
   uint16_t pinIn[kPortCount] = {};  // levels driven on the pins from outside (--stimulus)
   std::vector<Change> changes;
+  std::vector<Change> reads;  // the memory reads of the current instruction, while tracing
   bool tracing = false;
   // Status of the run.
   bool stopped = false;

@@ -52,12 +52,14 @@ void PokeWord(Machine& m, uint32_t a, uint16_t v) {
 
 uint8_t ReadByte(Machine& m, uint32_t a) {
   a &= 0xFFFFFF;
+  if (m.tracing) m.reads.push_back({a, 1, m.mem[a], m.mem[a]});
   if (InSfrArea(a)) OnRegisterRead(m, a & ~1u);
   return m.mem[a];
 }
 
 uint16_t ReadWord(Machine& m, uint32_t a) {
   a &= 0xFFFFFE;
+  if (m.tracing) m.reads.push_back({a, 2, Rd16(&m.mem[a]), Rd16(&m.mem[a])});
   if (InSfrArea(a)) OnRegisterRead(m, a);
   return Rd16(&m.mem[a]);
 }

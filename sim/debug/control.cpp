@@ -24,25 +24,71 @@ uint32_t ReturnOf(uint32_t addr) {
   return 0;
 }
 
+// The condition and the ignore count of a breakpoint or watchpoint that
+// has been reached: true when it stops the run.
+bool Counts(Breakpoint& b) {
+  if (!b.condition.empty()) {
+    std::string error;
+    const Value v = Evaluate(g.m, *g.d, ScopeOf(0), b.condition, error);
+    if (!error.empty()) {
+      std::printf("Error in testing condition for breakpoint %d:\n%s\n", b.number, error.c_str());
+      return true;
+    }
+    if (NumberOf(g.m, v) == 0) return false;
+  }
+  ++b.hits;
+  if (b.ignore > 0) {
+    --b.ignore;
+    return false;
+  }
+  return true;
+}
+
+bool Touches(const std::vector<Change>& list, const Breakpoint& b) {
+  for (const Change& c : list)
+    if (c.addr < b.place.addr + b.size && c.addr + uint32_t(c.size) > b.place.addr) return true;
+  return false;
+}
+
+// A watchpoint that the instruction just run triggers: told, and true.
+bool Watched() {
+  for (Breakpoint& b : g.bps) {
+    if (!b.enabled || b.kind == 'b') continue;
+    const std::vector<uint8_t> now = BytesOf(b);
+    const bool changed = now != b.old;
+    const bool read = b.kind != 'w' && Touches(g.m.reads, b);
+    if (!(changed && b.kind != 'r') && !read) continue;
+    const std::string before = Show(g.m, b.place, 0);
+    if (!Counts(b)) {
+      b.old = now;
+      continue;
+    }
+    std::fflush(stdout);
+    const char* what = b.kind == 'w' ? "Hardware watchpoint" : b.kind == 'r' ? "Hardware read watchpoint"
+                                                                             : "Hardware access (read/write) watchpoint";
+    std::printf("\n%s %d: %s\n\n", what, b.number, b.expr.c_str());
+    if (changed) {
+      // The old value: the bytes of the last stop put back for a moment.
+      std::vector<uint8_t> keep = now;
+      for (uint32_t k = 0; k < b.size; ++k) g.m.mem[b.place.addr + k] = b.old[k];
+      const std::string old = Show(g.m, b.place, 0);
+      for (uint32_t k = 0; k < b.size; ++k) g.m.mem[b.place.addr + k] = keep[k];
+      std::printf("Old value = %s\nNew value = %s\n", old.c_str(), before.c_str());
+    } else {
+      std::printf("Value = %s\n", before.c_str());
+    }
+    b.old = now;
+    PrintLine(g.m.at);
+    return true;
+  }
+  return false;
+}
+
 // A breakpoint that stops the run at the next instruction, or null.
 Breakpoint* Hit() {
   for (Breakpoint& b : g.bps) {
-    if (!b.enabled || b.addr != g.m.ip) continue;
-    if (!b.condition.empty()) {
-      std::string error;
-      const Value v = Evaluate(g.m, *g.d, ScopeOf(0), b.condition, error);
-      if (!error.empty()) {
-        std::printf("Error in testing condition for breakpoint %d:\n%s\n", b.number, error.c_str());
-        return &b;
-      }
-      if (NumberOf(g.m, v) == 0) continue;
-    }
-    ++b.hits;
-    if (b.ignore > 0) {
-      --b.ignore;
-      continue;
-    }
-    return &b;
+    if (b.kind != 'b' || !b.enabled || b.addr != g.m.ip) continue;
+    if (Counts(b)) return &b;
   }
   return nullptr;
 }
@@ -69,7 +115,13 @@ void StartProgram() {
   g.selected = 0;
 }
 
-void Resume(Goal goal, uint64_t count) {
+std::vector<uint8_t> BytesOf(const Breakpoint& b) {
+  std::vector<uint8_t> v(b.size);
+  for (uint32_t k = 0; k < b.size; ++k) v[k] = PeekByte(g.m, b.place.addr + k);
+  return v;
+}
+
+void Resume(Goal goal, uint64_t count, uint32_t to) {
   g.selected = 0;
   const DebugLine* from = LineAt(*g.d, g.m.ip);
   const int file = from ? from->file : -1, line = from ? from->line : 0;
@@ -81,6 +133,11 @@ void Resume(Goal goal, uint64_t count) {
     target = ReturnOf(f[1].at);
   }
   if (goal == Goal::OverCall) target = ReturnOf(g.m.ip);
+  const uint32_t start = g.m.ip;
+  for (Breakpoint& b : g.bps)
+    if (b.kind != 'b') b.old = BytesOf(b);
+  g.m.cfg.watching = false;
+  for (const Breakpoint& b : g.bps) g.m.cfg.watching |= b.kind != 'b' && b.enabled;
   if (goal == Goal::OverCall && target == 0) goal = Goal::Instructions;
   bool first = true;
   for (;;) {
@@ -89,6 +146,7 @@ void Resume(Goal goal, uint64_t count) {
         std::fflush(stdout);
         std::printf("\n%s %d, ", b->temporary ? "Temporary breakpoint" : "Breakpoint", b->number);
         PrintLocation(0, true);
+        ShowDisplays();
         if (b->temporary)
           for (size_t k = 0; k < g.bps.size(); ++k)
             if (&g.bps[k] == b) g.bps.erase(g.bps.begin() + long(k));
@@ -103,6 +161,10 @@ void Resume(Goal goal, uint64_t count) {
       return;
     }
     if (g.m.steps == steps) continue;
+    if (g.m.cfg.watching && Watched()) {
+      ShowDisplays();
+      return;
+    }
     const uint32_t ip = g.m.ip;
     const uint16_t sp = Sp();
     bool stop = false;
@@ -118,6 +180,15 @@ void Resume(Goal goal, uint64_t count) {
       case Goal::Finish:
         stop = ip == target && sp > sp0;
         break;
+      case Goal::Advance:
+        stop = (ip == to && sp <= sp0) || sp > sp0 + 1;
+        break;
+      case Goal::Until: {
+        // Not back to an earlier line of the same frame: a loop runs on.
+        const DebugLine* l = LineStart(ip);
+        stop = (l != nullptr && sp == sp0 && ip > start && l->line != line) || sp > sp0 + 1;
+        break;
+      }
       case Goal::StepLine:
       case Goal::NextLine: {
         const DebugLine* l = LineStart(ip);
@@ -134,6 +205,7 @@ void Resume(Goal goal, uint64_t count) {
     std::fflush(stdout);
     const bool moved = Frames().size() != depth0 || goal == Goal::Finish;
     PrintLocation(0, moved);
+    ShowDisplays();
     return;
   }
 }

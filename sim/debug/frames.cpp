@@ -90,4 +90,21 @@ void PrintLocation(size_t k, bool header) {
   g.listNext = l->line + 5;
 }
 
+void PrintLine(uint32_t addr) {
+  const std::string frame = FrameText(0, false);
+  const std::string src = SourceAt(*g.d, addr);
+  std::printf("%s\n", (frame.substr(0, frame.find(" at ")) + (src.empty() ? "" : " at " + src)).c_str());
+  const DebugLine* l = LineAt(*g.d, addr);
+  if (l != nullptr && l->line > 0) std::printf("%s\n", SourceLine(l->file, l->line).c_str());
+}
+
+void ShowDisplays() {
+  for (size_t k = 0; k < g.displays.size(); ++k) {
+    if (g.displays[k].empty()) continue;
+    std::string error;
+    const Value v = Evaluate(g.m, *g.d, ScopeOf(g.selected), g.displays[k], error);
+    std::printf("%zu: %s = %s\n", k + 1, g.displays[k].c_str(), error.empty() ? Show(g.m, v, 0).c_str() : error.c_str());
+  }
+}
+
 }  // namespace c167sim::debug

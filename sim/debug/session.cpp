@@ -52,12 +52,150 @@ void Break(const std::string& arg, bool temporary) {
     std::printf("%s\n", error.c_str());
     return;
   }
-  Breakpoint b{g.nextNumber++, addr, temporary, true, cond, 0, 0};
+  Breakpoint b;
+  b.number = g.nextNumber++;
+  b.addr = addr;
+  b.temporary = temporary;
+  b.condition = cond;
   g.bps.push_back(b);
   const DebugLine* l = LineAt(*g.d, addr);
   std::printf("%s %d at 0x%x", temporary ? "Temporary breakpoint" : "Breakpoint", b.number, unsigned(addr));
   if (l != nullptr && l->line > 0) std::printf(": file %s, line %d.", g.d->files[size_t(l->file)].c_str(), l->line);
   std::printf("\n");
+}
+
+// watch, rwatch, awatch: the place of the expression, as the selected
+// frame sees it now.
+void Watch(const std::string& arg, char kind) {
+  std::string error;
+  const Value v = Evaluate(g.m, *g.d, ScopeOf(g.selected), arg, error);
+  if (error.empty() && (!v.inMemory || v.unavailable)) error = "Cannot watch constant value `" + arg + "'.";
+  if (!error.empty()) {
+    std::printf("%s\n", error.c_str());
+    return;
+  }
+  Breakpoint b;
+  b.number = g.nextNumber++;
+  b.kind = kind;
+  b.expr = arg;
+  b.place = v;
+  b.size = uint32_t(SizeOf(v.type));
+  b.old = BytesOf(b);
+  g.bps.push_back(b);
+  const char* what = kind == 'w' ? "Hardware watchpoint" : kind == 'r' ? "Hardware read watchpoint"
+                                                                       : "Hardware access (read/write) watchpoint";
+  std::printf("%s %d: %s\n", what, b.number, arg.c_str());
+}
+
+Breakpoint* Numbered(const std::string& word) {
+  const int n = std::atoi(word.c_str());
+  for (Breakpoint& b : g.bps)
+    if (b.number == n) return &b;
+  std::printf("No breakpoint number %s.\n", word.c_str());
+  return nullptr;
+}
+
+// condition N [EXPR], ignore N COUNT.
+void Condition(const std::string& arg, bool ignore) {
+  std::istringstream in(arg);
+  std::string n;
+  in >> n;
+  if (n.empty()) {
+    std::printf("Argument required (breakpoint number).\n");
+    return;
+  }
+  Breakpoint* b = Numbered(n);
+  if (b == nullptr) return;
+  std::string rest;
+  std::getline(in, rest);
+  rest = Trim(rest);
+  if (!ignore) {
+    b->condition = rest;
+    if (rest.empty()) std::printf("Breakpoint %d now unconditional.\n", b->number);
+    return;
+  }
+  b->ignore = std::max(0, std::atoi(rest.c_str()));
+  if (b->ignore == 0) std::printf("Will stop next time breakpoint %d is reached.\n", b->number);
+  else if (b->ignore == 1) std::printf("Will ignore next crossing of breakpoint %d.\n", b->number);
+  else std::printf("Will ignore next %d crossings of breakpoint %d.\n", b->ignore, b->number);
+}
+
+// The module variable that holds addr, as x names it: "<r>", "<a+2>".
+std::string Symbol(uint32_t addr) {
+  for (const DebugVar& v : g.d->module) {
+    if (v.kind != "global") continue;
+    const uint32_t at = uint32_t(std::strtoul(v.where.c_str(), nullptr, 16));
+    const uint32_t size = uint32_t(SizeOf(ParseType(v.type)));
+    if (addr >= at && addr < at + std::max(size, 1u))
+      return " <" + v.name + (addr == at ? "" : "+" + std::to_string(addr - at)) + ">";
+  }
+  return "";
+}
+
+// x/NFU ADDRESS: N units (b bytes, h 16-bit words, w 32 bits) in format F
+// (x d u t c).
+void Examine(const std::string& arg) {
+  static char format = 'x', unit = 'h';
+  std::string spec, expr = arg;
+  if (!expr.empty() && expr[0] == '/') {
+    const size_t e = expr.find_first_of(" \t");
+    spec = expr.substr(1, e == std::string::npos ? std::string::npos : e - 1);
+    expr = e == std::string::npos ? "" : expr.substr(e);
+  }
+  int count = std::atoi(spec.c_str());
+  if (count < 1) count = 1;
+  for (char c : spec) {
+    if (std::isdigit(static_cast<unsigned char>(c))) continue;
+    if (c == 'b' || c == 'h' || c == 'w') unit = c;
+    else if (c == 'x' || c == 'd' || c == 'u' || c == 't' || c == 'c') format = c;
+    else {
+      std::printf("Invalid number \"%s\".\n", spec.c_str());
+      return;
+    }
+  }
+  std::string error;
+  const Value v = Evaluate(g.m, *g.d, ScopeOf(g.selected), expr, error);
+  if (!error.empty()) {
+    std::printf("%s\n", error.c_str());
+    return;
+  }
+  // A variable's own place; a number is an address.
+  uint32_t addr = v.inMemory && !expr.empty() && Trim(expr)[0] != '*' ? v.addr : uint32_t(NumberOf(g.m, v));
+  const uint32_t size = unit == 'b' ? 1 : unit == 'h' ? 2 : 4;
+  const int perLine = unit == 'w' ? 4 : 8;
+  for (int k = 0; k < count; ++k, addr += size) {
+    if (k % perLine == 0) std::printf("%s0x%x%s:", k ? "\n" : "", unsigned(addr), Symbol(addr).c_str());
+    uint32_t n = 0;
+    for (uint32_t b = 0; b < size; ++b) n |= uint32_t(PeekByte(g.m, addr + b)) << (8 * b);
+    char buf[48];
+    if (format == 'x') std::snprintf(buf, sizeof buf, "0x%0*x", int(2 * size), n);
+    else if (format == 'u') std::snprintf(buf, sizeof buf, "%u", n);
+    else if (format == 'c') std::snprintf(buf, sizeof buf, "%u '%c'", n & 0xFF, std::isprint(int(n & 0xFF)) ? char(n) : '.');
+    else if (format == 'd') std::snprintf(buf, sizeof buf, "%d", size == 1 ? int(int8_t(n)) : size == 2 ? int(int16_t(n)) : int(n));
+    else {
+      std::string t;
+      for (int b = int(8 * size) - 1; b >= 0; --b) t += char('0' + ((n >> b) & 1));
+      std::snprintf(buf, sizeof buf, "%s", t.c_str());
+    }
+    std::printf("\t%s", buf);
+  }
+  std::printf("\n");
+}
+
+void InfoFrame() {
+  const std::vector<Frame> f = Frames();
+  const Scope s = ScopeOf(g.selected);
+  const uint16_t r0 = PeekWord(g.m, s.bank);
+  std::printf("Stack level %zu, frame at 0x%x:\n", g.selected, unsigned(r0));
+  const std::string src = SourceAt(*g.d, s.at);
+  std::printf(" pc = 0x%x in %s", unsigned(s.at), s.proc ? s.proc->name.c_str() : "??");
+  if (!src.empty()) std::printf(" (%s)", src.c_str());
+  if (g.selected + 1 < f.size()) std::printf("; saved pc = 0x%x", unsigned(f[g.selected + 1].at));
+  std::printf("\n");
+  if (g.selected + 1 < f.size()) std::printf(" called by frame at level %zu\n", g.selected + 1);
+  if (g.selected > 0) std::printf(" caller of frame at level %zu\n", g.selected - 1);
+  std::printf(" %s procedure, register bank at 0x%x, R0 = 0x%x\n", s.proc ? s.proc->kind.c_str() : "unknown",
+              unsigned(s.bank), unsigned(r0));
 }
 
 // The breakpoints that a delete, disable or enable names (all for none).
@@ -91,11 +229,13 @@ void InfoBreakpoints() {
   for (const Breakpoint& b : g.bps) {
     const DebugProc* p = ProcAt(*g.d, b.addr);
     const std::string src = SourceAt(*g.d, b.addr);
-    std::printf("%-7d %-14s %-4s %-3s 0x%08x ", b.number, "breakpoint", b.temporary ? "del" : "keep",
-                b.enabled ? "y" : "n", unsigned(b.addr));
-    std::printf("in %s%s\n", p ? p->name.c_str() : "??", src.empty() ? "" : (" at " + src).c_str());
+    const char* type = b.kind == 'b' ? "breakpoint" : b.kind == 'w' ? "hw watchpoint" : b.kind == 'r' ? "read watchpoint"
+                                                                                                : "acc watchpoint";
+    std::printf("%-7d %-14s %-4s %-3s ", b.number, type, b.temporary ? "del" : "keep", b.enabled ? "y" : "n");
+    if (b.kind != 'b') std::printf("           %s\n", b.expr.c_str());
+    else std::printf("0x%08x in %s%s\n", unsigned(b.addr), p ? p->name.c_str() : "??", src.empty() ? "" : (" at " + src).c_str());
     if (!b.condition.empty()) std::printf("\tstop only if %s\n", b.condition.c_str());
-    if (b.hits > 0) std::printf("\tbreakpoint already hit %d time%s\n", b.hits, b.hits == 1 ? "" : "s");
+    if (b.hits > 0) std::printf("\t%s already hit %d time%s\n", b.kind == 'b' ? "breakpoint" : "watchpoint", b.hits, b.hits == 1 ? "" : "s");
     if (b.ignore > 0) std::printf("\tWill ignore next %d crossings of breakpoint.\n", b.ignore);
   }
 }
@@ -212,7 +352,44 @@ bool Command(const std::string& line) {
   if (Is(cmd, {"quit", "q"})) return false;
   if (Is(cmd, {"break", "b", "br"})) Break(arg, false);
   else if (Is(cmd, {"tbreak", "tb"})) Break(arg, true);
-  else if (Is(cmd, {"delete", "d"})) {
+  else if (Is(cmd, {"watch", "wa"})) Watch(arg, 'w');
+  else if (Is(cmd, {"rwatch", "rw"})) Watch(arg, 'r');
+  else if (Is(cmd, {"awatch", "aw"})) Watch(arg, 'a');
+  else if (Is(cmd, {"condition", "cond"})) Condition(arg, false);
+  else if (Is(cmd, {"ignore"})) Condition(arg, true);
+  else if (Is(cmd, {"display", "disp"})) {
+    if (arg.empty()) {
+      ShowDisplays();
+      return true;
+    }
+    g.displays.push_back(arg);
+    if (g.started) {
+      std::string error;
+      const Value v = Evaluate(g.m, *g.d, ScopeOf(g.selected), arg, error);
+      std::printf("%zu: %s = %s\n", g.displays.size(), arg.c_str(), error.empty() ? Show(g.m, v, 0).c_str() : error.c_str());
+    }
+  } else if (Is(cmd, {"undisplay"})) {
+    const size_t n = size_t(std::atoi(arg.c_str()));
+    if (arg.empty()) g.displays.clear();
+    else if (n >= 1 && n <= g.displays.size()) g.displays[n - 1].clear();
+    else std::printf("Arguments must be display numbers.\n");
+  } else if (Is(cmd, {"until", "u", "advance"})) {
+    if (!Running()) return true;
+    if (arg.empty() && cmd == "advance") {
+      std::printf("Argument required (a location).\n");
+      return true;
+    }
+    if (arg.empty()) {
+      Resume(Goal::Until, 1);
+      return true;
+    }
+    uint32_t addr = 0;
+    std::string error;
+    if (!Locate(arg, addr, error)) std::printf("%s\n", error.c_str());
+    else Resume(Goal::Advance, 1, addr);
+  } else if (l.rfind("x/", 0) == 0 || cmd == "x") {
+    Examine(l.rfind("x/", 0) == 0 ? l.substr(1) : arg);
+  } else if (Is(cmd, {"delete", "d"})) {
     for (Breakpoint* b : Named(arg)) b->number = -1;
     std::erase_if(g.bps, [](const Breakpoint& b) { return b.number < 0; });
   } else if (Is(cmd, {"disable", "dis"})) {
@@ -279,6 +456,13 @@ bool Command(const std::string& line) {
     else if (Is(what, {"locals"})) InfoVars("var");
     else if (Is(what, {"args"})) InfoVars("param");
     else if (Is(what, {"registers", "r", "reg", "all-registers"})) InfoRegisters();
+    else if (Is(what, {"watchpoints", "wat"})) InfoBreakpoints();
+    else if (Is(what, {"frame", "f"})) {
+      if (Running()) InfoFrame();
+    } else if (Is(what, {"display"})) {
+      for (size_t k = 0; k < g.displays.size(); ++k)
+        if (!g.displays[k].empty()) std::printf("%zu:   y  %s\n", k + 1, g.displays[k].c_str());
+    }
     else std::printf("Undefined info command: \"%s\".  Try \"help info\".\n", what.c_str());
   } else {
     std::printf("Undefined command: \"%s\".  Try \"help\".\n", cmd.c_str());

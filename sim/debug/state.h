@@ -11,16 +11,25 @@
 
 namespace c167sim::debug {
 
+// A breakpoint (kind 'b') or a watchpoint on the bytes of a place: 'w'
+// stops when they change, 'r' when an instruction reads them, 'a' on both.
 struct Breakpoint {
   int number = 0;
   uint32_t addr = 0;
   bool temporary = false, enabled = true;
   std::string condition;
   int ignore = 0, hits = 0;
+  char kind = 'b';
+  std::string expr;           // a watchpoint's expression
+  Value place;                // and its place
+  uint32_t size = 0;
+  std::vector<uint8_t> old;   // the bytes at the last stop
 };
 
 // How a resumed run ends besides breakpoints and the program's end.
-enum class Goal { Continue, StepLine, NextLine, Finish, Instructions, OverCall };
+// Until: as NextLine, but not back into a loop; Advance: to the address
+// given, or out of the frame.
+enum class Goal { Continue, StepLine, NextLine, Finish, Instructions, OverCall, Until, Advance };
 
 struct State {
   const Program* prog = nullptr;
@@ -35,6 +44,7 @@ struct State {
   size_t selected = 0;       // the selected frame
   int listFile = 0, listNext = 0;  // where a plain list goes on
   std::map<std::string, std::vector<std::string>> sources;
+  std::vector<std::string> displays;  // display's expressions, numbered from 1
 };
 extern State g;
 
@@ -45,9 +55,15 @@ Scope ScopeOf(size_t k);
 std::string FrameText(size_t k, bool withAddress);
 std::string SourceLine(int file, int line);  // "10\t  IF n <= 1 THEN"
 void PrintLocation(size_t k, bool header);    // where frame k stands
+// The frame header and source line of frame 0 at the instruction at addr
+// (a watchpoint's stop names the line that wrote).
+void PrintLine(uint32_t addr);
+void ShowDisplays();
 
 // Run control (control.cpp).
-void Resume(Goal goal, uint64_t count);
+void Resume(Goal goal, uint64_t count, uint32_t to = 0);
+// The bytes of a watchpoint's place now.
+std::vector<uint8_t> BytesOf(const Breakpoint& b);
 void StartProgram();
 // The code address of a place: FILE:LINE, LINE, PROCEDURE, *ADDRESS.
 bool Locate(const std::string& spec, uint32_t& addr, std::string& error);

@@ -178,6 +178,11 @@ Value Factor() {
   if (Take("~") || Take("NOT") || Take("!")) return Number(Num(Factor()) == 0, Boolean());
   if (Take("-")) return Number((-Num(Factor())) & 0xFFFF);
   if (Take("*")) return InMemory(Integer(), Physical(*gM, uint16_t(Num(Factor()) & 0xFFFE)));
+  if (Take("&")) {
+    const Value v = Factor();
+    if (!v.inMemory || v.unavailable) Fail("Attempt to take address of value not located in memory.");
+    return Number(v.addr);
+  }
   if (Take("TRUE")) return Number(1, Boolean());
   if (Take("FALSE")) return Number(0, Boolean());
   if (std::isdigit(static_cast<unsigned char>(c))) {
