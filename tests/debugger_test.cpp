@@ -340,3 +340,112 @@ TEST(Debugger, NotAvailableAtOp3) {
     EXPECT_EQ(s->lines.back(), "45[Inferior 1 (c167sim) exited normally]");
   }
 }
+
+// Down(3) adds 3, 2 and 1 to total, counting x down to 0.
+const char* kDeep = R"(MODULE Deep;
+TYPE P = RECORD x, y: INTEGER END;
+VAR total: INTEGER; a: ARRAY 3 OF INTEGER; p: P;
+
+PROCEDURE Down(x: INTEGER);
+BEGIN
+  WHILE x > 0 DO
+    total := total + x;
+    x := x - 1
+  END
+END Down;
+
+BEGIN
+  total := 0;
+  a[2] := 7;
+  p.y := a[2] + 1;
+  Down(3);
+  Write(total)
+END Deep.
+)";
+
+// Watchpoints on an element and a field stop on the line that writes
+// them, with the old and the new value; a read watchpoint on the line that
+// reads; a watchpoint on a parameter with a condition stops at the last
+// write only; display shows total at every stop; x reads the words.
+TEST(Debugger, Watchpoints) {
+  const char* script =
+      "watch a[2]\nwatch p.y\nrun\nc\ndelete\nbreak Down\nc\nwatch x\nrwatch total\nc\nc\ndelete 3 5\n"
+      "condition 4 x = 0\ndisplay total\nc\nx/4dh 0xe000\nx/3uh &a\nprint/x &p\nadvance 18\nc\n";
+  const Session s = Debug({{"Deep.mod", kDeep}}, "Deep", {"-db1"}, script);
+  EXPECT_EQ(s.status, 0) << s.errors;
+  const std::vector<std::string> expect = {
+      "Hardware watchpoint 1: a[2]",
+      "Hardware watchpoint 2: p.y",
+      "Starting program: Deep.asm",
+      "",
+      "Hardware watchpoint 1: a[2]",
+      "",
+      "Old value = 0",
+      "New value = 7",
+      "mainstart () at Deep.mod:15",
+      "15\t  a[2] := 7;",
+      "",
+      "Hardware watchpoint 2: p.y",
+      "",
+      "Old value = 0",
+      "New value = 8",
+      "mainstart () at Deep.mod:16",
+      "16\t  p.y := a[2] + 1;",
+      "Breakpoint 3 at ADDR: file Deep.mod, line 7.",
+      "",
+      "Breakpoint 3, Down (x=3) at Deep.mod:7",
+      "7\t  WHILE x > 0 DO",
+      "Hardware watchpoint 4: x",
+      "Hardware read watchpoint 5: total",
+      "",
+      "Hardware read watchpoint 5: total",
+      "",
+      "Value = 0",
+      "Down (x=3) at Deep.mod:8",
+      "8\t    total := total + x;",
+      "",
+      "Hardware watchpoint 4: x",
+      "",
+      "Old value = 3",
+      "New value = 2",
+      "Down (x=2) at Deep.mod:9",
+      "9\t    x := x - 1",
+      "1: total = 3",  // display shows it at once: 0 + 3
+      "",
+      "Hardware watchpoint 4: x",
+      "",
+      "Old value = 1",
+      "New value = 0",
+      "Down (x=0) at Deep.mod:9",
+      "9\t    x := x - 1",
+      "1: total = 6",
+      "ADDR <total>:\t6\t0\t7\t0",
+      "ADDR <a>:\t0\t7\t0",
+      "$1 = ADDR",
+      "mainstart () at Deep.mod:18",
+      "18\t  Write(total)",
+      "1: total = 6",
+      "6[Inferior 1 (c167sim) exited normally]",
+  };
+  EXPECT_EQ(s.lines, expect) << Text(s);
+}
+
+// At -op3 too a watchpoint on module data stops on the writing line.
+TEST(Debugger, WatchpointAtOp3) {
+  const Session s = Debug({{"Deep.mod", kDeep}}, "Deep", {"-db1", "-op3"}, "watch p.y\nrun\nprint p\nc\n");
+  const std::vector<std::string> stop = {"Old value = 0", "New value = 8", "mainstart () at Deep.mod:16",
+                                         "16\t  p.y := a[2] + 1;", "$1 = {x = 0, y = 8}"};
+  EXPECT_EQ(From(s, stop[0], stop.size()), stop) << Text(s);
+  EXPECT_EQ(s.lines.back(), "6[Inferior 1 (c167sim) exited normally]");
+}
+
+// until runs a loop to its end: from the loop's last line it stops on the
+// line behind (10, the jump back), and from there it leaves the loop, on
+// the END of Down (11), all three passes done.
+TEST(Debugger, UntilLeavesTheLoop) {
+  const Session s = Debug({{"Deep.mod", kDeep}}, "Deep", {"-db1"}, "tbreak 9\nrun\nprint x\nuntil\nuntil\nprint total\nc\n");
+  const std::vector<std::string> expect = {
+      "Temporary breakpoint 1, Down (x=3) at Deep.mod:9", "9\t    x := x - 1", "$1 = 3", "10\t  END",
+      "11\tEND Down;", "$2 = 6", "6[Inferior 1 (c167sim) exited normally]"};
+  EXPECT_EQ(From(s, expect[0], expect.size()), expect) << Text(s);
+}
