@@ -128,15 +128,18 @@ void Step(Machine& m) {
   if (m.cfg.vcd) VcdSample(m);
 }
 
+void FastSteps(Machine& m) {
+  if (m.attention) return;
+  // Fast steps are instructions executed: as many as --max leaves.
+  uint64_t done = Executed(m);
+  uint64_t left = m.cfg.maxSteps > done ? m.cfg.maxSteps - done : 0;
+  RunFast(m, std::min(m.steps + left, NextIrqDue(m)));
+}
+
 int Run(Machine& m) {
   while (!m.stopped) {
-    if (!m.attention) {
-      // Fast steps are instructions executed: as many as --max leaves.
-      uint64_t done = Executed(m);
-      uint64_t left = m.cfg.maxSteps > done ? m.cfg.maxSteps - done : 0;
-      RunFast(m, std::min(m.steps + left, NextIrqDue(m)));
-      if (m.stopped) break;
-    }
+    FastSteps(m);
+    if (m.stopped) break;
     Step(m);
   }
   if (m.cfg.notes && m.resets > kNotesShown)

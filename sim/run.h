@@ -10,6 +10,10 @@ namespace c167sim {
 
 // Executes one instruction (or one interrupt or trap entry, or idle time).
 void Step(Machine& m);
+// Runs fast while nothing needs the careful step (up to --max and the next
+// --irq request); returns at once when something does. A decoded record
+// made stale ends it too: the debugger stops there so.
+void FastSteps(Machine& m);
 // Steps until the run stops; returns the exit status.
 int Run(Machine& m);
 

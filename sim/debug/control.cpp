@@ -121,24 +121,84 @@ std::vector<uint8_t> BytesOf(const Breakpoint& b) {
   return v;
 }
 
+namespace {
+
+// A resumed run: its goal and where it started.
+struct Resumed {
+  Goal goal;
+  uint64_t count;
+  uint32_t to, target, start;
+  int file, line;
+  uint16_t sp0;
+};
+
+// Whether the run has reached its goal at the instruction it stands at.
+bool Reached(Resumed& r) {
+  const uint32_t ip = g.m.ip;
+  const uint16_t sp = Sp();
+  switch (r.goal) {
+    case Goal::Continue:
+      return false;
+    case Goal::Instructions:
+      return --r.count == 0;
+    case Goal::OverCall:
+      return ip == r.target && sp >= r.sp0;
+    case Goal::Finish:
+      return ip == r.target && sp > r.sp0;
+    case Goal::Advance:
+      return (ip == r.to && sp <= r.sp0) || sp > r.sp0 + 1;
+    case Goal::Until: {
+      // Not back to an earlier line of the same frame: a loop runs on.
+      const DebugLine* l = LineStart(ip);
+      return (l != nullptr && sp == r.sp0 && ip > r.start && l->line != r.line) || sp > r.sp0 + 1;
+    }
+    case Goal::StepLine:
+    case Goal::NextLine: {
+      const DebugLine* l = LineStart(ip);
+      if (l == nullptr || (l->file == r.file && l->line == r.line && sp == r.sp0)) return false;
+      if (r.goal == Goal::NextLine && sp < r.sp0) return false;
+      if (--r.count == 0) return true;
+      r.file = l->file;  // step N: the next line from here
+      r.line = l->line;
+      r.sp0 = sp;
+      return false;
+    }
+  }
+  return false;
+}
+
+// The goals that wait for one address (or none) run fast between stops:
+// the records of that address and of the breakpoints are made stale, and
+// the fast loop returns where it meets one.
+bool FastRun(const Resumed& r) {
+  if (g.m.cfg.watching || g.m.attention) return false;
+  if (r.goal != Goal::Continue && r.goal != Goal::Finish && r.goal != Goal::OverCall) return false;
+  const auto stale = [](uint32_t a) {
+    Decoded& d = g.m.dec[(a & 0xFFFFFF) >> 1];
+    if (d.kind > K_Covered) d.kind = K_Stale;
+  };
+  for (const Breakpoint& b : g.bps)
+    if (b.kind == 'b' && b.enabled) stale(b.addr);
+  if (r.goal != Goal::Continue) stale(r.target);
+  const uint64_t steps = g.m.steps;
+  FastSteps(g.m);
+  return g.m.steps != steps;
+}
+
+}  // namespace
+
 void Resume(Goal goal, uint64_t count, uint32_t to) {
   g.selected = 0;
   const DebugLine* from = LineAt(*g.d, g.m.ip);
-  const int file = from ? from->file : -1, line = from ? from->line : 0;
-  const uint16_t sp0 = Sp();
+  Resumed r{goal, count, to, 0, g.m.ip, from ? from->file : -1, from ? from->line : 0, Sp()};
   const size_t depth0 = Frames().size();
-  uint32_t target = 0;  // Finish, OverCall: the return address awaited
-  if (goal == Goal::Finish) {
-    const std::vector<Frame> f = Frames();
-    target = ReturnOf(f[1].at);
-  }
-  if (goal == Goal::OverCall) target = ReturnOf(g.m.ip);
-  const uint32_t start = g.m.ip;
+  if (goal == Goal::Finish) r.target = ReturnOf(Frames()[1].at);
+  if (goal == Goal::OverCall) r.target = ReturnOf(g.m.ip);
+  if (goal == Goal::OverCall && r.target == 0) r.goal = Goal::Instructions;
   for (Breakpoint& b : g.bps)
     if (b.kind != 'b') b.old = BytesOf(b);
   g.m.cfg.watching = false;
   for (const Breakpoint& b : g.bps) g.m.cfg.watching |= b.kind != 'b' && b.enabled;
-  if (goal == Goal::OverCall && target == 0) goal = Goal::Instructions;
   bool first = true;
   for (;;) {
     if (!first) {
@@ -153,58 +213,25 @@ void Resume(Goal goal, uint64_t count, uint32_t to) {
         return;
       }
     }
+    bool ran = !first && FastRun(r);
     first = false;
-    const uint64_t steps = g.m.steps;
-    Step(g.m);
+    if (!ran) {
+      const uint64_t steps = g.m.steps;
+      Step(g.m);
+      ran = g.m.steps != steps;
+    }
     if (g.m.stopped) {
       Ended();
       return;
     }
-    if (g.m.steps == steps) continue;
+    if (!ran) continue;
     if (g.m.cfg.watching && Watched()) {
       ShowDisplays();
       return;
     }
-    const uint32_t ip = g.m.ip;
-    const uint16_t sp = Sp();
-    bool stop = false;
-    switch (goal) {
-      case Goal::Continue:
-        break;
-      case Goal::Instructions:
-        stop = --count == 0;
-        break;
-      case Goal::OverCall:
-        stop = ip == target && sp >= sp0;
-        break;
-      case Goal::Finish:
-        stop = ip == target && sp > sp0;
-        break;
-      case Goal::Advance:
-        stop = (ip == to && sp <= sp0) || sp > sp0 + 1;
-        break;
-      case Goal::Until: {
-        // Not back to an earlier line of the same frame: a loop runs on.
-        const DebugLine* l = LineStart(ip);
-        stop = (l != nullptr && sp == sp0 && ip > start && l->line != line) || sp > sp0 + 1;
-        break;
-      }
-      case Goal::StepLine:
-      case Goal::NextLine: {
-        const DebugLine* l = LineStart(ip);
-        stop = l != nullptr && (l->file != file || l->line != line || sp != sp0) &&
-               (goal == Goal::StepLine || sp >= sp0);
-        if (stop && --count > 0) {
-          stop = false;
-          return Resume(goal, count);
-        }
-        break;
-      }
-    }
-    if (!stop) continue;
+    if (!Reached(r)) continue;
     std::fflush(stdout);
-    const bool moved = Frames().size() != depth0 || goal == Goal::Finish;
-    PrintLocation(0, moved);
+    PrintLocation(0, Frames().size() != depth0 || r.goal == Goal::Finish);
     ShowDisplays();
     return;
   }
