@@ -1,6 +1,9 @@
 // The commands of the debugger, by gdb's names and short forms.
 #include "sim/debug/session.h"
 
+#include <editline/readline.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -489,9 +492,21 @@ int Session(const Program& prog, const Config& cfg, const DebugInfo& d, const Op
     for (std::string line; std::getline(in, line);)
       if (!Command(line)) return 0;
   }
-  for (std::string line, last; std::getline(std::cin, line);) {
-    if (Trim(line).empty()) line = last;
-    last = line;
+  // At a terminal: line editing and history; an empty line repeats the
+  // command before, as gdb does there.
+  const bool terminal = isatty(0) != 0;
+  for (std::string line, last;;) {
+    if (terminal) {
+      char* text = readline("(gdb) ");
+      if (text == nullptr) break;
+      line = text;
+      std::free(text);
+      if (Trim(line).empty()) line = last;
+      else add_history(line.c_str());
+      last = Is(Trim(line), {"run", "r", "start"}) ? "" : line;
+    } else if (!std::getline(std::cin, line)) {
+      break;
+    }
     if (!Command(line)) return 0;
     std::fflush(stdout);
   }
