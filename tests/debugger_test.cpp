@@ -449,3 +449,29 @@ TEST(Debugger, UntilLeavesTheLoop) {
       "11\tEND Down;", "$2 = 6", "6[Inferior 1 (c167sim) exited normally]"};
   EXPECT_EQ(From(s, expect[0], expect.size()), expect) << Text(s);
 }
+
+// The program's serial output appears as it is sent, between the
+// debugger's answers; --input feeds Read as in a plain run ('A' is 65),
+// with and without --baud.
+TEST(Debugger, SerialOutputAndInput) {
+  const char* src = R"(MODULE Io;
+VAR c, d: INTEGER;
+BEGIN
+  WriteLn("start");
+  Read(c);
+  d := c + 1;
+  Write(d)
+END Io.
+)";
+  for (const std::vector<std::string>& opts :
+       {std::vector<std::string>{"--input", "in.txt"}, {"--input", "in.txt", "--baud", "9600"}}) {
+    std::map<std::string, std::string> files = {{"Io.mod", src}, {"in.txt", "A"}};
+    const Session s = Debug(files, "Io", {"-db1"}, "break 6\nrun\nprint c\nnext\nprint d\nc\n", ".asm", opts);
+    EXPECT_EQ(s.status, 0) << s.errors;
+    const std::vector<std::string> expect = {"Breakpoint 1 at ADDR: file Io.mod, line 6.", "Starting program: Io.asm",
+                                             "start\r", "", "Breakpoint 1, mainstart () at Io.mod:6",  // WriteLn ends in CR LF
+                                             "6\t  d := c + 1;", "$1 = 65", "7\t  Write(d)", "$2 = 66",
+                                             "66[Inferior 1 (c167sim) exited normally]"};
+    EXPECT_EQ(s.lines, expect) << Text(s);
+  }
+}
