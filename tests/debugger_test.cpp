@@ -475,3 +475,15 @@ END Io.
     EXPECT_EQ(s.lines, expect) << Text(s);
   }
 }
+
+// x/Ni disassembles from the code of the program: F's first line loads n
+// from its frame and compares it with 1; "=>" marks the next instruction
+// (the stop is at F's start, so x/2i F marks it too).
+TEST(Debugger, ExamineInstructions) {
+  const Session s = Debug({{"Fact.mod", kFact}}, "Fact", {"-db1"}, "break F\nrun\nx/2i\nx/2i F\nx/1i R0\n");
+  const std::vector<std::string> expect = {"=> ADDR <F>:\tmov\tR2, [R0]", "   ADDR <F+2>:\tcmp\tR2, #01h",
+                                           "=> ADDR <F>:\tmov\tR2, [R0]", "   ADDR <F+2>:\tcmp\tR2, #01h"};
+  EXPECT_EQ(From(s, expect[0], expect.size()), expect) << Text(s);
+  // R0 holds a data address (the frame), where there is no code of F.
+  EXPECT_EQ(s.lines.back().find("<F"), std::string::npos) << s.lines.back();
+}

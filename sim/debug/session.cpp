@@ -10,6 +10,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "asm/disasm.h"
 #include "chip/sfr.h"
 #include "sim/debug/state.h"
 
@@ -135,8 +136,24 @@ std::string Symbol(uint32_t addr) {
   return "";
 }
 
+// x/Ni: N instructions from addr, the next one to run marked "=>".
+void Instructions(uint32_t addr, int count) {
+  std::map<uint32_t, uint8_t> image;
+  for (uint32_t a = addr; a < addr + 4u * uint32_t(count) + 4u; ++a) image[a] = PeekByte(g.m, a);
+  ExtState ext;
+  for (int k = 0; k < count; ++k) {
+    const DisasmLine l = DisassembleAt(image, addr, ext);
+    const DebugProc* p = ProcAt(*g.d, addr);
+    std::string where;
+    if (p != nullptr) where = " <" + p->name + (addr == p->start ? "" : "+" + std::to_string(addr - p->start)) + ">";
+    std::printf("%s0x%x%s:\t%s\n", addr == g.m.ip && g.started ? "=> " : "   ", unsigned(addr), where.c_str(),
+                l.text.c_str());
+    addr += uint32_t(std::max<size_t>(l.bytes.size(), 2));
+  }
+}
+
 // x/NFU ADDRESS: N units (b bytes, h 16-bit words, w 32 bits) in format F
-// (x d u t c).
+// (x d u t c), or N instructions (i).
 void Examine(const std::string& arg) {
   static char format = 'x', unit = 'h';
   std::string spec, expr = arg;
@@ -150,11 +167,16 @@ void Examine(const std::string& arg) {
   for (char c : spec) {
     if (std::isdigit(static_cast<unsigned char>(c))) continue;
     if (c == 'b' || c == 'h' || c == 'w') unit = c;
-    else if (c == 'x' || c == 'd' || c == 'u' || c == 't' || c == 'c') format = c;
+    else if (c == 'x' || c == 'd' || c == 'u' || c == 't' || c == 'c' || c == 'i') format = c;
     else {
       std::printf("Invalid number \"%s\".\n", spec.c_str());
       return;
     }
+  }
+  // x/i alone: from the next instruction to run.
+  if (format == 'i' && Trim(expr).empty()) {
+    Instructions(g.m.ip, count);
+    return;
   }
   std::string error;
   const Value v = Evaluate(g.m, *g.d, ScopeOf(g.selected), expr, error);
@@ -164,6 +186,10 @@ void Examine(const std::string& arg) {
   }
   // A variable's own place; a number is an address.
   uint32_t addr = v.inMemory && !expr.empty() && Trim(expr)[0] != '*' ? v.addr : uint32_t(NumberOf(g.m, v));
+  if (format == 'i') {
+    Instructions(addr & 0xFFFFFE, count);
+    return;
+  }
   const uint32_t size = unit == 'b' ? 1 : unit == 'h' ? 2 : 4;
   const int perLine = unit == 'w' ? 4 : 8;
   for (int k = 0; k < count; ++k, addr += size) {

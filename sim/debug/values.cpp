@@ -107,7 +107,7 @@ std::string Word() {
 }
 
 // The name of the scope's procedure, then of the module, then a register
-// of the frame's bank, then an SFR.
+// of the frame's bank, then a procedure, then an SFR.
 Value Name(const std::string& name) {
   if (gS->proc != nullptr)
     for (const DebugVar& v : gS->proc->vars)
@@ -115,6 +115,8 @@ Value Name(const std::string& name) {
   for (const DebugVar& v : gD->module)
     if (v.name == name) return VariableValue(*gM, *gD, *gS, v);
   if (int r = RegNumber(name); r >= 0) return InMemory(Integer(), gS->bank + 2u * unsigned(r));
+  for (const DebugProc& p : gD->procs)  // a procedure: its code address
+    if (p.name == name) return Number(p.start);
   if (auto a = SfrAddress(Upper(name))) return InMemory(Integer(), *a);
   Fail("No symbol \"" + name + "\" in current context.");
   return Number(0);
