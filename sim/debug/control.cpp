@@ -70,9 +70,9 @@ bool Watched() {
     if (changed) {
       // The old value: the bytes of the last stop put back for a moment.
       std::vector<uint8_t> keep = now;
-      for (uint32_t k = 0; k < b.size; ++k) g.m.mem[b.place.addr + k] = b.old[k];
+      for (uint32_t k = 0; k < b.size; ++k) g.m.mem[(b.place.addr + k) & 0xFFFFFF] = b.old[k];
       const std::string old = Show(g.m, b.place, 0);
-      for (uint32_t k = 0; k < b.size; ++k) g.m.mem[b.place.addr + k] = keep[k];
+      for (uint32_t k = 0; k < b.size; ++k) g.m.mem[(b.place.addr + k) & 0xFFFFFF] = keep[k];
       std::printf("Old value = %s\nNew value = %s\n", old.c_str(), before.c_str());
     } else {
       std::printf("Value = %s\n", before.c_str());

@@ -38,9 +38,10 @@ bool Running() {
   return g.started;
 }
 
+// A count argument: 1 when there is none, at most a million.
 uint64_t Count(const std::string& arg) {
   const long long n = std::atoll(arg.c_str());
-  return n > 0 ? uint64_t(n) : 1;
+  return n > 0 ? uint64_t(std::min(n, 1'000'000LL)) : 1;
 }
 
 void Break(const std::string& arg, bool temporary) {
@@ -164,6 +165,7 @@ void Examine(const std::string& arg) {
   }
   int count = std::atoi(spec.c_str());
   if (count < 1) count = 1;
+  if (count > 4096) count = 4096;  // a screenful is what x is for
   for (char c : spec) {
     if (std::isdigit(static_cast<unsigned char>(c))) continue;
     if (c == 'b' || c == 'h' || c == 'w') unit = c;

@@ -179,7 +179,11 @@ Value Factor() {
   }
   if (Take("~") || Take("NOT") || Take("!")) return Number(Num(Factor()) == 0, Boolean());
   if (Take("-")) return Number((-Num(Factor())) & 0xFFFF);
-  if (Take("*")) return InMemory(Integer(), Physical(*gM, uint16_t(Num(Factor()) & 0xFFFE)));
+  if (Take("*")) {
+    // A 16-bit data address as the DPPs map it; a longer one is physical.
+    const int64_t a = Num(Factor());
+    return InMemory(Integer(), a > 0xFFFF ? uint32_t(a & 0xFFFFFE) : Physical(*gM, uint16_t(a & 0xFFFE)));
+  }
   if (Take("&")) {
     const Value v = Factor();
     if (!v.inMemory || v.unavailable) Fail("Attempt to take address of value not located in memory.");
@@ -360,6 +364,7 @@ Value Evaluate(const Machine& m, const DebugInfo& d, const Scope& s, const std::
 int64_t NumberOf(const Machine& m, const Value& v) {
   return v.inMemory ? PeekWord(m, v.addr & ~1u) : v.number;
 }
+
 
 std::string Show(const Machine& m, const Value& v, char format) {
   if (v.unavailable) return "<not available>";
