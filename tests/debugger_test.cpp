@@ -487,3 +487,26 @@ TEST(Debugger, ExamineInstructions) {
   // R0 holds a data address (the frame), where there is no code of F.
   EXPECT_EQ(s.lines.back().find("<F"), std::string::npos) << s.lines.back();
 }
+
+// Hostile input: empty and broken commands, numbers out of every range,
+// deep nesting, places outside memory. Each gets a message or a bounded
+// answer; the session runs the program to its end after them (120).
+TEST(Debugger, HostileCommandsDoNotStopTheSession) {
+  std::string deep = "p " + std::string(5000, '(') + "1" + std::string(5000, ')');
+  const std::string script =
+      "\n   \nb :\nb Fact.mod:\nb *\nb *0xFFFFFFFF\nb -5\ndelete x\ndisable -1\nwatch\nwatch 5\nwatch *0xFFFFFF\n"
+      "watch r[0]\ncondition\nignore 1 -5\nundisplay 99\ndisplay (\nx/\nx/99999999999xb 0\nx/3q 0\np/\n" + deep +
+      "\np 99999999999999999999999\np 0xZZ\np &5\np a[1]]\np 1 MOD 0\nset var\nset var 5 = 3\nframe -1\n"
+      "list 99999\nlist -3\nstep 99999999999\nbreak F\nrun\nup 99999999999\ndown -3\nx/4i 0xFFFFFE\nwatch *0xFFFFFF\n"
+      "delete\nc 99999999999999\ninfo breakpoints\n";
+  const Session s = Debug({{"Fact.mod", kFact}}, "Fact", {"-db1"}, script);
+  EXPECT_EQ(s.status, 0) << s.errors;
+  EXPECT_EQ(s.errors, "");
+  const std::vector<std::string> some = {"Function \":\" not defined.", "No breakpoint number x.",
+                                         "Cannot watch constant value `5'.", "cannot subscript something that is not an array",
+                                         "Expression nested too deeply.", "Invalid number \"0xZZ\".",
+                                         "Division by zero", "Left operand of assignment is not an lvalue.",
+                                         "No breakpoints or watchpoints."};
+  for (const std::string& l : some) EXPECT_EQ(From(s, l, 1).size(), 1u) << l;
+  EXPECT_EQ(s.lines[s.lines.size() - 2], "120[Inferior 1 (c167sim) exited normally]");
+}

@@ -140,7 +140,7 @@ std::string Symbol(uint32_t addr) {
 // x/Ni: N instructions from addr, the next one to run marked "=>".
 void Instructions(uint32_t addr, int count) {
   std::map<uint32_t, uint8_t> image;
-  for (uint32_t a = addr; a < addr + 4u * uint32_t(count) + 4u; ++a) image[a] = PeekByte(g.m, a);
+  for (uint32_t a = addr; a < addr + 4u * uint32_t(count) + 4u; ++a) image[a & 0xFFFFFF] = PeekByte(g.m, a);
   ExtState ext;
   for (int k = 0; k < count; ++k) {
     const DisasmLine l = DisassembleAt(image, addr, ext);
@@ -149,7 +149,7 @@ void Instructions(uint32_t addr, int count) {
     if (p != nullptr) where = " <" + p->name + (addr == p->start ? "" : "+" + std::to_string(addr - p->start)) + ">";
     std::printf("%s0x%x%s:\t%s\n", addr == g.m.ip && g.started ? "=> " : "   ", unsigned(addr), where.c_str(),
                 l.text.c_str());
-    addr += uint32_t(std::max<size_t>(l.bytes.size(), 2));
+    addr = (addr + uint32_t(std::max<size_t>(l.bytes.size(), 2))) & 0xFFFFFE;  // the space wraps
   }
 }
 
@@ -277,7 +277,7 @@ void Print(const std::string& arg) {
   if (!expr.empty() && expr[0] == '/') {
     format = expr.size() > 1 ? expr[1] : 0;
     if (format != 'x' && format != 'd' && format != 't') {
-      std::printf("Undefined output format \"%c\".\n", format);
+      std::printf("Undefined output format \"%s\".\n", expr.substr(1, 1).c_str());
       return;
     }
     expr = expr.substr(2);
@@ -393,12 +393,14 @@ bool Command(const std::string& line) {
       ShowDisplays();
       return true;
     }
-    g.displays.push_back(arg);
-    if (g.started) {
-      std::string error;
-      const Value v = Evaluate(g.m, *g.d, ScopeOf(g.selected), arg, error);
-      std::printf("%zu: %s = %s\n", g.displays.size(), arg.c_str(), error.empty() ? Show(g.m, v, 0).c_str() : error.c_str());
+    std::string error;
+    const Value v = Evaluate(g.m, *g.d, ScopeOf(g.selected), arg, error);
+    if (!error.empty() && (g.started || error.rfind("No symbol", 0) != 0)) {
+      std::printf("%s\n", error.c_str());  // kept only when it can be shown
+      return true;
     }
+    g.displays.push_back(arg);
+    if (g.started) std::printf("%zu: %s = %s\n", g.displays.size(), arg.c_str(), Show(g.m, v, 0).c_str());
   } else if (Is(cmd, {"undisplay"})) {
     const size_t n = size_t(std::atoi(arg.c_str()));
     if (arg.empty()) g.displays.clear();

@@ -18,6 +18,10 @@ const Scope* gS = nullptr;
 std::string gText;
 size_t gPos = 0;
 std::string gError;
+int gDepth = 0;  // nesting of factors: deep text is refused, not recursed into
+
+// The nesting an expression may have.
+const int kMaxDepth = 100;
 
 Type Integer() {
   Type t;
@@ -165,7 +169,21 @@ int64_t Num(const Value& v) {
   return NumberOf(*gM, v);
 }
 
+Value FactorIn();
+
 Value Factor() {
+  if (++gDepth > kMaxDepth) {
+    Fail("Expression nested too deeply.");
+    gPos = gText.size();
+    --gDepth;
+    return Number(0);
+  }
+  Value v = FactorIn();
+  --gDepth;
+  return v;
+}
+
+Value FactorIn() {
   Blanks();
   if (gPos >= gText.size()) {
     Fail("A syntax error in expression, near `'.");
@@ -352,6 +370,7 @@ Value Evaluate(const Machine& m, const DebugInfo& d, const Scope& s, const std::
   gS = &s;
   gText = text;
   gPos = 0;
+  gDepth = 0;
   gError.clear();
   Value v = Expr();
   Blanks();
