@@ -510,3 +510,34 @@ TEST(Debugger, HostileCommandsDoNotStopTheSession) {
   for (const std::string& l : some) EXPECT_EQ(From(s, l, 1).size(), 1u) << l;
   EXPECT_EQ(s.lines[s.lines.size() - 2], "120[Inferior 1 (c167sim) exited normally]");
 }
+
+// A variable kept in a register: the "inreg" mark sends print to the
+// register of the bank. -op3 keeps i of this loop in R3 (its code adds R3
+// to s and counts R3 up); the mark that says so is written here in place
+// of the one that only calls i's memory stale. On the fourth pass of line
+// 7, i is 3 and s is 0 + 1 + 2; behind the loop i is in memory again.
+TEST(Debugger, VariableInARegister) {
+  const char* src = "MODULE R;\nVAR i, s: INTEGER;\nBEGIN\n  s := 0;\n  i := 0;\n  WHILE i < 10 DO\n"
+                    "    s := s + i;\n    i := i + 1\n  END;\n  Write(s)\nEND R.\n";
+  const harness::Run c = harness::Compile({"-db1", "-op3", "R"}, {{"R.mod", src}}, "R");
+  ASSERT_TRUE(c.asm_.has_value());
+  std::string text = *c.asm_;
+  const size_t at = text.find(";@unavail 0E000h");
+  ASSERT_NE(at, std::string::npos) << text;
+  ASSERT_NE(text.find("\tadd\t0E002h, R3"), std::string::npos) << text;  // the loop as described above
+  text.replace(at, std::string(";@unavail 0E000h").size(), ";@inreg 0E000h R3");
+  std::string out, err;
+  {
+    std::FILE* f = std::fopen((c.dir + "/R.asm").c_str(), "wb");
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
+    f = std::fopen((c.dir + "/s.gdb").c_str(), "wb");
+    std::fputs("break 7\nrun\nc 3\nprint i\nprint s\nprint R3\ndelete\nbreak 10\nc\nprint i\n", f);
+    std::fclose(f);
+  }
+  const int status = harness::Shell("cd " + harness::Quote(c.dir) + " && " + harness::Quote(kBuild + "/c167sim") +
+                                        " --debug -x s.gdb R.asm </dev/null", out, &err);
+  EXPECT_EQ(status, 0) << err;
+  EXPECT_NE(out.find("\n$1 = 3\n$2 = 3\n$3 = 3\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\n$4 = 10\n"), std::string::npos) << out;
+}
