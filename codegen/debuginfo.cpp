@@ -69,6 +69,11 @@ void DebugProc(const G_Object* proc, const G_Object* first, const G_Object* end)
     else where = "reg R" + std::to_string(ProcReg(o->value));
     if (o->kind == VarParam) where = "ref " + where;
     Line(std::string(o->isParam ? ";@param " : ";@var ") + o->name + " " + where + " " + DebugTypeText(o->type));
+    // At -op3 a bank register may never receive the value the source gives
+    // its variable (the optimiser computes it elsewhere when nothing reads
+    // it again), and no mark follows those moves: the register would show
+    // a stale value, so the variable is not available in this procedure.
+    if (OpLevel >= 3 && proc->kind != FrameProc) Line(";@unavail R" + std::to_string(ProcReg(o->value)));
   }
 }
 

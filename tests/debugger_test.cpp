@@ -182,6 +182,9 @@ TEST(Debugger, InsertFileRegisterProcedureAndData) {
       SCOPED_TRACE(std::string(op) + run);
       const Session s = Debug({{"Parts.mod", kParts}, {"util.inc", kUtil}}, "Parts", {"-db1", op}, script, run);
       EXPECT_EQ(s.status, 0) << s.errors;
+      const bool o3 = std::string(op) == "-op3";
+      // A print that fails takes no history number, as in gdb.
+      auto n = [&](int k) { return "$" + std::to_string(o3 ? k - 1 : k); };
       const std::vector<std::string> expect = {
           "Breakpoint 1 at ADDR: file util.inc, line 3.",
           "Temporary breakpoint 2 at ADDR: file Parts.mod, line 8.",
@@ -202,12 +205,15 @@ TEST(Debugger, InsertFileRegisterProcedureAndData) {
           "3\t  ticks := ticks + k",
           "$2 = 3",
           "",
-          "Temporary breakpoint 2, Add (a=7, b=10) at Parts.mod:8",
+          // At -op3 a register procedure's variables are not available
+          // (the optimiser may leave a value out of its register).
+          o3 ? "Temporary breakpoint 2, Add (a=<not available>, b=<not available>) at Parts.mod:8"
+             : "Temporary breakpoint 2, Add (a=7, b=10) at Parts.mod:8",
           "8\t  last := a + b",
-          "a = 7",
-          "b = 10",
-          "$3 = 17",
-          "#0  Add (a=7, b=10) at Parts.mod:8",
+          o3 ? "a = <not available>" : "a = 7",
+          o3 ? "b = <not available>" : "b = 10",
+          o3 ? "value is not available" : "$3 = 17",
+          o3 ? "#0  Add (a=<not available>, b=<not available>) at Parts.mod:8" : "#0  Add (a=7, b=10) at Parts.mod:8",
           "#1  ADDR in mainstart () at Parts.mod:15",
           "Num     Type           Disp Enb Address    What",
           "1       breakpoint     keep n   ADDR in Bump at util.inc:3",
@@ -216,20 +222,20 @@ TEST(Debugger, InsertFileRegisterProcedureAndData) {
           "9\tEND Add;",
           "mainstart () at Parts.mod:16",
           "16\t  flags[2] := TRUE;",
-          "$4 = 17",
-          "$5 = {FALSE, FALSE}",
-          "$6 = FALSE",
+          n(4) + " = 17",
+          n(5) + " = {FALSE, FALSE}",
+          n(6) + " = FALSE",
           "",
           "Breakpoint 3, mainstart () at Parts.mod:19",
           "19\t  Write(last)",
-          "$7 = {FALSE, TRUE}",
-          "$8 = TRUE",
-          "$9 = {lo = 0, hi = 12, set = TRUE}",
-          "$10 = 12",
-          "$11 = ADDR",
-          "$12 = 1100",
-          "$13 = -1",
-          "$14 = {ADDR, ADDR}",
+          n(7) + " = {FALSE, TRUE}",
+          n(8) + " = TRUE",
+          n(9) + " = {lo = 0, hi = 12, set = TRUE}",
+          n(10) + " = 12",
+          n(11) + " = ADDR",
+          n(12) + " = 1100",
+          n(13) + " = -1",
+          n(14) + " = {ADDR, ADDR}",
           "Num     Type           Disp Enb Address    What",
           "1       breakpoint     keep y   ADDR in Bump at util.inc:3",
           "\tbreakpoint already hit 2 times",
