@@ -101,17 +101,29 @@ int BitOffOf(uint32_t a, bool esfr) {
 const char* CondName(int nibble) { return kConds[nibble & 15].name; }
 uint8_t CondFlags(int nibble) { return kConds[nibble & 15].flags; }
 
+namespace {
+
+// A byte row whose first operand is a word register writes a word (movbz
+// Rw, Rb; movbz reg, mem). The form into memory is the same mnemonic.
+bool FirstIsWord(const Row& row) {
+  return !row.byte || row.opd[0].cls == Opd::Rw || row.opd[0].cls == Opd::RegW;
+}
+
+}  // namespace
+
 MnemonicFacts FactsOf(const std::string& mnemonic) {
   MnemonicFacts f;
   for (int r = 0; r < kRowCount; ++r) {
     const Row& row = kRows[r];
     if (mnemonic != row.mnem) continue;
+    assert(!f.known || f.byte == row.byte);
     f.known = true;
     f.byte = row.byte;
     f.flagsRead |= row.flagsRead;
     f.flagsWritten |= row.flagsWritten;
     f.readsFirst = f.readsFirst || (row.firstUse & U_R);
     f.writesFirst = f.writesFirst || (row.firstUse & U_W);
+    f.wordFirst = f.wordFirst || FirstIsWord(row);
   }
   return f;
 }

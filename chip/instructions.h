@@ -125,13 +125,17 @@ const char* CondName(int nibble);
 uint8_t CondFlags(int nibble);
 
 // What the optimiser may ask about a mnemonic (lower case). Every form of
-// the mnemonic is taken together: flags written by any form, read by any.
+// the mnemonic is taken together: flags written by any form, read by any;
+// the first operand read (written) when any form reads (writes) it, a word
+// when any form's is. The forms of one mnemonic agree on `byte`.
 struct MnemonicFacts {
   bool known = false;
   bool byte = false;
   uint8_t flagsRead = 0, flagsWritten = 0;
   bool writesFirst = false;  // the first operand is written
   bool readsFirst = false;   // the first operand is read
+  bool wordFirst = false;    // the first operand is a word: a word form, or a
+                             // byte form whose result is a word (movbz, movbs)
 };
 MnemonicFacts FactsOf(const std::string& mnemonic);
 

@@ -1,80 +1,73 @@
-// What the passes know of each instruction, in one table: one row per
-// mnemonic with its operand sizes, the flags it writes and reads, and what
-// it does with its first and second operand. The questions the passes ask
-// (a byte access? every flag written? the first operand overwritten?) are
-// answered from these rows alone.
-//
-// The chip's instruction table (chip/, for the assembler and the
-// simulator) is to give these columns once it exists; this table is then
-// read from it, and only the grouping below stays here.
+// What the passes know of each instruction. The facts are the chip's, read
+// from its instruction table (chip/instructions.h): whether the data is
+// bytes, the flags written and read, what the instruction does with its
+// first operand and whether that is a word. What stays here is the passes'
+// own: the mnemonics they know, their grouping, and where they choose to
+// look past what an instruction does. The questions the passes ask (a byte
+// access? every flag written? the first operand overwritten?) are answered
+// from the group and the chip's facts alone.
 //
 // An instruction without a row (rol, ror, ashr, prior, the page overrides,
 // idle, ...) is one the passes do not know: it may read and write anything.
+#include <cassert>
+
+#include "chip/instructions.h"
+#include "chip/sfr.h"
 #include "codegen/optim/lines.h"
 
 namespace RUKG {
 
 namespace {
 
-constexpr uint8_t E = kFlagE, Z = kFlagZ, V = kFlagV, C = kFlagC, N = kFlagN;
-constexpr uint8_t EZN = E | Z | N, ALL = E | Z | V | C | N;
+namespace isa = c167sim::isa;
 
-// mnemonic, group, flags written, flags read, first operand (use, bytes),
-// second operand (use, bytes). Bytes: 2 a word, 1 a byte, 0 no data (a
-// condition code, a label, a bit).
-const InsInfo kTable[] = {
-    {"mov", kMove, EZN, 0, {kWrite, 2}, {kRead, 2}},
-    {"movb", kMove, EZN, 0, {kWrite, 1}, {kRead, 1}},
-    {"movbz", kMove, EZN, 0, {kWrite, 2}, {kRead, 1}},
-    {"movbs", kMove, EZN, 0, {kWrite, 2}, {kRead, 1}},
-    {"add", kArith, ALL, 0, {kReadWrite, 2}, {kRead, 2}},
-    {"sub", kArith, ALL, 0, {kReadWrite, 2}, {kRead, 2}},
-    {"and", kArith, ALL, 0, {kReadWrite, 2}, {kRead, 2}},
-    {"or", kArith, ALL, 0, {kReadWrite, 2}, {kRead, 2}},
-    {"xor", kArith, ALL, 0, {kReadWrite, 2}, {kRead, 2}},
-    {"shl", kArith, ALL, 0, {kReadWrite, 2}, {kRead, 2}},
-    {"shr", kArith, ALL, 0, {kReadWrite, 2}, {kRead, 2}},
-    {"cmp", kArith, ALL, 0, {kRead, 2}, {kRead, 2}},
-    {"neg", kArith, ALL, 0, {kReadWrite, 2}, {kNoUse, 0}},
-    {"cpl", kArith, ALL, 0, {kReadWrite, 2}, {kNoUse, 0}},
-    {"addb", kArith, ALL, 0, {kReadWrite, 1}, {kRead, 1}},
-    {"subb", kArith, ALL, 0, {kReadWrite, 1}, {kRead, 1}},
-    {"andb", kArith, ALL, 0, {kReadWrite, 1}, {kRead, 1}},
-    {"orb", kArith, ALL, 0, {kReadWrite, 1}, {kRead, 1}},
-    {"xorb", kArith, ALL, 0, {kReadWrite, 1}, {kRead, 1}},
-    {"cmpb", kArith, ALL, 0, {kRead, 1}, {kRead, 1}},
-    {"negb", kArith, ALL, 0, {kReadWrite, 1}, {kNoUse, 0}},
-    {"cplb", kArith, ALL, 0, {kReadWrite, 1}, {kNoUse, 0}},
-    {"addc", kCarry, ALL, C, {kReadWrite, 2}, {kRead, 2}},
-    {"subc", kCarry, ALL, C, {kReadWrite, 2}, {kRead, 2}},
-    {"addcb", kCarry, ALL, C, {kReadWrite, 1}, {kRead, 1}},
-    {"subcb", kCarry, ALL, C, {kReadWrite, 1}, {kRead, 1}},
-    // MDL and MDH, which they write (and the divisions read), are no operands.
-    {"mul", kMulDiv, ALL, 0, {kRead, 2}, {kRead, 2}},
-    {"mulu", kMulDiv, ALL, 0, {kRead, 2}, {kRead, 2}},
-    {"div", kMulDiv, ALL, 0, {kRead, 2}, {kNoUse, 0}},
-    {"divu", kMulDiv, ALL, 0, {kRead, 2}, {kNoUse, 0}},
-    {"divl", kMulDiv, ALL, 0, {kRead, 2}, {kNoUse, 0}},
-    {"divlu", kMulDiv, ALL, 0, {kRead, 2}, {kNoUse, 0}},
-    // The compare of a counter that steps it afterwards.
-    {"cmpi1", kStep, ALL, 0, {kReadWrite, 2}, {kRead, 2}},
-    {"cmpi2", kStep, ALL, 0, {kReadWrite, 2}, {kRead, 2}},
-    {"cmpd1", kStep, ALL, 0, {kReadWrite, 2}, {kRead, 2}},
-    {"cmpd2", kStep, ALL, 0, {kReadWrite, 2}, {kRead, 2}},
-    {"push", kStack, EZN, 0, {kRead, 2}, {kNoUse, 0}},
-    {"pop", kStack, EZN, 0, {kWrite, 2}, {kNoUse, 0}},
-    // One bit of the word changes.
-    {"bset", kBit, ALL, 0, {kReadWrite, 0}, {kNoUse, 0}},
-    {"bclr", kBit, ALL, 0, {kReadWrite, 0}, {kNoUse, 0}},
-    {"nop", kNop, 0, 0, {kNoUse, 0}, {kNoUse, 0}},
-    // jmp: the condition code (the flags it reads depend on it) and the label.
-    {"jmp", kJump, 0, ALL, {kNoUse, 0}, {kNoUse, 0}},
-    {"jb", kJump, 0, 0, {kRead, 0}, {kNoUse, 0}},
-    {"jnb", kJump, 0, 0, {kRead, 0}, {kNoUse, 0}},
-    {"call", kCall, ALL, ALL, {kNoUse, 0}, {kNoUse, 0}},
-    {"ret", kReturn, 0, 0, {kNoUse, 0}, {kNoUse, 0}},
-    {"reti", kReturn, ALL, 0, {kNoUse, 0}, {kNoUse, 0}},
+constexpr uint8_t ALL = c167sim::F_E | c167sim::F_Z | c167sim::F_V | c167sim::F_C | c167sim::F_N;
+
+// The passes' grouping. The generic jmp and call are the assembler's, not
+// the chip's: they have the facts of the chip's relative form (the passes
+// ask no flag question of a jump or a call: a jump's condition code reads
+// the flags isa::CondFlags names, a call's routine whatever it reads).
+struct Known {
+  const char* mn;
+  InsGroup group;
+  const char* chipForm = nullptr;  // the chip's mnemonic, when not mn
 };
+const Known kKnown[] = {
+    {"mov", kMove},     {"movb", kMove},    {"movbz", kMove},   {"movbs", kMove},
+    {"add", kArith},    {"sub", kArith},    {"and", kArith},    {"or", kArith},
+    {"xor", kArith},    {"shl", kArith},    {"shr", kArith},    {"cmp", kArith},
+    {"neg", kArith},    {"cpl", kArith},    {"addb", kArith},   {"subb", kArith},
+    {"andb", kArith},   {"orb", kArith},    {"xorb", kArith},   {"cmpb", kArith},
+    {"negb", kArith},   {"cplb", kArith},   {"addc", kCarry},   {"subc", kCarry},
+    {"addcb", kCarry},  {"subcb", kCarry},
+    // MDL and MDH, which they write (and the divisions read), are no operands.
+    {"mul", kMulDiv},   {"mulu", kMulDiv},  {"div", kMulDiv},   {"divu", kMulDiv},
+    {"divl", kMulDiv},  {"divlu", kMulDiv},
+    // The compare of a counter that steps it afterwards.
+    {"cmpi1", kStep},   {"cmpi2", kStep},   {"cmpd1", kStep},   {"cmpd2", kStep},
+    {"push", kStack},   {"pop", kStack},
+    // One bit of the word changes.
+    {"bset", kBit},     {"bclr", kBit},     {"nop", kNop},
+    {"jmp", kJump, "jmpr"}, {"jb", kJump},  {"jnb", kJump},
+    {"call", kCall, "callr"}, {"ret", kReturn}, {"reti", kReturn},
+};
+constexpr size_t kKnownCount = sizeof kKnown / sizeof kKnown[0];
+
+// The rows, made from the chip's table on the first question.
+InsInfo gInfo[kKnownCount];
+bool gReady = false;
+
+InsUse UseOf(const isa::MnemonicFacts& f) {
+  if (f.readsFirst && f.writesFirst) return kReadWrite;
+  if (f.writesFirst) return kWrite;
+  return f.readsFirst ? kRead : kNoUse;
+}
+
+InsInfo Made(const Known& k) {
+  isa::MnemonicFacts f = isa::FactsOf(k.chipForm != nullptr ? k.chipForm : k.mn);
+  assert(f.known);  // every row names one of the chip's mnemonics
+  return InsInfo{k.mn, k.group, f.byte, f.flagsWritten, f.flagsRead, UseOf(f), f.wordFirst};
+}
 
 bool GroupIn(const InsInfo* f, std::initializer_list<InsGroup> gs) {
   if (f == nullptr) return false;
@@ -86,14 +79,18 @@ bool GroupIn(const InsInfo* f, std::initializer_list<InsGroup> gs) {
 }  // namespace
 
 const InsInfo* Instruction(std::string_view mn) {
-  for (const InsInfo& f : kTable)
+  if (!gReady) {
+    for (size_t k = 0; k < kKnownCount; ++k) gInfo[k] = Made(kKnown[k]);
+    gReady = true;
+  }
+  for (const InsInfo& f : gInfo)
     if (mn == f.mn) return &f;
   return nullptr;
 }
 
 bool ByteOp(std::string_view mn) {
   const InsInfo* f = Instruction(mn);
-  return f != nullptr && (f->first.bytes == 1 || f->second.bytes == 1);
+  return f != nullptr && f->byte;
 }
 
 bool SetsAllFlags(std::string_view mn) {
@@ -103,14 +100,16 @@ bool SetsAllFlags(std::string_view mn) {
 
 bool MovesFlags(std::string_view mn) { return GroupIn(Instruction(mn), {kMove}); }
 
+// The passes' choice, not the chip's: push and the bit instructions do
+// write flags, but a flag pass looks past them as it always has.
 bool LooksPastFlags(std::string_view mn) {
   const InsInfo* f = Instruction(mn);
-  return GroupIn(f, {kNop, kBit}) || (GroupIn(f, {kStack}) && f->first.use == kRead);
+  return GroupIn(f, {kNop, kBit}) || (GroupIn(f, {kStack}) && f->first == kRead);
 }
 
 bool WritesWholeFirst(std::string_view mn) {
   const InsInfo* f = Instruction(mn);
-  return f != nullptr && f->first.use == kWrite && f->first.bytes == 2;
+  return f != nullptr && f->first == kWrite && f->wordFirst;
 }
 
 bool RegistersKnown(std::string_view mn) {
@@ -123,24 +122,24 @@ bool LoopInstruction(std::string_view mn) {
 
 bool ReadsFirstOnly(std::string_view mn) {
   const InsInfo* f = Instruction(mn);
-  return GroupIn(f, {kArith, kJump}) && f->first.use == kRead;
+  return GroupIn(f, {kArith, kJump}) && f->first == kRead;
 }
 
 bool WordResultInFirst(std::string_view mn) {
   const InsInfo* f = Instruction(mn);
-  return GroupIn(f, {kMove, kArith}) && !ByteOp(mn) && (f->first.use == kWrite || f->first.use == kReadWrite);
+  return GroupIn(f, {kMove, kArith}) && !ByteOp(mn) && (f->first == kWrite || f->first == kReadWrite);
 }
 
 bool IsMulDiv(std::string_view mn) { return GroupIn(Instruction(mn), {kMulDiv}); }
 
 bool LeavesOperands(std::string_view mn) {
   const InsInfo* f = Instruction(mn);
-  return f != nullptr && !GroupIn(f, {kCall, kReturn}) && (f->first.use == kRead || f->first.use == kNoUse);
+  return f != nullptr && !GroupIn(f, {kCall, kReturn}) && (f->first == kRead || f->first == kNoUse);
 }
 
 bool WritesFirst(std::string_view mn) {
   const InsInfo* f = Instruction(mn);
-  return GroupIn(f, {kMove, kArith, kCarry, kStack}) && (f->first.use == kWrite || f->first.use == kReadWrite);
+  return GroupIn(f, {kMove, kArith, kCarry, kStack}) && (f->first == kWrite || f->first == kReadWrite);
 }
 
 bool MemoryThroughOperands(std::string_view mn) {

@@ -135,19 +135,18 @@ bool IsCondJump(const CodeLine& l);
 // The condition code that holds when cc does not ("" when none is known).
 std::string InverseCondition(const std::string& cc);
 
-// instructions.cpp: what the passes know of each instruction (one table).
-enum InsFlag : uint8_t { kFlagE = 1, kFlagZ = 2, kFlagV = 4, kFlagC = 8, kFlagN = 16 };
+// instructions.cpp: what the passes know of each instruction. The facts
+// (byte or word, flags, what it does with its first operand) are the chip's
+// (chip/instructions.h); the grouping is the passes' own.
 enum InsUse : uint8_t { kNoUse, kRead, kWrite, kReadWrite };
 enum InsGroup : uint8_t { kMove, kArith, kCarry, kMulDiv, kStep, kStack, kBit, kNop, kJump, kCall, kReturn };
-struct InsOperand {
-  InsUse use;
-  uint8_t bytes;  // 2 a word, 1 a byte, 0 no data (condition, label, bit)
-};
 struct InsInfo {
   const char* mn;
   InsGroup group;
-  uint8_t writes, reads;  // flags (InsFlag)
-  InsOperand first, second;
+  bool byte;              // its data is bytes (movbz and movbs: the source)
+  uint8_t writes, reads;  // PSW flags, as the chip's table counts them
+  InsUse first;           // what it does with its first operand
+  bool wordFirst;         // its first operand is a word
 };
 // The row of mn; nullptr for an instruction the passes do not know.
 const InsInfo* Instruction(std::string_view mn);
