@@ -104,7 +104,8 @@ uint8_t CondFlags(int nibble) { return kConds[nibble & 15].flags; }
 namespace {
 
 // A byte row whose first operand is a word register writes a word (movbz
-// Rw, Rb; movbz reg, mem). The form into memory is the same mnemonic.
+// Rw, Rb; movbz reg, mem). The form into memory (movbz mem, reg) writes a
+// word too: its row cannot say so, its mnemonic's other forms do.
 bool FirstIsWord(const Row& row) {
   return !row.byte || row.opd[0].cls == Opd::Rw || row.opd[0].cls == Opd::RegW;
 }
