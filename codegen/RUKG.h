@@ -101,6 +101,8 @@ extern int32_t ContextP;
 extern int16_t OpLevel;
 extern bool Watchdog;
 extern bool RamMapped;
+// -ck1: run-time checks of indexes, divisors and the register bank depth.
+extern bool RunChecks;
 // The module declares an SFR (and so may enable an interrupt itself).
 extern bool SfrDeclared;
 extern std::string ConfFile;

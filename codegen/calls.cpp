@@ -7,6 +7,7 @@
 #include <cassert>
 
 #include "codegen/bank.h"
+#include "codegen/checks.h"
 #include "codegen/emit.h"
 #include "codegen/internal.h"
 #include "codegen/frame.h"
@@ -53,6 +54,7 @@ void Pass(const std::string& source) {
 
 // A call opens: the callee's bank (and frame) receive the actual parameters from here on.
 void G_OpenProc(int16_t frameSize, bool small, bool callerSmall, int16_t varFormals) {
+  if (RunChecks) CheckBankRoom();
   Emit("push", {"R0"});
   Emit("add", {"CP", "#32"});
   Emit("nop");

@@ -2,6 +2,7 @@
 // the module and the interrupt vector table.
 #include <algorithm>
 
+#include "codegen/checks.h"
 #include "codegen/emit.h"
 #include "codegen/internal.h"
 #include "codegen/frame.h"
@@ -175,6 +176,7 @@ void End_Mod() {
   }
   SProcs::Put_Strings();
   if (SProcs::Write_Used) SProcs::Put_Write(f.used);
+  PutCheckReports();
   if (ProgStart == 0) {
     Line("");
     Line("; Vektoren:");

@@ -3,6 +3,7 @@
 #include <deque>
 
 #include "codegen/bank.h"
+#include "codegen/checks.h"
 #include "codegen/emit.h"
 #include "codegen/internal.h"
 #include "codegen/frame.h"
@@ -87,6 +88,7 @@ void InitUnit() {
   OpLevel = 0;
   Watchdog = false;
   RamMapped = false;
+  ResetChecks();
   ConfFile.clear();
 
   curlev = 0;

@@ -1,4 +1,5 @@
 // Unary, arithmetic, bitwise and short-circuit operators.
+#include "codegen/checks.h"
 #include "codegen/emit.h"
 #include "codegen/internal.h"
 #include "codegen/ops.h"
@@ -162,6 +163,8 @@ void Op2(int16_t op, G_Item& x, G_Item& y) {
   const int16_t fy = OperandForm(y);
   if (fx == IntForm && fy == IntForm) {
     int32_t n;
+    if (RunChecks && y.mode == Const && y.adr == 0 && (op == RUKS::div_ || op == RUKS::mod))
+      RUKS::Mark("division by zero");
     if (x.mode == Const && y.mode == Const) {
       Fold(op, x, y);
       return;
@@ -199,6 +202,7 @@ void Op2(int16_t op, G_Item& x, G_Item& y) {
       case RUKS::div_:
       case RUKS::mod:
         if (!InRegister(y)) Load(y);
+        if (RunChecks && y.mode != Const) CheckDivisor(y.reg);
         Extp();
         Emit("mov", {"MDL", rx});
         Emit("divu", {R(y.reg)});

@@ -4,6 +4,7 @@
 // the register holds the address of a value of the item's type. Every other
 // item denotes its value or its variable, so an element selected with a
 // constant index is a variable of its own.
+#include "codegen/checks.h"
 #include "codegen/emit.h"
 #include "codegen/internal.h"
 #include "codegen/ops.h"
@@ -70,6 +71,7 @@ void IndexAddress(G_Item& x, G_Item& y) {
     return;
   }
   if (!IndexRegister(y)) return;
+  if (RunChecks) CheckIndex(y.reg, len);
   Scale(y, e);
   Emit("add", {R(x.reg), R(y.reg)});
   Emit("sub", {R(x.reg), Imm(e)});
@@ -119,6 +121,7 @@ void Index(G_Item& x, G_Item& y) {
   G_Type* elem = x.type->base != nullptr ? x.type->base : intType;
   const int32_t S = x.type->size;
   const int32_t e = elem->size;
+  const int32_t len = x.type->len;
   int16_t r;
   if (y.mode == Const) {
     // The element becomes a variable: its item value lies e bytes past its
@@ -146,6 +149,7 @@ void Index(G_Item& x, G_Item& y) {
   }
   x.type = elem;
   if (!IndexRegister(y)) return;
+  if (RunChecks) CheckIndex(y.reg, len);
   Scale(y, e);
   Emit("add", {R(x.reg), R(y.reg)});
   RetReg(y);

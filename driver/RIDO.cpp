@@ -32,9 +32,9 @@ bool CompileHere = false;
 namespace {
 
 // The options, in the order of the usage text. ORDER kLetters, kDescriptions.
-enum Option { ps, ws, rs, re, sp, ss, cp, op, wd, ed, sl, db, lx, kOptionCount };
+enum Option { ps, ws, rs, re, sp, ss, cp, op, wd, ed, sl, db, lx, ck, kOptionCount };
 constexpr const char* kLetters[kOptionCount] = {"ps", "ws", "rs", "re", "sp", "ss",
-                                                "cp", "op", "wd", "ed", "sl", "db", "lx"};
+                                                "cp", "op", "wd", "ed", "sl", "db", "lx", "ck"};
 
 // Each option's value and its parameter as last written (the default as if
 // written), for the range checks and their messages.
@@ -63,6 +63,7 @@ void Help(bool toErr) {
       "Source lines as comments in the .asm, n=1: on (default: 0)",
       "Debug information as ;@ comments in the .asm, n=1: on (default: 0)",
       "Language level, n=1: Oberon-07 Boolean expressions (default: 0)",
+      "Run-time checks (index, division, bank depth), n=1: on (default: 0)",
   };
   Say(toErr, "Oberon compiler for C16x version " + RUKP::VerStr + ", usage:");
   Say(toErr, "");
@@ -135,9 +136,9 @@ bool CanRead(const std::string& name) {
 void DefaultValues() {
   using namespace RUKG;
   const int32_t defaults[kOptionCount] = {ProgStart, WaitStates, RamStart, RamStop, StackP, StackSize,
-                                          ContextP,  OpLevel,    0,        0,       0,      0,      0};
+                                          ContextP,  OpLevel,    0,        0,       0,      0,      0, 0};
   const char* const texts[kOptionCount] = {"0", "2", "$E000", "$E7FE", "$FE00", "1024",
-                                           "$F600", "0", "0", "0", "0", "0", "0"};
+                                           "$F600", "0", "0", "0", "0", "0", "0", "0"};
   for (int k = 0; k < kOptionCount; ++k) {
     value[k] = defaults[k];
     given[k] = std::string("-") + kLetters[k] + texts[k];
@@ -163,6 +164,7 @@ bool SetOption(const std::string& OP, int32_t ARG, const std::string& S) {
     case sl: RUKS::SourceLines = ARG == 1; break;
     case db: RUKS::DebugInfo = ARG == 1; break;
     case lx: RUKS::LangLevel = static_cast<int16_t>(ARG); break;
+    case ck: RunChecks = ARG == 1; break;
     default: return false;
   }
   value[k] = ARG;
@@ -197,7 +199,8 @@ bool OptionsUsable() {
          InRange(ed, 0, 1, false, "n from 0 to 1") &&
          InRange(sl, 0, 1, false, "n from 0 to 1") &&
          InRange(db, 0, 1, false, "n from 0 to 1") &&
-         InRange(lx, 0, 1, false, "n from 0 to 1");
+         InRange(lx, 0, 1, false, "n from 0 to 1") &&
+         InRange(ck, 0, 1, false, "n from 0 to 1");
 }
 
 std::string moduleName;

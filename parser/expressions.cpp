@@ -203,9 +203,13 @@ void selector(G_Item& x) {
       G_Item y;
       ValueExpression(y);
       Shallower();
-      if (x.type->form == RUKG::ArrayForm && y.mode == RUKG::Const && (y.adr < 1 || y.adr > x.type->len))
-        RUKS::EditorWarn("index " + std::to_string(y.adr) + " outside 1.." + std::to_string(x.type->len) +
-                         ": the elements are numbered from 1");
+      if (x.type->form == RUKG::ArrayForm && y.mode == RUKG::Const && (y.adr < 1 || y.adr > x.type->len)) {
+        const std::string outside = "index " + std::to_string(y.adr) + " outside 1.." + std::to_string(x.type->len);
+        // With the run-time checks the access is an error; without, it is
+        // compiled as written.
+        if (RUKG::RunChecks) RUKS::Mark(outside);
+        else RUKS::EditorWarn(outside + ": the elements are numbered from 1");
+      }
       if (x.type->form == RUKG::ArrayForm) RUKG::Index(x, y);
       else RUKS::Mark("not an array");
       Expect(RUKS::rbrak, "]?");

@@ -6,7 +6,8 @@
 // that cannot be read or is not a regular file, or a --ports log that cannot
 // be written; 2 the file has lines the reader does not accept;
 // 3 stopped by --max, or waiting for serial input that has ended; 4 the chip
-// would have trapped (and the program has no handler for it).
+// would have trapped (and the program has no handler for it); 5 a run-time
+// check of rukc -ck1 failed (the message is the line the program sent).
 #include <sys/stat.h>
 
 #include <charconv>

@@ -23,5 +23,8 @@ void Stop(Machine& m, int status, const std::string& message);
 std::string Where(const Machine& m, uint32_t addr);
 // "file:line: what (source text)" for the instruction at addr.
 std::string Located(const Machine& m, uint32_t addr, const std::string& what);
+// At a loop on itself: is it the stop of a failed run-time check? Then the
+// run has stopped (status 5) with the line the program sent.
+bool CheckStopAt(Machine& m);
 
 }  // namespace c167sim

@@ -38,5 +38,7 @@ struct Routines {
   bool fast = false;
 };
 void Put_Write(const Routines& used);
+// The stop routine of the run-time checks (sprocs/checkstop.cpp).
+void Put_CheckStop();
 
 }  // namespace SProcs

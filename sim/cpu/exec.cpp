@@ -293,6 +293,7 @@ void JumpChecked(Machine& m, uint32_t target, bool mayWait) {
   }
   if (mayWait && target == m.at) {
     m.ip = target;
+    if (CheckStopAt(m)) return;
     Wait(m, false);  // a loop on itself: only an interrupt or an event can end it
     return;
   }

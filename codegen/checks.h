@@ -1,0 +1,24 @@
+// Inside RUKG: the run-time checks of -ck1. A check compares a value in a
+// register and, when it fails, jumps to a report of its own behind the
+// program: the report hands the text naming the check and its source line
+// to the stop routine (SProcs::Put_CheckStop), which sends it on serial
+// channel 0 and stops.
+#pragma once
+
+#include <cstdint>
+
+namespace RUKG {
+
+// Register reg holds an index that must lie in 1..len.
+void CheckIndex(int32_t reg, int32_t len);
+// Register reg holds a divisor that must not be 0.
+void CheckDivisor(int32_t reg);
+// A call is about to take the next register bank: it and the bank above
+// it (which a write statement or an interrupt of the callee takes) must
+// lie below the system stack. Written in the caller's bank.
+void CheckBankRoom();
+// The reports and the stop routine, behind the code (none without a check).
+void PutCheckReports();
+void ResetChecks();
+
+}  // namespace RUKG
