@@ -1,0 +1,234 @@
+// rukc -ck1: the run-time checks. A failed check sends "what at M.mod:line"
+// on serial channel 0 and stops; c167sim ends the run there with status 5
+// and the same line as its message. Valid accesses at the bounds pass.
+// Every program runs at -op0 to -op3, in the default and a mapped RAM.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/harness.h"
+#include "support/exec.h"
+
+namespace {
+
+struct Stop {
+  std::string name;
+  std::string source;
+  std::string before;  // what the program sends before the check fails
+  std::string failed;  // the report: "index out of range at M.mod:8"
+};
+
+const std::vector<std::vector<std::string>> kMaps = {{}, {"-rs$40000", "-re$4FFFE"}};
+
+void ExpectStops(const std::vector<Stop>& stops) {
+  if (!std::filesystem::exists(RUKC_SIM_PATH)) GTEST_SKIP() << "no simulator";
+  for (const Stop& s : stops) {
+    for (const auto& map : kMaps) {
+      for (const char* level : {"-op0", "-op1", "-op2", "-op3"}) {
+        SCOPED_TRACE(s.name + " " + level + (map.empty() ? "" : " mapped RAM"));
+        std::vector<std::string> options = map;
+        options.push_back("-ck1");
+        options.push_back(level);
+        harness::Run r = harness::CompileModule(s.source, options);
+        ASSERT_FALSE(r.log.has_value()) << *r.log;
+        harness::SimRun sim = harness::Simulate(r, "M.asm", {"--max", "3000000"});
+        EXPECT_EQ(sim.status, 5);
+        const std::string expected =
+            s.before + s.failed + "\r\n" + "c167sim: run-time check failed: " + s.failed + "\n";
+        EXPECT_TRUE(sim.output == expected)
+            << "expected: " << support::Shown(expected) << "\n  actual: " << support::Shown(sim.output);
+      }
+    }
+  }
+}
+
+// A module array of 4 words: 1 and 4 pass, then the index on line 8 fails.
+std::string ModuleArray(const std::string& last) {
+  return "MODULE M;\n"
+         "VAR a: ARRAY 4 OF INTEGER; i: INTEGER;\n"
+         "BEGIN\n"
+         "  i := 1; a[i] := 5;\n"
+         "  i := 4; a[i] := 6;\n"
+         "  Write(a[1], \" \", a[4]); WriteLn;\n" +
+         last +
+         "\n"
+         "  a[i] := 1\n"
+         "END M.\n";
+}
+
+TEST(ExecChecks, IndexOutsideItsArrayStops) {
+  ExpectStops({
+      {"index 0", ModuleArray("  i := 0;"), "5 6\r\n", "index out of range at M.mod:8"},
+      {"index n + 1", ModuleArray("  i := 5;"), "5 6\r\n", "index out of range at M.mod:8"},
+      {"index 65535", ModuleArray("  i := 0 - 1 + 1; i := i - 1;"), "5 6\r\n",
+       "index out of range at M.mod:8"},
+      // A frame procedure's array of 3, read with an index from a parameter:
+      // 1 and 3 pass (10 + 30), 4 stops on line 5.
+      {"frame array read",
+       "MODULE M;\n"
+       "PROCEDURE P(k: INTEGER);\n"
+       "VAR b: ARRAY 3 OF INTEGER; s: INTEGER;\n"
+       "BEGIN b[1] := 10; b[2] := 20; b[3] := 30;\n"
+       "  s := b[k]; Write(s, \" \")\n"
+       "END P;\n"
+       "BEGIN P(1); P(3); P(4) END M.\n",
+       "10 30 ", "index out of range at M.mod:5"},
+      // Records of 6 bytes (the index is scaled by a multiplication) and an
+      // inner index of a two-dimensional array (the address of the row is
+      // already in a register).
+      {"array of records",
+       "MODULE M;\n"
+       "TYPE R = RECORD x, y, z: INTEGER END;\n"
+       "VAR r: ARRAY 2 OF R; i: INTEGER;\n"
+       "BEGIN i := 2; r[i].y := 4; Write(r[2].y, \" \");\n"
+       "  i := i + 1;\n"
+       "  r[i].z := 1\n"
+       "END M.\n",
+       "4 ", "index out of range at M.mod:6"},
+      {"inner index",
+       "MODULE M;\n"
+       "VAR g: ARRAY 3 OF ARRAY 2 OF INTEGER; i, j: INTEGER;\n"
+       "BEGIN i := 3; j := 2; g[i][j] := 8; Write(g[3][2], \" \");\n"
+       "  j := 0;\n"
+       "  g[i][j] := 1\n"
+       "END M.\n",
+       "8 ", "index out of range at M.mod:5"},
+      {"outer index",
+       "MODULE M;\n"
+       "VAR g: ARRAY 3 OF ARRAY 2 OF INTEGER; i, j: INTEGER;\n"
+       "BEGIN i := 1; j := 1; g[i][j] := 9; Write(g[1][1], \" \");\n"
+       "  i := 4;\n"
+       "  g[i][j] := 1\n"
+       "END M.\n",
+       "9 ", "index out of range at M.mod:5"},
+      // A small procedure's index in a register of its own bank.
+      {"small procedure",
+       "MODULE M;\n"
+       "VAR a: ARRAY 2 OF INTEGER;\n"
+       "PROCEDURE* S(k: INTEGER);\n"
+       "BEGIN a[k] := k; Write(a[k], \" \") END S;\n"
+       "BEGIN S(2); S(1); S(3) END M.\n",
+       "2 1 ", "index out of range at M.mod:4"},
+  });
+}
+
+TEST(ExecChecks, DivisionByZeroStops) {
+  ExpectStops({
+      // 7 DIV 2 = 3, 7 MOD 2 = 1; then DIV by the variable 0 on line 5.
+      {"DIV",
+       "MODULE M;\n"
+       "VAR d, r: INTEGER;\n"
+       "BEGIN d := 2; r := 7 DIV d; Write(r, \" \", 7 MOD d, \" \");\n"
+       "  d := d - 2;\n"
+       "  r := 7 DIV d\n"
+       "END M.\n",
+       "3 1 ", "division by zero at M.mod:5"},
+      // MOD in a frame procedure by its parameter: 9 MOD 4 = 1, then 0.
+      {"MOD",
+       "MODULE M;\n"
+       "PROCEDURE P(n: INTEGER);\n"
+       "VAR r: INTEGER;\n"
+       "BEGIN r := 9 MOD n; Write(r, \" \")\n"
+       "END P;\n"
+       "BEGIN P(4); P(0) END M.\n",
+       "1 ", "division by zero at M.mod:4"},
+  });
+}
+
+// The banks start at CP = 0F600h and the system stack ends at STKOV =
+// 0FE00h - 1024 = 0FA00h. A call needs the callee's bank and one above it
+// below STKOV: from the bank at CP it may call while CP + 96 <= 0FA00h,
+// that is CP <= 0F9A0h, the bank of depth (0F9A0h - 0F600h) / 32 = 29 (the
+// main body is depth 0). So 30 calls are made and the 31st stops.
+std::string Depths() {
+  std::string s;
+  for (int d = 1; d <= 30; ++d) s += std::to_string(d) + " ";
+  return s;
+}
+
+TEST(ExecChecks, RecursionTooDeepStops) {
+  ExpectStops({
+      {"frame procedure",
+       "MODULE M;\n"
+       "VAR depth: INTEGER;\n"
+       "PROCEDURE P;\n"
+       "BEGIN depth := depth + 1; Write(depth, \" \");\n"
+       "  P\n"
+       "END P;\n"
+       "BEGIN depth := 0; P END M.\n",
+       Depths(), "register banks exhausted at M.mod:5"},
+      {"small procedure",
+       "MODULE M;\n"
+       "VAR depth: INTEGER;\n"
+       "PROCEDURE* P(n: INTEGER);\n"
+       "BEGIN Write(n, \" \"); P(n + 1)\n"
+       "END P;\n"
+       "BEGIN P(1) END M.\n",
+       Depths(), "register banks exhausted at M.mod:4"},
+  });
+}
+
+// Valid programs give the same output with the checks: indexes at both
+// bounds of every addressing form, divisions by non-zero variables, and a
+// recursion of 29 calls (the deepest that leaves a bank free above).
+TEST(ExecChecks, ValidProgramsRunAsWithout) {
+  const std::string source =
+      "MODULE M;\n"
+      "TYPE R = RECORD x, y, z: INTEGER END;\n"
+      "VAR a: ARRAY 5 OF INTEGER; g: ARRAY 2 OF ARRAY 3 OF INTEGER; r: ARRAY 3 OF R;\n"
+      "  i, j, d, s: INTEGER;\n"
+      "PROCEDURE Deep(n: INTEGER);\n"
+      "BEGIN IF n < 29 THEN Deep(n + 1) ELSE Write(n, \" \") END END Deep;\n"
+      "PROCEDURE F(k: INTEGER);\n"
+      "VAR b: ARRAY 4 OF INTEGER;\n"
+      "BEGIN b[k] := k * 3; Write(b[k], \" \") END F;\n"
+      "BEGIN\n"
+      "  FOR i := 1 TO 5 DO a[i] := i END;\n"
+      "  s := 0; FOR i := 1 TO 5 DO s := s + a[i] END; Write(s, \" \");\n"
+      "  i := 2; j := 3; g[i][j] := 7; i := 1; j := 1; g[i][j] := 4;\n"
+      "  Write(g[2][3] + g[1][1], \" \");\n"
+      "  i := 3; r[i].z := 6; i := 1; r[i].x := 2; Write(r[3].z * r[1].x, \" \");\n"
+      "  F(1); F(4);\n"
+      "  d := 7; Write(100 DIV d, \" \", 100 MOD d, \" \");\n"
+      "  Deep(1)\n"
+      "END M.\n";
+  // 1+2+3+4+5 = 15; 7 + 4 = 11; 6 * 2 = 12; 3, 12; 100 = 14 * 7 + 2;
+  // Deep(1) .. Deep(29): 29 calls from the main body.
+  const std::string expected = "15 11 12 3 12 14 2 29 ";
+  std::vector<support::Program> programs;
+  for (const auto& map : kMaps) {
+    std::vector<std::string> with = map;
+    with.push_back("-ck1");
+    programs.push_back({"with -ck1", source, expected, {}, "", with});
+    programs.push_back({"without", source, expected, {}, "", map});
+  }
+  support::ExpectAll(programs);
+}
+
+// An index known at compile time outside its array, and a division by the
+// constant 0, are errors under -ck1 (and compile as written without it).
+TEST(ExecChecks, ConstantFaultsAreCompileErrors) {
+  const struct {
+    const char* body;
+    const char* message;
+  } cases[] = {
+      {"a[0] := 1", "index 0 outside 1..4"},
+      {"x := a[5]", "index 5 outside 1..4"},
+      {"x := x DIV 0", "division by zero"},
+      {"x := x MOD (3 - 3)", "division by zero"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    const std::string source = std::string("MODULE M;\nVAR a: ARRAY 4 OF INTEGER; x: INTEGER;\nBEGIN\n  ") +
+                               c.body + "\nEND M.\n";
+    harness::Run with = harness::CompileModule(source, {"-ck1"});
+    EXPECT_EQ(with.status, 1);
+    ASSERT_TRUE(with.log.has_value());
+    EXPECT_NE(with.log->find(c.message), std::string::npos) << *with.log;
+    harness::Run without = harness::CompileModule(source, {});
+    EXPECT_EQ(without.status, 0);
+    EXPECT_FALSE(without.log.has_value());
+  }
+}
+
+}  // namespace
