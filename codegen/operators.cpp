@@ -163,8 +163,6 @@ void Op2(int16_t op, G_Item& x, G_Item& y) {
   const int16_t fy = OperandForm(y);
   if (fx == IntForm && fy == IntForm) {
     int32_t n;
-    if (RunChecks && y.mode == Const && y.adr == 0 && (op == RUKS::div_ || op == RUKS::mod))
-      RUKS::Mark("division by zero");
     if (x.mode == Const && y.mode == Const) {
       Fold(op, x, y);
       return;

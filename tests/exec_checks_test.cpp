@@ -189,12 +189,13 @@ TEST(ExecChecks, ValidProgramsRunAsWithout) {
       "  Write(g[2][3] + g[1][1], \" \");\n"
       "  i := 3; r[i].z := 6; i := 1; r[i].x := 2; Write(r[3].z * r[1].x, \" \");\n"
       "  F(1); F(4);\n"
-      "  d := 7; Write(100 DIV d, \" \", 100 MOD d, \" \");\n"
+      "  d := 7; Write(100 DIV d, \" \", 100 MOD d, \" \", d DIV 0, \" \");\n"
       "  Deep(1)\n"
       "END M.\n";
   // 1+2+3+4+5 = 15; 7 + 4 = 11; 6 * 2 = 12; 3, 12; 100 = 14 * 7 + 2;
-  // Deep(1) .. Deep(29): 29 calls from the main body.
-  const std::string expected = "15 11 12 3 12 14 2 29 ";
+  // a division by the constant 0 gives 0FFFFh (no check: the language
+  // defines it); Deep(1) .. Deep(29): 29 calls from the main body.
+  const std::string expected = "15 11 12 3 12 14 2 65535 29 ";
   std::vector<support::Program> programs;
   for (const auto& map : kMaps) {
     std::vector<std::string> with = map;
@@ -205,8 +206,8 @@ TEST(ExecChecks, ValidProgramsRunAsWithout) {
   support::ExpectAll(programs);
 }
 
-// An index known at compile time outside its array, and a division by the
-// constant 0, are errors under -ck1 (and compile as written without it).
+// An index known at compile time outside its array is an error under -ck1
+// (and compiles as written without it).
 TEST(ExecChecks, ConstantFaultsAreCompileErrors) {
   const struct {
     const char* body;
@@ -214,8 +215,6 @@ TEST(ExecChecks, ConstantFaultsAreCompileErrors) {
   } cases[] = {
       {"a[0] := 1", "index 0 outside 1..4"},
       {"x := a[5]", "index 5 outside 1..4"},
-      {"x := x DIV 0", "division by zero"},
-      {"x := x MOD (3 - 3)", "division by zero"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);

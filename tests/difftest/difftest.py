@@ -41,6 +41,10 @@ for _op in ("-op0", "-op1", "-op2", "-op3"):
     for _ram in ("", "-rs$40000 -re$4FFFE", "-rs$10000 -re$1FFFE",
                  "-cp$F800 -sp$FC00 -ss512", "-rs$C000 -re$C7FE -cp$FA00 -ss512"):
         OPTION_SETS.append((_op + " " + _ram).strip())
+    # The run-time checks: a valid program prints the same with them (the
+    # smallest bank room among them still holds the deepest activation).
+    for _ram in ("", "-rs$40000 -re$4FFFE", "-cp$F800 -sp$FC00 -ss512"):
+        OPTION_SETS.append((_op + " -ck1 " + _ram).strip())
 
 # A module marked for -lx1 (lang.module_level) runs with -lx1 added to
 # every option set.
