@@ -198,15 +198,18 @@ void Op2(int16_t op, G_Item& x, G_Item& y) {
         Emit("mov", {rx, "MDL"});
         break;
       case RUKS::div_:
-      case RUKS::mod:
+      case RUKS::mod: {
+        // A constant divisor is no 0 here: 0 counts as a power of two (above).
+        const bool constant = y.mode == Const;
         if (!InRegister(y)) Load(y);
-        if (RunChecks && y.mode != Const) CheckDivisor(y.reg);
+        if (RunChecks && !constant) CheckDivisor(y.reg);
         Extp();
         Emit("mov", {"MDL", rx});
         Emit("divu", {R(y.reg)});
         Extp();
         Emit("mov", {rx, op == RUKS::div_ ? "MDL" : "MDH"});
         break;
+      }
       default:
         RUKS::Mark("bad type!");
         break;

@@ -77,6 +77,8 @@ Text Usage() {
       "",
       "    -lx\"n\": Language level, n=1: Oberon-07 Boolean expressions (default: 0)",
       "",
+      "    -ck\"n\": Run-time checks (index, division, bank depth), n=1: on (default: 0)",
+      "",
       " Hint: If n is hex escape the dollar-sign (e.g.: \\$)",
       "",
   };
@@ -274,7 +276,8 @@ TEST(DriverMessages, ValuesNoProgramCanWorkWithAreRefused) {
       {{"-op-1"}, "Out of range: -op-1" + op},
       {{"-op$10000"}, "Out of range: -op$10000" + op},
       {{"-op2"}, ""},
-      // The switches of the editor diagnostics and the source lines.
+      // The switches of the editor diagnostics, the source lines and the
+      // run-time checks.
       {{"-ed2"}, "Out of range: -ed2" + onOff},
       {{"-sl-1"}, "Out of range: -sl-1" + onOff},
       {{"-ed1", "-sl0"}, ""},
@@ -285,6 +288,8 @@ TEST(DriverMessages, ValuesNoProgramCanWorkWithAreRefused) {
       {{"-lx-1"}, "Out of range: -lx-1" + onOff},
       {{"-lx1"}, ""},
       {{"-lx0"}, ""},
+      {{"-ck2"}, "Out of range: -ck2" + onOff},
+      {{"-ck1"}, ""},
       // The last value counts; the first option of the usage text's order
       // that is out of range is named.
       {{"-op5", "-op1"}, ""},

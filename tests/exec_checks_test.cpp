@@ -60,7 +60,7 @@ TEST(ExecChecks, IndexOutsideItsArrayStops) {
   ExpectStops({
       {"index 0", ModuleArray("  i := 0;"), "5 6\r\n", "index out of range at M.mod:8"},
       {"index n + 1", ModuleArray("  i := 5;"), "5 6\r\n", "index out of range at M.mod:8"},
-      {"index 65535", ModuleArray("  i := 0 - 1 + 1; i := i - 1;"), "5 6\r\n",
+      {"index 65535", ModuleArray("  i := 0; i := i - 1;"), "5 6\r\n",
        "index out of range at M.mod:8"},
       // A frame procedure's array of 3, read with an index from a parameter:
       // 1 and 3 pass (10 + 30), 4 stops on line 5.
@@ -227,6 +227,159 @@ TEST(ExecChecks, ConstantFaultsAreCompileErrors) {
     harness::Run without = harness::CompileModule(source, {});
     EXPECT_EQ(without.status, 0);
     EXPECT_FALSE(without.log.has_value());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Jumps to a failure report left in the code.
+int ReportJumps(const std::string& text) {
+  int n = 0;
+  for (size_t at = text.find(", rtc_"); at != std::string::npos; at = text.find(", rtc_", at + 1)) ++n;
+  return n;
+}
+
+// -op3 removes the checks that every value passes: a FOR loop over
+// constant bounds inside the array, an index masked into range.
+TEST(ExecChecks, Op3RemovesChecksThatCannotFail) {
+  const std::string source =
+      "MODULE M;\n"
+      "VAR a: ARRAY 10 OF INTEGER; i, s: INTEGER;\n"
+      "BEGIN\n"
+      "  FOR i := 1 TO 10 DO a[i] := i END;\n"
+      "  s := 0; FOR i := 1 TO 10 DO s := s + a[(i ANDB 3) + 1] END;\n"
+      "  Write(s)\n"
+      "END M.\n";
+  harness::Run r = harness::CompileModule(source, {"-ck1", "-op3"});
+  ASSERT_TRUE(r.asm_.has_value());
+  EXPECT_EQ(ReportJumps(*r.asm_), 0) << *r.asm_;
+  harness::Run r0 = harness::CompileModule(source, {"-ck1", "-op2"});
+  ASSERT_TRUE(r0.asm_.has_value());
+  EXPECT_EQ(ReportJumps(*r0.asm_), 4);  // two for each of the two indexes
+}
+
+// What is known at compile time gets no check at any level: a constant
+// divisor, a constant index inside the array.
+TEST(ExecChecks, ConstantsGetNoCheck) {
+  const std::string source =
+      "MODULE M;\n"
+      "VAR a: ARRAY 4 OF INTEGER; x: INTEGER;\n"
+      "BEGIN x := 7; a[4] := x DIV 3 + x MOD 5; Write(a[4]) END M.\n";
+  for (const char* level : {"-op0", "-op3"}) {
+    harness::Run r = harness::CompileModule(source, {"-ck1", level});
+    ASSERT_TRUE(r.asm_.has_value());
+    EXPECT_EQ(ReportJumps(*r.asm_), 0) << level << "\n" << *r.asm_;
+  }
+}
+
+// Loops and masks that reach past the array keep their checks at -op3.
+TEST(ExecChecks, LoopsPastTheBoundsStop) {
+  ExpectStops({
+      {"FOR from 0",
+       "MODULE M;\n"
+       "VAR a: ARRAY 3 OF INTEGER; i: INTEGER;\n"
+       "BEGIN\n"
+       "  FOR i := 0 TO 3 DO a[i] := i END\n"
+       "END M.\n",
+       "", "index out of range at M.mod:4"},
+      // a[1] to a[3] are written and sent, then i = 4 stops.
+      {"FOR to n + 1",
+       "MODULE M;\n"
+       "VAR a: ARRAY 3 OF INTEGER; i: INTEGER;\n"
+       "BEGIN\n"
+       "  FOR i := 1 TO 4 DO a[i] := i; Write(a[i], \" \") END\n"
+       "END M.\n",
+       "1 2 3 ", "index out of range at M.mod:4"},
+      // (i ANDB 3) + 1 is 2, 3, then 4 at i = 3.
+      {"mask too wide",
+       "MODULE M;\n"
+       "VAR a: ARRAY 3 OF INTEGER; i: INTEGER;\n"
+       "BEGIN\n"
+       "  FOR i := 1 TO 3 DO a[(i ANDB 3) + 1] := i; Write(i, \" \") END\n"
+       "END M.\n",
+       "1 2 ", "index out of range at M.mod:4"},
+      // A test that bounds the index one too high: 4 passes, 5 stops.
+      {"IF one too wide",
+       "MODULE M;\n"
+       "VAR a: ARRAY 4 OF INTEGER; i: INTEGER;\n"
+       "BEGIN\n"
+       "  i := 4; IF i <= 5 THEN a[i] := 1; Write(i, \" \") END; i := 5; IF i <= 5 THEN a[i] := 1 END\n"
+       "END M.\n",
+       "4 ", "index out of range at M.mod:4"},
+      // WHILE k <= 6 over 5 elements: 2, 4, then 6 stops.
+      {"WHILE one too far",
+       "MODULE M;\n"
+       "VAR a: ARRAY 5 OF INTEGER; k: INTEGER;\n"
+       "BEGIN k := 2;\n"
+       "  WHILE k <= 6 DO a[k] := k; Write(k, \" \"); k := k + 2 END\n"
+       "END M.\n",
+       "2 4 ", "index out of range at M.mod:4"},
+      // A mask alone leaves 0: i ANDB 7 is 0 at i = 8, after 7 passes.
+      {"mask reaching 0",
+       "MODULE M;\n"
+       "VAR a: ARRAY 8 OF INTEGER; i: INTEGER;\n"
+       "BEGIN\n"
+       "  FOR i := 1 TO 9 DO a[i ANDB 7] := i END\n"
+       "END M.\n",
+       "", "index out of range at M.mod:4"},
+      // A loop that calls, and an index inside a write statement (another
+      // register bank): 0 stops at once.
+      {"loop with a call",
+       "MODULE M;\n"
+       "VAR a: ARRAY 3 OF INTEGER; i: INTEGER;\n"
+       "PROCEDURE P; BEGIN Write(\"p \") END P;\n"
+       "BEGIN FOR i := 1 TO 3 DO a[i] := i END;\n"
+       "  FOR i := 3 TO 4 DO P; Write(a[i], \" \") END\n"
+       "END M.\n",
+       "p 3 p ", "index out of range at M.mod:5"},
+      // The loop variable is changed in the body: 1, then 1 + 5 = 6 > 5.
+      {"FOR with a changed bound",
+       "MODULE M;\n"
+       "VAR a: ARRAY 5 OF INTEGER; i, k: INTEGER;\n"
+       "BEGIN k := 0;\n"
+       "  FOR i := 1 TO 5 DO a[i + k] := i; Write(i + k, \" \"); k := 4 END\n"
+       "END M.\n",
+       "1 ", "index out of range at M.mod:4"},
+  });
+}
+
+}  // namespace
+
+namespace {
+
+// With debug information (-db1) the stop names the failed check's
+// procedure and the calls that led there: Q(3) calls P(4) on line 8, and
+// a[4] fails on line 5.
+TEST(ExecChecks, StopWithDebugInformationNamesTheCalls) {
+  if (!std::filesystem::exists(RUKC_SIM_PATH)) GTEST_SKIP() << "no simulator";
+  const std::string source =
+      "MODULE M;\n"
+      "VAR a: ARRAY 3 OF INTEGER;\n"
+      "PROCEDURE P(k: INTEGER);\n"
+      "BEGIN\n"
+      "  a[k] := 1\n"
+      "END P;\n"
+      "PROCEDURE Q(k: INTEGER);\n"
+      "BEGIN P(k + 1) END Q;\n"
+      "BEGIN\n"
+      "  Q(1); Q(3)\n"
+      "END M.\n";
+  for (const char* level : {"-op0", "-op3"}) {
+    SCOPED_TRACE(level);
+    harness::Run r = harness::CompileModule(source, {"-ck1", "-db1", level});
+    ASSERT_FALSE(r.log.has_value()) << *r.log;
+    harness::SimRun sim = harness::Simulate(r, "M.asm");
+    EXPECT_EQ(sim.status, 5);
+    EXPECT_EQ(sim.output,
+              "index out of range at M.mod:5\r\n"
+              "c167sim: run-time check failed: index out of range at M.mod:5\n"
+              "c167sim: in P at M.mod:5\n"
+              "c167sim: call stack (innermost first):\n"
+              "c167sim:   #0 P at M.mod:5\n"
+              "c167sim:   #1 Q at M.mod:8\n"
+              "c167sim:   #2 mainstart at M.mod:10\n");
   }
 }
 

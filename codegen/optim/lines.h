@@ -262,5 +262,7 @@ bool BitTests(Code& code);
 // jnb Rn.15, L / shl Rn, #1 / .. / L: shl Rn, #1: shl Rn, #1 / jmp NC, L / .. / L:
 // (the carry of one shift in front tells the two ways apart).
 bool CarryTests(Code& code);
+// -ck1: index and divisor checks that every value reaching them passes.
+bool BoundChecks(Code& code);
 
 }  // namespace RUKG

@@ -17,8 +17,8 @@ namespace {
 
 enum PassId {
   kMergeWrites, kMulConst, kJumps, kTrack, kTrackCopies, kIndexDisp, kOffsetDisp, kDeadStores,
-  kZeroCompares, kKnownTests, kDeadMoves, kCoalesce, kMemoryOps, kHoistConstants, kRotateLoops,
-  kPromote, kStrideOffsets, kBitTests, kCarryTests, kCounterCompares
+  kZeroCompares, kKnownTests, kDeadMoves, kCoalesce, kMemoryOps, kHoistConstants, kBoundChecks,
+  kRotateLoops, kPromote, kStrideOffsets, kBitTests, kCarryTests, kCounterCompares
 };
 
 struct PassRow {
@@ -45,6 +45,7 @@ const PassRow kRoundPasses[] = {
     {kCoalesce, "Coalesce", 0, 7},
     {kMemoryOps, "MemoryOps", 0, 7},
     {kHoistConstants, "HoistConstants", 0, 7},
+    {kBoundChecks, "BoundChecks", 0, 7},
     {kRotateLoops, "RotateLoops", 0, 0},
     {kPromote, "Promote", 1, 1},
     {kStrideOffsets, "StrideOffsets", 2, 3},
@@ -77,6 +78,7 @@ bool Run(PassId id, Code& code) {
     case kCoalesce: return Coalesce(code);
     case kMemoryOps: return MemoryOps(code);
     case kHoistConstants: return HoistConstants(code);
+    case kBoundChecks: return BoundChecks(code);
     case kRotateLoops: return RotateLoops(code);
     case kPromote: return Promote(code);
     case kStrideOffsets: return StrideOffsets(code);
