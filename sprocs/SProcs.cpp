@@ -27,16 +27,19 @@ char HexDigit(int d) { return static_cast<char>(d < 10 ? '0' + d : d + 55); }
 void E1() { RUKG::Extp(1); }
 void E2() { RUKG::Extp(2); }
 
-// The head of a loop that waits for S0TIR. With -wd1 the loop serves the
-// watchdog: a character takes its frame time (1 ms at 9600 baud, 8 ms at
+}  // namespace
+
+// With -wd1 a character takes its frame time (1 ms at 9600 baud, 8 ms at
 // 1200), and a line of several characters is longer than the watchdog's
 // period after reset (6.5 ms at 20 MHz), so a program that serves it in its
 // own loop would be reset inside these routines. The srvwdt comes before
 // the page override, which must stay right in front of its instruction.
 void WaitLoop(const char* label) {
-  Line(std::string(label) + ":");
-  if (RUKG::Watchdog) Emit("srvwdt");
+  RUKG::Line(std::string(label) + ":");
+  if (RUKG::Watchdog) RUKG::Emit("srvwdt");
 }
+
+namespace {
 
 // The next byte of the string at R1 into RL2, R1 past it; Z when it is the
 // terminating 0.

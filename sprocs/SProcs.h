@@ -19,6 +19,9 @@ extern int32_t NextString;  // number of the next literal (32 bits: a module may
 extern StringEntry* StringL;  // newest entry
 
 void InitUnit();
+// The head (label) of a loop that waits for S0TIR to send the next
+// character; with -wd1 the loop serves the watchdog.
+void WaitLoop(const char* label);
 
 // The assembler form of an address or word: "0", four or six upper-case
 // hex digits, "h".

@@ -3,7 +3,9 @@
 // LF and a 0 byte, in the code's first 64 KB). The routine sends the text
 // on serial channel 0 as the write statements do and stops in an endless
 // loop with interrupts disabled. The watchdog stays as the program left
-// it: a running watchdog resets the chip once its period has passed.
+// it: with -wd1 the routine serves it while a character leaves (the line
+// outlasts its period at 9600 baud), and the stop loop, which does not,
+// is reset once its period has passed.
 // Only the registers of the bank current at the failure are used; R2 keeps
 // the text's address for a debugger (c167sim shows the text in its stop
 // message when the loop at rtcheck_stop is reached).
@@ -31,7 +33,7 @@ void Put_CheckStop() {
   Emit("jmp", {"Z", "rtcheck_stop"});
   RUKG::Extp();
   Emit("movbz", {"S0TBUF", "RL4"});
-  Line("rtcheck_2:");
+  SProcs::WaitLoop("rtcheck_2");
   RUKG::Extp();
   Emit("jnb", {"S0TIR", "rtcheck_2"});
   RUKG::Extp();

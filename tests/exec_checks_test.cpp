@@ -383,4 +383,32 @@ TEST(ExecChecks, StopWithDebugInformationNamesTheCalls) {
   }
 }
 
+// With -wd1 the report is sent as the write statements send: at 9600 baud
+// its 31 characters take 32 ms, five times the watchdog's period after
+// reset (6.5 ms), so the routine serves the watchdog while a character
+// leaves. The program serves it once a round; the index 4 fails on line 9.
+TEST(ExecChecks, ReportWithTheWatchdogRunningIsWhole) {
+  if (!std::filesystem::exists(RUKC_SIM_PATH)) GTEST_SKIP() << "no simulator";
+  const std::string source =
+      "MODULE M;\n"
+      "VAR a: ARRAY 3 OF INTEGER; i: INTEGER;\n"
+      "INSERT serial.inc;\n"
+      "BEGIN SerialInit(9600);\n"
+      "  FOR i := 1 TO 4 DO\n"
+      "    VERBATIM\n\tsrvwdt\nEND_VERBATIM;\n"
+      "    a[i] := i\n"
+      "  END\n"
+      "END M.\n";
+  for (const char* level : {"-op0", "-op3"}) {
+    SCOPED_TRACE(level);
+    harness::Run r = harness::CompileModule(source, {"-ck1", "-wd1", level});
+    ASSERT_FALSE(r.log.has_value()) << *r.log;
+    harness::SimRun sim = harness::Simulate(r, "M.asm", {"--max", "5000000"});
+    EXPECT_EQ(sim.status, 5) << sim.output;
+    EXPECT_EQ(sim.output,
+              "index out of range at M.mod:9\r\n"
+              "c167sim: run-time check failed: index out of range at M.mod:9\n");
+  }
+}
+
 }  // namespace
