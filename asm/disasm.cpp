@@ -44,7 +44,7 @@ std::string BitWordText(uint32_t v, const ExtState& ext) {
 // A code address in the segment of the instruction.
 std::string Target(uint32_t addr, uint32_t ip) { return Hex((addr & 0xFF0000u) | (ip & 0xFFFF)); }
 
-std::string OperandText(const isa::Row& row, const isa::OpdSpec& o, uint32_t word, uint32_t addr,
+std::string OperandText(const isa::Row& row, const isa::OpdFields& o, uint32_t word, uint32_t addr,
                         const ExtState& ext) {
   uint32_t a = isa::Get(word, o.a), b = o.b.width ? isa::Get(word, o.b) : 0;
   switch (o.cls) {

@@ -174,11 +174,11 @@ uint32_t Value(Enc& e, const isa::Row& row, isa::Opd c, const Operand& o, bool s
 }
 
 void Put(Enc& e, const isa::Row& row, int k, const Operand& o, uint32_t& word) {
-  const isa::OpdSpec& spec = row.opd[k];
-  word = isa::Put(word, spec.a, Value(e, row, spec.cls, o, false));
-  if (spec.b.width == 0) return;
-  bool copy = spec.cls == isa::Opd::RwBoth;
-  word = isa::Put(word, spec.b, Value(e, row, spec.cls, o, !copy));
+  const isa::OpdFields& field = row.opd[k];
+  word = isa::Put(word, field.a, Value(e, row, field.cls, o, false));
+  if (field.b.width == 0) return;
+  bool copy = field.cls == isa::Opd::RwBoth;
+  word = isa::Put(word, field.b, Value(e, row, field.cls, o, !copy));
 }
 
 // The code addresses first: their range errors come before the others'.

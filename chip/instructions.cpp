@@ -54,9 +54,9 @@ constexpr CondInfo kConds[16] = {
 }  // namespace
 
 const Row kRows[] = {
-#define O(c, f) (OpdSpec{Opd::c, f, {}})
-#define O2(c, f, g) (OpdSpec{Opd::c, f, g})
-#define NO (OpdSpec{})
+#define O(c, f) (OpdFields{Opd::c, f, {}})
+#define O2(c, f, g) (OpdFields{Opd::c, f, g})
+#define NO (OpdFields{})
 #define I(mnem, op, kind, byte, size, states, sub, fr, fw, use, bits, mask, a, b, c) \
   Row{mnem, byte != 0, size, states, uint8_t(sub), fr, fw, use, uint32_t(bits), uint32_t(mask), {a, b, c}},
 #include "chip/instructions.def"

@@ -54,7 +54,7 @@ struct Field {
 
 // One operand: its class and its field(s); `b` is the second field of Disp
 // and Bit, or the second copy of RwBoth.
-struct OpdSpec {
+struct OpdFields {
   Opd cls = Opd::None;
   Field a, b;
 };
@@ -72,7 +72,7 @@ struct Row {
   uint8_t firstUse;   // U_R | U_W: what the instruction does with its first operand
   uint32_t bits;      // the fixed bits of the encoding
   uint32_t mask;      // the bits a decoder compares with `bits`
-  OpdSpec opd[3];
+  OpdFields opd[3];
 };
 
 // The number of rows, counted from the list itself.

@@ -156,7 +156,7 @@ c167sim::Program ReadHexFile(const std::string& path) {
 int main(int argc, char** argv) {
   c167sim::Config cfg;
   bool check = false, trace = false, stats = false, debugging = false;
-  std::string file, script, inputPath, portsPath, vcdPath, serialSpec, stimulusPath;
+  std::string file, script, inputPath, portsPath, vcdPath, serialLine, stimulusPath;
   std::vector<std::string> vcdVars;
   double maxSeconds = 0;
   for (int i = 1; i < argc; ++i) {
@@ -193,7 +193,7 @@ int main(int argc, char** argv) {
       if (!value(v)) return Usage("--vcd-var needs an SFR name");
       vcdVars.push_back(v);
     } else if (a == "--serial") {
-      if (!value(serialSpec)) return Usage("--serial needs pty or tcp:PORT");
+      if (!value(serialLine)) return Usage("--serial needs pty or tcp:PORT");
     } else if (a == "--stimulus") {
       if (!value(stimulusPath)) return Usage("--stimulus needs a file");
     } else if (a == "--realtime") {
@@ -233,14 +233,14 @@ int main(int argc, char** argv) {
     return Usage("--baud " + std::to_string(cfg.baud) + " is more than ten times --clock " +
                  std::to_string(cfg.clockHz) + ": a byte would take no time");
   if (!vcdVars.empty() && vcdPath.empty()) return Usage("--vcd-var needs --vcd");
-  if (!serialSpec.empty() && !inputPath.empty()) return Usage("--serial and --input exclude each other");
+  if (!serialLine.empty() && !inputPath.empty()) return Usage("--serial and --input exclude each other");
   if (!stimulusPath.empty()) {
     std::string err;
     if (!c167sim::StimulusRead(stimulusPath, cfg.clockHz, err)) {
       std::fprintf(stderr, "c167sim: %s\n", err.c_str());
       return 1;
     }
-    if (c167sim::StimulusHasBytes() && !(inputPath.empty() && serialSpec.empty()))
+    if (c167sim::StimulusHasBytes() && !(inputPath.empty() && serialLine.empty()))
       return Usage("serial bytes of --stimulus exclude --input and --serial");
   }
   c167sim::Program prog = IsHexFile(file) ? ReadHexFile(file) : c167sim::ReadProgramFile(file);
@@ -284,9 +284,9 @@ int main(int argc, char** argv) {
   if (trace) cfg.trace = stderr;
   if (dbg.present) cfg.debug = &dbg;
   c167sim::Machine m;
-  if (!serialSpec.empty()) {
+  if (!serialLine.empty()) {
     std::string err;
-    if (!c167sim::LineOpen(serialSpec, err)) {
+    if (!c167sim::LineOpen(serialLine, err)) {
       if (ports) std::fclose(ports);
       return Usage(err);
     }

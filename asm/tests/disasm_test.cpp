@@ -52,7 +52,7 @@ uint32_t Sample(Opd c, bool second, bool byte) {
 
 uint32_t SampleWord(const isa::Row& row) {
   uint32_t w = row.bits;
-  for (const isa::OpdSpec& o : row.opd) {
+  for (const isa::OpdFields& o : row.opd) {
     if (o.cls == Opd::None) break;
     w = isa::Put(w, o.a, Sample(o.cls, false, row.byte));
     if (o.b.width) w = isa::Put(w, o.b, Sample(o.cls, o.cls != Opd::RwBoth, row.byte));
@@ -100,7 +100,7 @@ std::string RowName(const ::testing::TestParamInfo<int>& info) {
   static_assert(sizeof kClass / sizeof kClass[0] == size_t(Opd::Count) + 1);
   const isa::Row& row = isa::kRows[info.param];
   std::string name = std::to_string(info.param) + "_" + row.mnem;
-  for (const isa::OpdSpec& o : row.opd)
+  for (const isa::OpdFields& o : row.opd)
     if (o.cls != Opd::None) name += std::string("_") + kClass[int(o.cls)];
   return name;
 }

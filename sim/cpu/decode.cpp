@@ -47,7 +47,7 @@ void Fill(Decoded& d, int r, uint32_t word, uint32_t addr) {
   d.size = row.size;
   d.states = row.states;
   d.sub = row.sub;
-  for (const isa::OpdSpec& o : row.opd) {
+  for (const isa::OpdFields& o : row.opd) {
     if (o.cls == isa::Opd::None) break;
     Put(d, o.a, o.cls, word, addr);
     Put(d, o.b, o.cls, word, addr);
@@ -80,7 +80,7 @@ uint8_t WithReg(uint8_t kind) {
 }
 
 bool SubIsOperand(const isa::Row& row) {
-  for (const isa::OpdSpec& o : row.opd)
+  for (const isa::OpdFields& o : row.opd)
     if (o.a.slot == isa::S_Sub || o.b.slot == isa::S_Sub) return true;
   return false;
 }

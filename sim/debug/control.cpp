@@ -237,14 +237,14 @@ void Resume(Goal goal, uint64_t count, uint32_t to) {
   }
 }
 
-bool Locate(const std::string& spec, uint32_t& addr, std::string& error) {
-  if (spec.empty()) {
+bool Locate(const std::string& where, uint32_t& addr, std::string& error) {
+  if (where.empty()) {
     addr = g.m.ip;
     return true;
   }
-  if (spec[0] == '*') {
+  if (where[0] == '*') {
     std::string e;
-    const Value v = Evaluate(g.m, *g.d, ScopeOf(g.selected), spec.substr(1), e);
+    const Value v = Evaluate(g.m, *g.d, ScopeOf(g.selected), where.substr(1), e);
     if (!e.empty()) {
       error = e;
       return false;
@@ -253,7 +253,7 @@ bool Locate(const std::string& spec, uint32_t& addr, std::string& error) {
     return true;
   }
   for (const DebugProc& p : g.d->procs) {
-    if (p.name != spec) continue;
+    if (p.name != where) continue;
     for (const DebugLine& l : g.d->lines)
       if (l.addr >= p.start && l.addr < p.end && l.line > 0) {
         addr = l.addr;
@@ -261,15 +261,15 @@ bool Locate(const std::string& spec, uint32_t& addr, std::string& error) {
       }
   }
   int file = -1, line = 0;
-  const size_t colon = spec.rfind(':');
-  const std::string num = colon == std::string::npos ? spec : spec.substr(colon + 1);
+  const size_t colon = where.rfind(':');
+  const std::string num = colon == std::string::npos ? where : where.substr(colon + 1);
   if (num.empty() || num.find_first_not_of("0123456789") != std::string::npos) {
-    error = "Function \"" + spec + "\" not defined.";
+    error = "Function \"" + where + "\" not defined.";
     return false;
   }
   line = std::atoi(num.c_str());
   if (colon != std::string::npos) {
-    const std::string name = spec.substr(0, colon);
+    const std::string name = where.substr(0, colon);
     for (size_t k = 0; k < g.d->files.size(); ++k)
       if (g.d->files[k] == name) file = int(k);
     if (file < 0) {

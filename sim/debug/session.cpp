@@ -45,15 +45,15 @@ uint64_t Count(const std::string& arg) {
 }
 
 void Break(const std::string& arg, bool temporary) {
-  std::string spec = arg, cond;
+  std::string where = arg, cond;
   const size_t k = (" " + arg + " ").find(" if ");
   if (k != std::string::npos) {
-    spec = Trim(arg.substr(0, k));
+    where = Trim(arg.substr(0, k));
     cond = Trim(arg.substr(std::min(arg.size(), k + 3)));
   }
   uint32_t addr = 0;
   std::string error;
-  if (!Locate(spec, addr, error)) {
+  if (!Locate(where, addr, error)) {
     std::printf("%s\n", error.c_str());
     return;
   }
@@ -157,21 +157,21 @@ void Instructions(uint32_t addr, int count) {
 // (x d u t c), or N instructions (i).
 void Examine(const std::string& arg) {
   static char format = 'x', unit = 'h';
-  std::string spec, expr = arg;
+  std::string letters, expr = arg;  // /NFU
   if (!expr.empty() && expr[0] == '/') {
     const size_t e = expr.find_first_of(" \t");
-    spec = expr.substr(1, e == std::string::npos ? std::string::npos : e - 1);
+    letters = expr.substr(1, e == std::string::npos ? std::string::npos : e - 1);
     expr = e == std::string::npos ? "" : expr.substr(e);
   }
-  int count = std::atoi(spec.c_str());
+  int count = std::atoi(letters.c_str());
   if (count < 1) count = 1;
   if (count > 4096) count = 4096;  // a screenful is what x is for
-  for (char c : spec) {
+  for (char c : letters) {
     if (std::isdigit(static_cast<unsigned char>(c))) continue;
     if (c == 'b' || c == 'h' || c == 'w') unit = c;
     else if (c == 'x' || c == 'd' || c == 'u' || c == 't' || c == 'c' || c == 'i') format = c;
     else {
-      std::printf("Invalid number \"%s\".\n", spec.c_str());
+      std::printf("Invalid number \"%s\".\n", letters.c_str());
       return;
     }
   }

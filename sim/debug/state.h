@@ -66,6 +66,6 @@ void Resume(Goal goal, uint64_t count, uint32_t to = 0);
 std::vector<uint8_t> BytesOf(const Breakpoint& b);
 void StartProgram();
 // The code address of a place: FILE:LINE, LINE, PROCEDURE, *ADDRESS.
-bool Locate(const std::string& spec, uint32_t& addr, std::string& error);
+bool Locate(const std::string& where, uint32_t& addr, std::string& error);
 
 }  // namespace c167sim::debug

@@ -125,12 +125,12 @@ void Fill() {
 
 }  // namespace
 
-bool LineOpen(const std::string& spec, std::string& err) {
+bool LineOpen(const std::string& line, std::string& err) {
   g_gone = false;
   g_have = g_next = 0;
   g_started = false;
-  if (spec == "pty") return OpenPty(err);
-  if (spec.rfind("tcp:", 0) == 0) return OpenTcp(spec.substr(4), err);
+  if (line == "pty") return OpenPty(err);
+  if (line.rfind("tcp:", 0) == 0) return OpenTcp(line.substr(4), err);
   err = "--serial needs pty or tcp:PORT";
   return false;
 }

@@ -12,7 +12,7 @@ namespace c167sim {
 // "pty" or "tcp:PORT" (PORT 0: any free one). Opens the line, tells its
 // name on standard error and waits until a peer opens the terminal or
 // connects. False, with `err`, when that fails.
-bool LineOpen(const std::string& spec, std::string& err);
+bool LineOpen(const std::string& line, std::string& err);
 // Closes the line; at the end of a run first waits until the peer closes
 // its side, so that every byte reaches it.
 void LineClose(bool waitForPeer);
