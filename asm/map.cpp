@@ -329,6 +329,14 @@ std::string RamLines(const Program& p, const std::vector<Piece>& pieces) {
 
 }  // namespace
 
+std::vector<MapPiece> MapPieces(const Program& p) {
+  std::vector<MapPiece> out;
+  for (const Piece& pc : Pieces(p))
+    if (pc.bytes) out.push_back({pc.first, KindName(pc.kind), pc.name});
+  std::stable_sort(out.begin(), out.end(), [](const MapPiece& a, const MapPiece& b) { return a.first < b.first; });
+  return out;
+}
+
 std::string WriteMap(const Program& p, const std::string& source) {
   std::vector<Piece> pieces = Pieces(p);
   return "; c167asm map of " + source + "\n" +

@@ -2,7 +2,9 @@
 // go (procedures, runtime routines, strings, vectors) and what the RAM
 // holds (variables, software stack, register banks, system stack).
 #pragma once
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "asm/program.h"
 
@@ -10,5 +12,15 @@ namespace c167sim {
 
 // The map of `p`, read from `source`, in the line format of man/c167asm.1.
 std::string WriteMap(const Program& p, const std::string& source);
+
+// A piece of the image as the map names it: its lowest address, its kind
+// (startup, procedure, interrupt, main, strings, runtime, vectors, other)
+// and its name ("-" where the source gives none). In address order; the
+// simulator's profile names its procedures so.
+struct MapPiece {
+  uint32_t first = 0;
+  std::string kind, name;
+};
+std::vector<MapPiece> MapPieces(const Program& p);
 
 }  // namespace c167sim

@@ -29,6 +29,9 @@
 #include "sim/periph/serialport.h"
 #include "sim/periph/stimulus.h"
 #include "sim/periph/vcd.h"
+#include "sim/profile.h"
+#include "sim/profile_report.h"
+#include "sim/sources.h"
 #include "sim/run.h"
 #include "sim/stats.h"
 
@@ -65,6 +68,11 @@ const char* const kUsage =
     "  --realtime        pace the simulated time to the wall clock\n"
     "  --stimulus FILE   drive input pins and serial bytes at given times (see the\n"
     "                    manual page for the format)\n"
+    "  --profile FILE    write where the states went to FILE: procedures (calls, self\n"
+    "                    and total states), interrupt vectors (durations, latencies)\n"
+    "                    and the source lines (an annotated copy of the source)\n"
+    "  --coverage FILE   write the lines and conditional jumps run to FILE, an lcov\n"
+    "                    trace file for genhtml (merge runs with lcov -a)\n"
     "  --debug           run under the command-line debugger (gdb's commands)\n"
     "  -x FILE           with --debug: read debugger commands from FILE first\n"
     "  -h, --help        print this text\n"
@@ -151,12 +159,22 @@ c167sim::Program ReadHexFile(const std::string& path) {
   return p;
 }
 
+// Writes a report after the run; false, with a message, when it cannot.
+bool WriteText(const std::string& path, const std::string& text) {
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  bool ok = f != nullptr && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  if (f != nullptr && std::fclose(f) != 0) ok = false;
+  if (!ok) std::fprintf(stderr, "c167sim: cannot write %s\n", path.c_str());
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   c167sim::Config cfg;
   bool check = false, trace = false, stats = false, debugging = false;
   std::string file, script, inputPath, portsPath, vcdPath, serialLine, stimulusPath;
+  std::string profilePath, coveragePath;
   std::vector<std::string> vcdVars;
   double maxSeconds = 0;
   for (int i = 1; i < argc; ++i) {
@@ -194,6 +212,10 @@ int main(int argc, char** argv) {
       vcdVars.push_back(v);
     } else if (a == "--serial") {
       if (!value(serialLine)) return Usage("--serial needs pty or tcp:PORT");
+    } else if (a == "--profile") {
+      if (!value(profilePath)) return Usage("--profile needs a file");
+    } else if (a == "--coverage") {
+      if (!value(coveragePath)) return Usage("--coverage needs a file");
     } else if (a == "--stimulus") {
       if (!value(stimulusPath)) return Usage("--stimulus needs a file");
     } else if (a == "--realtime") {
@@ -227,6 +249,8 @@ int main(int argc, char** argv) {
   // The dump follows one machine from reset to the end; a session resets
   // its own at every run.
   if (debugging && !vcdPath.empty()) return Usage("--vcd does not go with --debug");
+  if (debugging && !(profilePath.empty() && coveragePath.empty()))
+    return Usage("--profile and --coverage do not go with --debug");
   if (maxSeconds > 0) cfg.maxCycles = c167sim::SecondsToStates(maxSeconds, cfg.clockHz);
   // A byte on the line takes ten bit times: at least one state each.
   if (cfg.baud && uint64_t(cfg.baud) > 10 * uint64_t(cfg.clockHz))
@@ -251,6 +275,11 @@ int main(int argc, char** argv) {
   std::string dbgError;
   const c167sim::DebugInfo dbg = c167sim::LoadDebug(file, prog, dbgError);
   if (!dbgError.empty()) std::fprintf(stderr, "c167sim: %s (run without it)\n", dbgError.c_str());
+  const c167sim::SourceMap sources = c167sim::BuildSourceMap(prog, dbg, file);
+  if (!coveragePath.empty() && sources.ranges.empty()) {
+    std::fprintf(stderr, "c167sim: --coverage needs source lines: an .asm, or a .hex with its .dbg\n");
+    return 1;
+  }
 
   std::FILE* in = nullptr;
   if (!inputPath.empty()) {
@@ -317,7 +346,10 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  const bool collect = !(profilePath.empty() && coveragePath.empty());
+  if (collect) c167sim::ProfileStart(m, c167sim::ProcedureNames(prog, dbg), !profilePath.empty());
   int status = c167sim::Run(m);
+  if (collect) c167sim::ProfileFinish(m);
   if (vcd) {
     c167sim::VcdFinish(m);
     std::fclose(vcd);
@@ -332,6 +364,8 @@ int main(int argc, char** argv) {
     for (const std::string& l : c167sim::StopReport(m, dbg, at)) std::fprintf(stderr, "c167sim: %s\n", l.c_str());
   }
   if (stats) c167sim::PrintStats(stderr, m, prog);
+  if (!profilePath.empty() && !WriteText(profilePath, c167sim::ProfileText(m, sources, file))) status = 1;
+  if (!coveragePath.empty() && !WriteText(coveragePath, c167sim::CoverageText(m, sources))) status = 1;
   if (in) std::fclose(in);
   c167sim::LineClose(true);
   // The log is the run's output as much as the console: a full disk makes

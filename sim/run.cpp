@@ -5,6 +5,7 @@
 #include "sim/cpu/machine.h"
 #include "sim/periph/periph.h"
 #include "sim/periph/vcd.h"
+#include "sim/profile.h"
 #include "sim/run.h"
 #include "sim/stats.h"
 
@@ -114,6 +115,7 @@ void Step(Machine& m) {
   }
   uint16_t sp = Rd16(&m.mem[A_SP]);
   uint64_t start = m.cycles;
+  if (Profiling()) ProfileRequests(m);
   if (m.extLeft == 0 && TakeInterrupt(m)) {
     ++m.steps;
     OpenInterruptAt(m, sp, start);
@@ -137,10 +139,13 @@ void FastSteps(Machine& m) {
 }
 
 int Run(Machine& m) {
+  // A profile sees every step: it goes without the fast runs.
+  const bool profiling = Profiling();
   while (!m.stopped) {
-    FastSteps(m);
+    if (!profiling) FastSteps(m);
     if (m.stopped) break;
     Step(m);
+    if (profiling) ProfileStep(m);
   }
   if (m.cfg.notes && m.resets > kNotesShown)
     std::fprintf(m.cfg.notes, "c167sim: ... and %" PRIu64 " more watchdog resets\n",
