@@ -341,7 +341,7 @@ std::string WriteMap(const Program& p, const std::string& source) {
   std::vector<Piece> pieces = Pieces(p);
   return "; c167asm map of " + source + "\n" +
          "; image ADDRESS SIZE KIND NAME: the bytes of the image\n" + ImageLines(pieces) +
-         "; ram ADDRESS SIZE KIND DETAILS\n" + RamLines(p, pieces);
+         "; ram ADDRESS SIZE KIND DETAILS\n" + RamLines(p, pieces) + MapListing(p, source);
 }
 
 }  // namespace c167sim

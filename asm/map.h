@@ -23,4 +23,9 @@ struct MapPiece {
 };
 std::vector<MapPiece> MapPieces(const Program& p);
 
+// The map's listing (asm/maplist.cpp): the module's source lines, each
+// followed by the code made for it, when rukc wrote them with -db1 or -sl1
+// ("" otherwise). `source` is the .asm; -db1's sources are read beside it.
+std::string MapListing(const Program& p, const std::string& source);
+
 }  // namespace c167sim
