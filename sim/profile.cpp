@@ -162,11 +162,12 @@ bool Profiling() { return g_on; }
 
 void ProfileRequests(const Machine& m) {
   if (!g_latency) return;
-  // A flag that an event due since the last step raised dates from that
-  // event (idle skips ahead to it); others from now.
+  // A flag that the event planned after the last step raised (a timer's
+  // overflow, a serial frame's end) dates from that event: the instruction
+  // that ran over it, or idle, which skips ahead to it, came after it.
+  // Flags that instructions set were seen after their step.
   for (int v = kFirstIrq; v <= kLastIrq; ++v)
-    if (PeekWord(m, IcAddress(v)) & kIcIr)
-      NoteRequest(v, g_planned <= m.cycles && g_planned >= g_cycles ? g_planned : m.cycles);
+    if (PeekWord(m, IcAddress(v)) & kIcIr) NoteRequest(v, g_planned <= m.cycles ? g_planned : m.cycles);
 }
 
 void ProfileStep(Machine& m) {

@@ -66,13 +66,13 @@ std::string Vectors() {
   std::string out =
       "\ninterrupts and traps: entries, states from the acceptance to the end of the reti, and the\n"
       "latency from the request flag to the acceptance\n"
-      "  vector  procedure         count  shortest   longest      mean   latency: shortest   longest      mean\n";
+      "  vector  procedure         count        states  shortest   longest      mean   latency: shortest   longest      mean\n";
   for (const auto& [v, c] : VectorTable()) {
     if (!c.count) continue;
     const auto it = ProcedureCounts().find(c.handler);
     const std::string name = it != ProcedureCounts().end() ? it->second.name : "-";
-    out += Format("  %6d  %-16s %6" PRIu64 "  %8" PRIu64 "  %8" PRIu64 "  %8s   %18s  %8s  %8s\n", v,
-                  name.c_str(), c.count, c.shortest, c.longest, Mean(c.sum, c.count).c_str(),
+    out += Format("  %6d  %-16s %6" PRIu64 "  %12" PRIu64 "  %8" PRIu64 "  %8" PRIu64 "  %8s   %18s  %8s  %8s\n", v,
+                  name.c_str(), c.count, c.sum, c.shortest, c.longest, Mean(c.sum, c.count).c_str(),
                   Num(c.latShort, c.latencies).c_str(), Num(c.latLong, c.latencies).c_str(),
                   Mean(c.latSum, c.latencies).c_str());
   }
