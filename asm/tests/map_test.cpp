@@ -3,6 +3,8 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <algorithm>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -189,6 +191,110 @@ TEST_F(AsmMap, SizesAddUpToTheHexFileForEveryExample) {
     }
   }
   EXPECT_GE(seen, 6);
+}
+
+
+// A module with an INSERT file, compiled with -db1 and with -sl1: the
+// listing tells each source line before the code made for it, and its
+// code lines hold every byte of the HEX file, at their addresses.
+const char* const kListed =
+    "MODULE M;\n"              // 1
+    "VAR x: INTEGER;\n"        // 2
+    "INSERT twice.inc;\n"      // 3
+    "BEGIN\n"                  // 4
+    "  x := 20;\n"             // 5
+    "  x := x + 1;\n"          // 6
+    "  Twice\n"                // 7
+    "END M.\n";                // 8
+const char* const kTwice =
+    "PROCEDURE Twice;\n"       // 1
+    "BEGIN\n"                  // 2
+    "  x := x - 5\n"           // 3
+    "END Twice;\n";            // 4
+
+struct Listing {
+  std::vector<std::string> sources;             // "M.mod:6   x := x + 1", in order
+  std::vector<std::vector<std::string>> codes;  // the code lines after each source line
+  std::vector<std::string> before;              // code lines before the first source line
+  std::map<uint32_t, std::string> bytes;        // address -> "E6F1...": each code line's bytes
+  long size = 0;                                // the code lines' sizes
+  bool present = false;
+};
+
+Listing ReadListing(const std::string& map) {
+  Listing l;
+  std::istringstream in(map);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("; listing:", 0) == 0) l.present = true;
+    if (line.rfind("source ", 0) == 0) {
+      l.sources.push_back(line.substr(7));
+      l.codes.emplace_back();
+    } else if (line.rfind("code ", 0) == 0) {
+      std::istringstream w(line.substr(5));
+      std::string addr, size, bytes;
+      w >> addr >> size >> bytes;
+      l.bytes[uint32_t(std::stoul(addr, nullptr, 16))] = bytes;
+      l.size += std::stol(size);
+      EXPECT_EQ(bytes.size(), 2 * std::stoul(size)) << line;
+      (l.codes.empty() ? l.before : l.codes.back()).push_back(line);
+    }
+  }
+  return l;
+}
+
+// The code lines after the source line `src`; fails when it is missing.
+std::vector<std::string> CodeOf(const Listing& l, const std::string& src) {
+  for (size_t k = 0; k < l.sources.size(); ++k)
+    if (l.sources[k] == src) return l.codes[k];
+  ADD_FAILURE() << "no source line " << src;
+  return {};
+}
+
+bool Mentions(const std::vector<std::string>& codes, const std::string& what) {
+  return std::any_of(codes.begin(), codes.end(), [&](const std::string& c) { return c.find(what) != std::string::npos; });
+}
+
+TEST_F(AsmMap, ListingInterleavesSourceLinesAndCode) {
+  std::ofstream(dir_ / "M.mod") << kListed;
+  std::ofstream(dir_ / "twice.inc") << kTwice;
+  for (const char* opt : {"-db1", "-sl1"}) {
+    SCOPED_TRACE(opt);
+    const bool db = std::string(opt) == "-db1";
+    ASSERT_EQ(Run(RUKC_PATH, std::string(opt) + " M"), 0);
+    ASSERT_EQ(Run(C167ASM_PATH, "--map M.map M.asm"), 0) << Slurp(dir_ / "stderr.txt");
+    const Listing l = ReadListing(Slurp(dir_ / "M.map"));
+    ASSERT_TRUE(l.present);
+    // Every byte of the image, as the HEX file has it.
+    std::map<uint32_t, uint8_t> image;
+    std::string err;
+    ASSERT_TRUE(ReadHex(Slurp(dir_ / "M.hex"), image, err)) << err;
+    EXPECT_EQ(l.size, long(image.size()));
+    for (const auto& [addr, hex] : l.bytes)
+      for (size_t k = 0; k < hex.size() / 2; ++k) {
+        char want[3];
+        std::snprintf(want, sizeof want, "%02X", unsigned(image[addr + uint32_t(k)]));
+        EXPECT_EQ(hex.substr(2 * k, 2), want) << std::hex << addr + k;
+      }
+    // The start-up comes before any source line; each statement's code
+    // follows its line: the constant 20, the addition, the call, the
+    // subtraction in the procedure.
+    EXPECT_TRUE(Mentions(l.before, "RESET") || Mentions(l.before, "diswdt"));
+    const std::string mod = db ? "M.mod:" : "";
+    EXPECT_TRUE(Mentions(CodeOf(l, mod + "5   x := 20;"), "#20"));
+    EXPECT_TRUE(Mentions(CodeOf(l, mod + "6   x := x + 1;"), "add"));
+    EXPECT_TRUE(Mentions(CodeOf(l, mod + "7   Twice"), "call Twice"));
+    EXPECT_TRUE(Mentions(CodeOf(l, (db ? "twice.inc:3" : "3/3") + std::string("   x := x - 5")), "#5"));
+    if (db) {
+      // -db1 shows the lines without code too, in their order.
+      EXPECT_TRUE(CodeOf(l, "M.mod:2 VAR x: INTEGER;").empty());
+      EXPECT_TRUE(CodeOf(l, "twice.inc:1 PROCEDURE Twice;").empty());
+    }
+  }
+  // Without either option the map has no listing.
+  ASSERT_EQ(Run(RUKC_PATH, "M"), 0);
+  ASSERT_EQ(Run(C167ASM_PATH, "--map M.map M.asm"), 0);
+  EXPECT_FALSE(ReadListing(Slurp(dir_ / "M.map")).present);
 }
 
 }  // namespace
