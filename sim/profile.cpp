@@ -37,6 +37,10 @@ std::unordered_map<uint32_t, AddrCounts> g_addr;
 std::map<uint32_t, ProcCounts> g_procs;
 std::map<int, VectorCounts> g_vectors;
 std::vector<Frame> g_frames;
+std::vector<uint32_t> g_seen;   // AddTotals' procedures of one step
+uint32_t g_icAddr[kLastIrq + 1] = {};  // the xxIC registers by vector
+// ProcedureAt's last answer: the procedure from lo up to hi.
+uint32_t g_lo = 1, g_hi = 0, g_cur = UINT32_MAX;
 // The machine as the previous step left it.
 uint32_t g_sp = 0;
 uint64_t g_cycles = 0, g_executed = 0, g_entries = 0, g_traps = 0, g_resets = 0, g_planned = 0;
@@ -47,6 +51,7 @@ uint64_t g_requestAt[kLastIrq + 1] = {};
 ProcCounts& Proc(uint32_t start) {
   ProcCounts& p = g_procs[start];
   if (p.name.empty()) {
+    g_lo = 1, g_hi = 0;  // a new procedure may cut the one remembered
     char buf[16];
     std::snprintf(buf, sizeof buf, "%06Xh", unsigned(start));
     p.name = buf;
@@ -92,7 +97,8 @@ void Close(uint64_t now) {
 // states are not its victim's. A procedure active twice (recursion) takes
 // them once; the walk is short.
 void AddTotals(uint64_t delta) {
-  std::vector<uint32_t> seen;
+  std::vector<uint32_t>& seen = g_seen;
+  seen.clear();
   for (size_t k = g_frames.size(); k-- > 0;) {
     const Frame& f = g_frames[k];
     if (f.proc != UINT32_MAX && std::find(seen.begin(), seen.end(), f.proc) == seen.end()) {
@@ -117,14 +123,6 @@ void NoteRequest(int v, uint64_t at) {
   if (g_requested[v]) return;
   g_requested[v] = true;
   g_requestAt[v] = at;
-}
-
-// Flags seen after a step: set during its instruction (or cleared by it).
-void ScanRequests(const Machine& m) {
-  for (int v = kFirstIrq; v <= kLastIrq; ++v) {
-    if (PeekWord(m, IcAddress(v)) & kIcIr) NoteRequest(v, m.cycles);
-    else g_requested[v] = false;
-  }
 }
 
 void Accepted(int v, uint64_t start) {
@@ -156,6 +154,8 @@ void ProfileStart(const Machine& m, const std::map<uint32_t, std::string>& names
   g_planned = m.nextEvent;
   g_sp = SpNow(m);
   for (bool& r : g_requested) r = false;
+  for (int v = kFirstIrq; v <= kLastIrq; ++v) g_icAddr[v] = IcAddress(v);
+  g_lo = 1, g_hi = 0;
 }
 
 bool Profiling() { return g_on; }
@@ -164,10 +164,13 @@ void ProfileRequests(const Machine& m) {
   if (!g_latency) return;
   // A flag that the event planned after the last step raised (a timer's
   // overflow, a serial frame's end) dates from that event: the instruction
-  // that ran over it, or idle, which skips ahead to it, came after it.
-  // Flags that instructions set were seen after their step.
-  for (int v = kFirstIrq; v <= kLastIrq; ++v)
-    if (PeekWord(m, IcAddress(v)) & kIcIr) NoteRequest(v, g_planned <= m.cycles ? g_planned : m.cycles);
+  // that ran over it, or idle, which skips ahead to it, came after it. A
+  // flag that the last instruction set dates from its end, which is now.
+  const uint64_t at = g_planned <= m.cycles ? g_planned : m.cycles;
+  for (int v = kFirstIrq; v <= kLastIrq; ++v) {
+    if (Rd16(&m.mem[g_icAddr[v]]) & kIcIr) NoteRequest(v, at);
+    else g_requested[v] = false;
+  }
 }
 
 void ProfileStep(Machine& m) {
@@ -214,7 +217,6 @@ void ProfileStep(Machine& m) {
     }
   }
   if (trapped && !m.stopped) Open(sp + EntryPush(m), true, int(m.ip >> 2), m.cycles, m.ip);
-  if (g_latency) ScanRequests(m);
   g_planned = m.nextEvent;
   g_sp = SpNow(m);
 }
@@ -229,9 +231,12 @@ const std::map<uint32_t, ProcCounts>& ProcedureCounts() { return g_procs; }
 const std::map<int, VectorCounts>& VectorTable() { return g_vectors; }
 
 uint32_t ProcedureAt(uint32_t addr) {
+  if (addr >= g_lo && addr < g_hi) return g_cur;
   auto it = g_procs.upper_bound(addr);
-  if (it == g_procs.begin()) return UINT32_MAX;
-  return std::prev(it)->first;
+  g_hi = it == g_procs.end() ? UINT32_MAX : it->first;
+  g_lo = it == g_procs.begin() ? 0 : std::prev(it)->first;
+  g_cur = it == g_procs.begin() ? UINT32_MAX : g_lo;
+  return g_cur;
 }
 
 bool IsConditional(const Decoded& d) {
