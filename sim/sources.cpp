@@ -78,8 +78,9 @@ std::vector<std::string> ReadLines(const std::string& path) {
 
 std::map<uint32_t, std::string> ProcedureNames(const Program& p, const DebugInfo& d) {
   std::map<uint32_t, std::string> names;
-  for (const MapPiece& pc : MapPieces(p))
-    names[pc.first] = pc.name != "-" ? pc.name : pc.kind;
+  // A HEX image has no lines to cut into pieces.
+  if (!p.code.empty())
+    for (const MapPiece& pc : MapPieces(p)) names[pc.first] = pc.name != "-" ? pc.name : pc.kind;
   for (const DebugProc& pr : d.procs) names[pr.start] = pr.name;
   return names;
 }
