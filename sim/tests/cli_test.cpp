@@ -161,6 +161,37 @@ TEST_F(Cli, CommandLineProblemsGiveStatus1) {
   EXPECT_NE(missing.err.find("missing.asm"), std::string::npos);
 }
 
+// --profile and --coverage: a file each; not under the debugger; a report
+// that cannot be written fails the run after it, and the program's output
+// stays what it was. A program without debug information is profiled by
+// its labels and its own lines.
+TEST_F(Cli, ProfileAndCoverageFiles) {
+  const std::string hello = "'" + Write("Hello.asm", kHello) + "'";
+  auto a = Sim("--profile");
+  EXPECT_EQ(a.status, 1);
+  EXPECT_NE(a.err.find("c167sim: --profile needs a file\n"), std::string::npos) << a.err;
+  auto b = Sim("--coverage");
+  EXPECT_EQ(b.status, 1);
+  EXPECT_NE(b.err.find("c167sim: --coverage needs a file\n"), std::string::npos) << b.err;
+  auto c = Sim("--debug --profile p.txt " + hello);
+  EXPECT_EQ(c.status, 1);
+  EXPECT_NE(c.err.find("c167sim: --profile and --coverage do not go with --debug\n"), std::string::npos) << c.err;
+  auto d = Sim("--profile '" + dir_.string() + "' " + hello);
+  EXPECT_EQ(d.status, 1);
+  EXPECT_EQ(d.out, "OK");
+  EXPECT_EQ(d.err, "c167sim: cannot write " + dir_.string() + "\n");
+  const std::string prof = (dir_ / "p.txt").string(), cov = (dir_ / "c.info").string();
+  auto e = Sim("--profile '" + prof + "' --coverage '" + cov + "' " + hello);
+  EXPECT_EQ(e.status, 0) << e.err;
+  EXPECT_EQ(e.out, "OK");
+  // Three instructions, the last one the end; each line ran once.
+  const std::string info = Slurp(cov);
+  EXPECT_NE(info.find("\nDA:2,1\nDA:3,1\nDA:4,1\nLF:3\nLH:3\n"), std::string::npos) << info;
+  const std::string text = Slurp(prof);
+  EXPECT_NE(text.find("instructions: 3\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("--- " + std::string(dir_ / "Hello.asm") + "\n"), std::string::npos) << text;
+}
+
 TEST_F(Cli, PortsOptionLogsOutputPins) {
   // From cycle 6, each instruction 2 states: DP7 := 1 at 8 makes P7.0 an
   // output at its latch level 0; P7 := 1 at 10 drives it high.
