@@ -111,9 +111,6 @@ void AddTotals(uint64_t delta) {
 
 uint32_t SpNow(const Machine& m) { return Rd16(&m.mem[A_SP]); }
 
-// The bytes an entry pushes: PSW, IP and, when segmented, CSP.
-uint32_t EntryPush(const Machine& m) { return Segmented(m) ? 6 : 4; }
-
 bool IsCall(uint8_t kind) {
   return kind == K_Calla || kind == K_Callr || kind == K_Calli || kind == K_Calls || kind == K_Pcall ||
          kind == K_Trap;
@@ -173,52 +170,63 @@ void ProfileRequests(const Machine& m) {
   }
 }
 
+namespace {
+
+// An interrupt's entry: its states belong to the vector it went to, and
+// its procedure starts.
+void OnEntry(const Machine& m, uint64_t delta, uint64_t before) {
+  g_addr[m.ip].states += delta;
+  const int v = int(m.ip >> 2);
+  Accepted(v, before);
+  Open(g_sp, true, v, before, m.ip);
+  AddTotals(delta);
+}
+
+// An instruction (or its waiting): its states, its run, where a
+// conditional jump went; the frames its ret ends or its call opens.
+void OnInstruction(const Machine& m, uint64_t delta, bool ran, bool trapped, uint32_t sp) {
+  AddrCounts& a = g_addr[m.at];
+  a.states += delta;
+  Enter(g_frames.back(), m.at);
+  AddTotals(delta);
+  const Decoded& d = m.dec[m.at >> 1];
+  if (ran) {
+    ++a.runs;
+    const uint32_t next = (m.at & 0xFF0000u) | uint16_t(m.at + d.size);
+    if (!trapped && IsConditional(d) && m.ip != next) ++a.taken;
+  }
+  while (g_frames.size() > 1 && sp >= g_frames.back().sp) Close(m.cycles);
+  if (ran && !trapped && IsCall(d.kind) && sp < g_sp) {
+    Proc(m.ip);  // a call target is a procedure of its own, named or not
+    const bool trap = d.kind == K_Trap;
+    Open(g_sp, trap, trap ? int(m.ip >> 2) : -1, m.cycles, m.ip);
+  }
+}
+
+}  // namespace
+
 void ProfileStep(Machine& m) {
-  const uint64_t delta = m.cycles - g_cycles;
-  const uint64_t before = g_cycles;
-  g_cycles = m.cycles;
+  const uint64_t delta = m.cycles - g_cycles, before = g_cycles;
   const uint64_t executed = Executed(m);
-  const bool ran = executed != g_executed;
-  const bool entered = m.counts.irqEntries != g_entries;
+  const bool ran = executed != g_executed, entered = m.counts.irqEntries != g_entries;
   const bool trapped = m.traps != g_traps;
+  g_cycles = m.cycles;
   g_executed = executed;
   g_entries = m.counts.irqEntries;
   g_traps = m.traps;
-  if (m.resets != g_resets) {
+  if (m.resets != g_resets) {  // the chip starts again: no call is active
     g_resets = m.resets;
     while (!g_frames.empty()) Close(m.cycles);
   }
   const uint32_t sp = SpNow(m);
   if (g_frames.empty()) Open(UINT32_MAX, false, -1, before, m.at);
-  if (entered) {
-    // The interrupt's entry: its states belong to the vector it went to.
-    g_addr[m.ip].states += delta;
-    const int v = int(m.ip >> 2);
-    Accepted(v, before);
-    Open(g_sp, true, v, before, m.ip);
-    AddTotals(delta);
-  } else {
-    AddrCounts& a = g_addr[m.at];
-    a.states += delta;
-    Enter(g_frames.back(), m.at);
-    AddTotals(delta);
-    const Decoded& d = m.dec[m.at >> 1];
-    if (ran) {
-      ++a.runs;
-      const uint32_t next = (m.at & 0xFF0000u) | uint16_t(m.at + d.size);
-      if (!trapped && IsConditional(d) && m.ip != next) ++a.taken;
-    }
-    while (g_frames.size() > 1 && sp >= g_frames.back().sp) Close(m.cycles);
-    if (ran && !trapped && IsCall(d.kind) && sp < g_sp) {
-      // A call target is a procedure of its own, named or not.
-      Proc(m.ip);
-      const bool trap = d.kind == K_Trap;
-      Open(g_sp, trap, trap ? int(m.ip >> 2) : -1, m.cycles, m.ip);
-    }
-  }
-  if (trapped && !m.stopped) Open(sp + EntryPush(m), true, int(m.ip >> 2), m.cycles, m.ip);
+  if (entered) OnEntry(m, delta, before);
+  else OnInstruction(m, delta, ran, trapped, sp);
+  // A trap entered after the step's instruction: its frame ends once SP
+  // rises above where the entry left it (its reti pops what it pushed).
+  if (trapped && !m.stopped) Open(sp + 1, true, int(m.ip >> 2), m.cycles, m.ip);
   g_planned = m.nextEvent;
-  g_sp = SpNow(m);
+  g_sp = sp;
 }
 
 void ProfileFinish(const Machine& m) {
