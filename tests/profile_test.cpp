@@ -222,6 +222,34 @@ TEST(Profile, CountsCallsAndLinesAsTheSourceRunsThem) {
   EXPECT_EQ(lines.count("M.mod:2"), 0u);  // a declaration has no code
 }
 
+// F calls only itself: while it is active the states are all in its own
+// code, so its total is its self states, not a sum over the nested calls.
+TEST(Profile, RecursionCountsOnce) {
+  const char* const src =
+      "MODULE M;\n"
+      "VAR r: INTEGER;\n"
+      "PROCEDURE F(n: INTEGER);\n"
+      "BEGIN\n"
+      "  IF n > 0 THEN F(n - 1) END;\n"
+      "  r := r + 1\n"
+      "END F;\n"
+      "BEGIN\n"
+      "  r := 0;\n"
+      "  F(5);\n"
+      "  WriteLn(r)\n"
+      "END M.\n";
+  harness::Run r = harness::CompileModule(src, {"-db1"});
+  ASSERT_EQ(r.status, 0) << r.console;
+  harness::SimRun s = harness::Simulate(r, "M.asm", {"--profile", "p.txt"});
+  ASSERT_EQ(s.status, 0) << s.output;
+  EXPECT_EQ(s.output, "6\r\n");
+  const std::map<std::string, ProcRow> procs = Procedures(ReadText(fs::path(r.dir) / "p.txt"));
+  ASSERT_TRUE(procs.count("F"));
+  EXPECT_EQ(procs.at("F").calls, 6u);
+  EXPECT_EQ(procs.at("F").total, procs.at("F").self);
+  EXPECT_GT(procs.at("F").self, 0u);
+}
+
 // Timer 0 requests its interrupt after 100 ticks and timer 1 after 1000,
 // both started by one write and counting fCPU / 8; interrupts stay off
 // until the program has seen timer 1's flag. So the request waits 900
