@@ -1,4 +1,5 @@
 // The run loop, the stop rules and the trace.
+#include <algorithm>
 #include <cinttypes>
 
 #include "chip/sfr.h"
@@ -130,12 +131,12 @@ void Step(Machine& m) {
   if (m.cfg.vcd) VcdSample(m);
 }
 
-void FastSteps(Machine& m) {
+void FastSteps(Machine& m, uint64_t stepLimit) {
   if (m.attention) return;
   // Fast steps are instructions executed: as many as --max leaves.
   uint64_t done = Executed(m);
   uint64_t left = m.cfg.maxSteps > done ? m.cfg.maxSteps - done : 0;
-  RunFast(m, std::min(m.steps + left, NextIrqDue(m)));
+  RunFast(m, std::min({m.steps + left, NextIrqDue(m), stepLimit}));
 }
 
 int Run(Machine& m) {

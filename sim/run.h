@@ -12,8 +12,9 @@ namespace c167sim {
 void Step(Machine& m);
 // Runs fast while nothing needs the careful step (up to --max and the next
 // --irq request); returns at once when something does. A decoded record
-// made stale ends it too: the debugger stops there so.
-void FastSteps(Machine& m);
+// made stale ends it too: the debugger stops there so, and it stops its
+// fast runs at stepLimit (a snapshot due).
+void FastSteps(Machine& m, uint64_t stepLimit = UINT64_MAX);
 // Steps until the run stops; returns the exit status.
 int Run(Machine& m);
 

@@ -105,7 +105,7 @@ Decoded Decode(const uint8_t* b, uint32_t addr) {
 
 const char* KindName(const Decoded& d) {
   switch (d.kind) {
-    case K_None: case K_Stale: case K_Covered: return "?";
+    case K_None: case K_Stale: case K_Clean: case K_Covered: return "?";
     case K_Undef: return "(undefined)";
     case K_Prot: return "(bad protected)";
     default: break;

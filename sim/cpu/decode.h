@@ -13,6 +13,8 @@ namespace c167sim {
 enum Kind : uint8_t {
   K_None,    // nothing was ever loaded or written here: no code
   K_Stale,   // bytes that may be code, not decoded yet
+  K_Clean,   // as K_Stale, not written since the debugger's last snapshot:
+             // the next write is noted in Machine::written
   K_Covered, // may be code, and is the second word of a decoded 4-byte
              // instruction (a write there must drop that decoding)
   K_Undef,   // undefined opcode

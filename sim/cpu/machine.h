@@ -69,6 +69,30 @@ struct Change { uint32_t addr; int size; uint16_t before; uint16_t after; };
 
 struct FreeDeleter { void operator()(void* p) const { std::free(p); } };
 
+// One of the machine's big blocks (memory, decoded records). A copy of a
+// Machine (the debugger's snapshots) copies its registers and fields but
+// not these: the copy has no blocks, and assigning a copy to a machine
+// keeps the blocks the machine has.
+template <class T> struct Block : std::unique_ptr<T[], FreeDeleter> {
+  using std::unique_ptr<T[], FreeDeleter>::unique_ptr;
+  Block() = default;
+  Block(Block&&) noexcept = default;
+  Block& operator=(Block&&) noexcept = default;
+  Block(const Block&) noexcept {}
+  Block& operator=(const Block&) noexcept { return *this; }
+  ~Block() = default;
+};
+
+// The memory pages written since the debugger last took or restored a
+// snapshot (sim/debug/history.cpp). Writes to the register and SFR area
+// (0F000h..0FFFFh, kept whole in every snapshot) are not noted.
+constexpr uint32_t kPageBits = 8;  // 256-byte pages
+struct PageLog {
+  std::vector<uint8_t> dirty;    // one flag a page
+  std::vector<uint32_t> pages;   // the flagged pages in the order written
+};
+void NoteWritten(PageLog& log, uint32_t a);
+
 constexpr uint32_t kMemSize = 1u << 24;
 constexpr int kTimerCount = 7;  // T0, T1, T2..T6
 constexpr int kPortCount = 4;   // P2, P3, P7, P8
@@ -80,8 +104,9 @@ constexpr int kPortCount = 4;   // P2, P3, P7, P8
 struct Machine {
   const Program* prog = nullptr;
   Config cfg;
-  std::unique_ptr<uint8_t[], FreeDeleter> mem;
-  std::unique_ptr<Decoded[], FreeDeleter> dec;
+  Block<uint8_t> mem;
+  Block<Decoded> dec;
+  PageLog* written = nullptr;  // the debugger's log of written pages, if it keeps one
   uint32_t ip = 0;           // physical address of the next instruction (CSP:IP)
   uint32_t at = 0;           // address of the instruction being executed
   uint32_t cp = 0xFC00;      // copy of CP, for the register accesses

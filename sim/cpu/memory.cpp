@@ -29,8 +29,21 @@ uint16_t Shape(uint32_t w, uint16_t v) {
 
 }  // namespace
 
+void NoteWritten(PageLog& log, uint32_t a) {
+  const uint32_t page = (a & 0xFFFFFF) >> kPageBits;
+  if ((a & 0xFFF000) == 0xF000 || log.dirty[page]) return;
+  log.dirty[page] = 1;
+  log.pages.push_back(page);
+}
+
 void InvalidateDecoded(Machine& m, uint32_t a) {
   Decoded* d = &m.dec[a >> 1];
+  // A 4-byte instruction just before may be dropped too: its page counts
+  // as written as well.
+  if (m.written != nullptr) [[unlikely]] {
+    NoteWritten(*m.written, a);
+    if (a >= 2) NoteWritten(*m.written, a - 2);
+  }
   // The second word of a decoded 4-byte instruction: that one goes too.
   if (a >= 2 && d[-1].kind > K_Covered && d[-1].size == 4) d[-1].kind = K_Stale;
   d->kind = K_Stale;

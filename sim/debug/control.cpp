@@ -3,7 +3,9 @@
 #include <cstdlib>
 
 #include "chip/sfr.h"
+#include "sim/debug/reverse.h"
 #include "sim/debug/state.h"
+#include "sim/periph/stimulus.h"
 #include "sim/run.h"
 
 namespace c167sim::debug {
@@ -108,11 +110,19 @@ void Ended() {
 }  // namespace
 
 void StartProgram() {
-  if (g.cfg.inputFile != nullptr) std::rewind(g.cfg.inputFile);
+  // The input is read whole once: a replay reads the same bytes again.
+  if (g.cfg.inputFile != nullptr) {
+    std::rewind(g.cfg.inputFile);
+    g.cfg.input.clear();
+    for (int c; (c = std::fgetc(g.cfg.inputFile)) != EOF;) g.cfg.input += char(c);
+    g.cfg.inputFile = nullptr;
+  }
+  StimulusSeek({});
   g.m = Machine{};
   Reset(g.m, *g.prog, g.cfg);
   g.started = true;
   g.selected = 0;
+  HistoryStart();
 }
 
 std::vector<uint8_t> BytesOf(const Breakpoint& b) {
@@ -175,13 +185,13 @@ bool FastRun(const Resumed& r) {
   if (r.goal != Goal::Continue && r.goal != Goal::Finish && r.goal != Goal::OverCall) return false;
   const auto stale = [](uint32_t a) {
     Decoded& d = g.m.dec[(a & 0xFFFFFF) >> 1];
-    if (d.kind > K_Covered) d.kind = K_Stale;
+    if (d.kind > K_Covered) d.kind = K_Clean;  // as stale; a write there is still noted
   };
   for (const Breakpoint& b : g.bps)
     if (b.kind == 'b' && b.enabled) stale(b.addr);
   if (r.goal != Goal::Continue) stale(r.target);
   const uint64_t steps = g.m.steps;
-  FastSteps(g.m);
+  FastSteps(g.m, HistoryFastLimit());
   return g.m.steps != steps;
 }
 
@@ -213,6 +223,7 @@ void Resume(Goal goal, uint64_t count, uint32_t to) {
         return;
       }
     }
+    HistoryOutputs();
     bool ran = !first && FastRun(r);
     first = false;
     if (!ran) {
@@ -220,6 +231,7 @@ void Resume(Goal goal, uint64_t count, uint32_t to) {
       Step(g.m);
       ran = g.m.steps != steps;
     }
+    HistoryAfterStep();
     if (g.m.stopped) {
       Ended();
       return;

@@ -12,6 +12,7 @@
 
 #include "asm/disasm.h"
 #include "chip/sfr.h"
+#include "sim/debug/reverse.h"
 #include "sim/debug/state.h"
 
 namespace c167sim::debug {
@@ -303,6 +304,7 @@ void SetVar(const std::string& arg) {
   const Value v = error.empty() ? Evaluate(g.m, *g.d, s, arg.substr(eq + 1), error) : Value{};
   if (!error.empty()) std::printf("%s\n", error.c_str());
   else if (!Assign(g.m, place, NumberOf(g.m, v))) std::printf("Left operand of assignment is not an lvalue.\n");
+  else HistoryForget();  // the run goes on from a machine no replay gives
 }
 
 void Backtrace() {
@@ -462,6 +464,18 @@ bool Command(const std::string& line) {
     }
     std::printf("Run till exit from #0  %s\n", FrameText(0, true).c_str());
     Resume(Goal::Finish, 1);
+  } else if (Is(cmd, {"reverse-step", "rs"})) {
+    ReverseCommand("step", Count(arg));
+  } else if (Is(cmd, {"reverse-next", "rn"})) {
+    ReverseCommand("next", Count(arg));
+  } else if (Is(cmd, {"reverse-stepi", "rsi"})) {
+    ReverseCommand("stepi", Count(arg));
+  } else if (Is(cmd, {"reverse-nexti", "rni"})) {
+    ReverseCommand("nexti", Count(arg));
+  } else if (Is(cmd, {"reverse-finish"})) {
+    ReverseCommand("finish", 1);
+  } else if (Is(cmd, {"reverse-continue", "rc"})) {
+    ReverseCommand("continue", 1);
   } else if (Is(cmd, {"print", "p", "inspect", "output", "call"}) || l.rfind("p/", 0) == 0 || l.rfind("print/", 0) == 0) {
     Print(arg);
   } else if (Is(cmd, {"set"})) {
@@ -490,6 +504,7 @@ bool Command(const std::string& line) {
     else if (Is(what, {"args"})) InfoVars("param");
     else if (Is(what, {"registers", "r", "reg", "all-registers"})) InfoRegisters();
     else if (Is(what, {"watchpoints", "wat"})) InfoBreakpoints();
+    else if (Is(what, {"record", "rec"})) InfoRecord();
     else if (Is(what, {"frame", "f"})) {
       if (Running()) InfoFrame();
     } else if (Is(what, {"display"})) {

@@ -200,4 +200,11 @@ void StimulusApply(Machine& m) {
   }
 }
 
+StimulusPlace StimulusTell() { return {g_nextPin, g_nextByte}; }
+
+void StimulusSeek(StimulusPlace p) {
+  g_nextPin = p.pin;
+  g_nextByte = p.byte;
+}
+
 }  // namespace c167sim

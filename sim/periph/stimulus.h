@@ -22,5 +22,10 @@ uint64_t StimulusByteTime();  // the cycle of the next byte (UINT64_MAX: none)
 uint64_t StimulusNext(const Machine& m);
 // Sets the input levels whose time has come.
 void StimulusApply(Machine& m);
+// How far the file has been taken (pin changes, bytes), and going back
+// there: the debugger's snapshots keep it.
+struct StimulusPlace { size_t pin = 0, byte = 0; };
+StimulusPlace StimulusTell();
+void StimulusSeek(StimulusPlace p);
 
 }  // namespace c167sim
