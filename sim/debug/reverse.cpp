@@ -11,10 +11,9 @@
 //             interrupt entry (calls and interrupt procedures go whole);
 //   finish    the last point below the current depth (the call), then
 //             back to the start of the calling line;
-//   step      the start of the line run before the current one, where a
-//             run is a stretch of points with the same line and depth, and
-//             a run is a stop only from its line's start (gdb's rule: back
-//             into a callee, to its last line);
+//   step      the last point at the start of a source line: the start of
+//             the current line when the current point is inside it, else
+//             of the line before (back into a callee: its last line);
 //   next      as step, over the points of deeper calls;
 //   continue  the last breakpoint reached or watchpoint triggered.
 #include <algorithm>
@@ -57,10 +56,6 @@ const DebugLine* SourceLineAt(uint32_t ip) {
 }
 
 bool LineStartAt(const Point& p) { return p.line != nullptr && p.line->addr == p.ip; }
-
-bool SameLine(const DebugLine* a, const DebugLine* b) {
-  return a != nullptr && b != nullptr && a->file == b->file && a->line == b->line;
-}
 
 uint8_t KindAt(uint32_t ip) {
   const Decoded& d = g.m.dec[ip >> 1];
@@ -151,12 +146,9 @@ std::vector<Point> Record(size_t k, uint64_t end, bool hitsWanted, std::vector<H
 // The walk backwards from the current point (depth 0).
 struct Search {
   Back how = Back::Stepi;
-  const DebugLine* key = nullptr;  // step, next: the line run being crossed
-  int64_t keyDepth = 0;
-  bool inCurrent = false;          // still in the current point's own run
-  int64_t lowest = 0;              // next: the lowest depth of the points walked
+  int64_t lowest = 0;  // next: the lowest depth of the points walked
   bool haveCandidate = false;
-  Point candidate;
+  Point candidate;     // step, next: the earliest point of the run walked
   bool found = false;
   uint64_t target = 0;
 };
@@ -176,38 +168,25 @@ void Visit(Search& s, const Point& p) {
     case Back::Finish:
       // The call: from there on as next, to the start of the calling line,
       // where the caller's frame and register bank hold again.
-      if (p.depth < 0) {
-        s.how = Back::Next;
-        s.key = p.line;
-        s.keyDepth = s.lowest = p.depth;
-        s.candidate = p;
-        s.haveCandidate = true;
-        s.inCurrent = false;
-      }
-      return;
+      if (p.depth >= 0) return;
+      s.how = Back::Next;
+      s.lowest = p.depth;
+      break;
     case Back::Continue: return;
     case Back::Step:
     case Back::Next: break;
   }
-  const bool visible = p.line != nullptr && (s.how == Back::Step || p.depth <= s.lowest);
+  // An interrupt entry stands where the interrupted line goes on after the
+  // return: the same point of the program, not one to stop at twice.
+  const bool visible = p.line != nullptr && !p.entry && (s.how == Back::Step || p.depth <= s.lowest);
   s.lowest = std::min(s.lowest, p.depth);
   if (!visible) return;
-  const bool same = SameLine(p.line, s.key) && p.depth == s.keyDepth;
-  if (s.inCurrent) {
-    if (same) return;
-    s.inCurrent = false;
-  } else if (same) {
-    s.candidate = p;
-    s.haveCandidate = true;
-    return;
-  } else if (s.haveCandidate && LineStartAt(s.candidate)) {
-    Found(s, s.candidate.step);
-    return;
-  }
-  s.key = p.line;
-  s.keyDepth = p.depth;
+  // A run ends, going backwards, at the start of its line: where gdb stops
+  // when it reaches the start of the line's range (in a loop on one line,
+  // the start of the pass).
   s.candidate = p;
   s.haveCandidate = true;
+  if (LineStartAt(p)) Found(s, p.step);
 }
 
 BackStop Go(uint64_t target, bool historyStart, const Hit* hit) {
@@ -231,11 +210,8 @@ BackStop Go(uint64_t target, bool historyStart, const Hit* hit) {
 BackStop Reverse(Back how) {
   const uint64_t now = g.m.steps;
   if (now <= SnapshotStep(0)) return {};
-  const bool wasStopped = g.m.stopped;
   Search s;
   s.how = how;
-  s.key = wasStopped ? nullptr : SourceLineAt(g.m.ip);
-  s.inCurrent = s.key != nullptr && s.key->addr == g.m.ip;
   int64_t endDepth = 0;  // the depth of the stretch's end, relative to the current point
   std::vector<Hit> hits;
   for (uint64_t end = now; end > SnapshotStep(0);) {
