@@ -206,6 +206,8 @@ void HistoryForget() {
   Take(true);
 }
 
+void HistoryTrim() { Thin(); }
+
 bool HistoryUsable(std::string& why) {
   if (!g_on) why = "The program is not being run.";
   else if (LineLive()) why = "Target c167sim does not support reverse execution with --serial (the line's bytes cannot be taken back).";

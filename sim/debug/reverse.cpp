@@ -234,14 +234,22 @@ BackStop Reverse(Back how) {
   return Go(SnapshotStep(0), true, nullptr);
 }
 
+// The snapshots taken between far ones while searching go the way of the
+// others once the point is found.
+BackStop Backwards(Back how) {
+  const BackStop b = Reverse(how);
+  HistoryTrim();
+  return b;
+}
+
 }  // namespace
 
-BackStop ReverseStepi() { return Reverse(Back::Stepi); }
-BackStop ReverseNexti() { return Reverse(Back::Nexti); }
-BackStop ReverseStep() { return Reverse(Back::Step); }
-BackStop ReverseNext() { return Reverse(Back::Next); }
-BackStop ReverseFinish() { return Reverse(Back::Finish); }
-BackStop ReverseContinue() { return Reverse(Back::Continue); }
+BackStop ReverseStepi() { return Backwards(Back::Stepi); }
+BackStop ReverseNexti() { return Backwards(Back::Nexti); }
+BackStop ReverseStep() { return Backwards(Back::Step); }
+BackStop ReverseNext() { return Backwards(Back::Next); }
+BackStop ReverseFinish() { return Backwards(Back::Finish); }
+BackStop ReverseContinue() { return Backwards(Back::Continue); }
 
 namespace {
 

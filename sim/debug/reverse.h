@@ -18,6 +18,7 @@ void HistoryOutputs();         // before a forward step: output only past the fu
 void HistoryAfterStep();       // after one: takes a snapshot when one is due
 uint64_t HistoryFastLimit();   // the step a fast run must stop at to keep them
 void HistoryForget();          // the machine was changed by hand: the history begins again here
+void HistoryTrim();            // after a backward run: back within the budget
 // False, with the reason, where going back cannot work.
 bool HistoryUsable(std::string& why);
 
