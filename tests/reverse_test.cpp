@@ -154,6 +154,39 @@ TEST(Reverse, StepNextAndFinishAcrossRecursiveCalls) {
   }
 }
 
+// By instruction, told by the record's instruction numbers: at F(2)'s
+// line 11, just after its call of F(1) returned, reverse-nexti goes back
+// over that call whole to the call instruction (F(1) and its return took
+// steps: more than one back), reverse-stepi one further; stepi and nexti
+// come back to the same numbers, F(1) run again (t = 1). A temporary
+// breakpoint reached backwards is deleted like one reached forwards: F(1)'s
+// first line, then the beginning, since line 11 ran only after F(1).
+TEST(Reverse, ByInstructionBackAndForth) {
+  const char* script = "break 11\nrun\ninfo record\nrni\ninfo record\nrsi\ninfo record\nstepi\ninfo record\n"
+                       "nexti\ninfo record\nprint t\ntbreak 7\nrc\nrc\ninfo breakpoints\n";
+  for (const char* op : {"-op0", "-op3"}) {
+    SCOPED_TRACE(op);
+    const Session s = Debug({{"Fact.mod", kFact}}, "Fact", {"-db1", op}, script);
+    EXPECT_EQ(s.status, 0) << s.errors;
+    std::vector<long> n;
+    for (const std::string& l : s.lines)
+      if (l.rfind("Current instruction number is ", 0) == 0) n.push_back(std::atol(l.c_str() + 30));
+    ASSERT_EQ(n.size(), 5u) << Text(s);
+    EXPECT_GT(n[0] - n[1], 1);
+    EXPECT_EQ(n[2], n[1] - 1);
+    EXPECT_EQ(n[3], n[1]);
+    EXPECT_EQ(n[4], n[0]);
+    const std::vector<std::string> expect = {
+        "$1 = 1", "Temporary breakpoint 2 at ADDR: file Fact.mod, line 7.",
+        "", "Temporary breakpoint 2, F (n=1, res=@ADDR: 0) at Fact.mod:7", "7\t  IF n <= 1 THEN",
+        "", "No more reverse-execution history.", "ADDR in ?? ()",
+        "Num     Type           Disp Enb Address    What",
+        "1       breakpoint     keep y   ADDR in F at Fact.mod:11",
+        "\tbreakpoint already hit 1 time"};
+    EXPECT_EQ(From(s, expect[0], expect.size()), expect) << Text(s);
+  }
+}
+
 // Interrupts from --irq every 200 steps, three times: T0INT counts them in
 // n. Backwards from the end, each write of n is in T0INT (3, 2, 1 in
 // turn), reverse-finish leaves T0INT for the main loop it interrupted, and

@@ -293,8 +293,11 @@ void ReverseCommand(const std::string& what, uint64_t count) {
     NoMoreHistory();
     PrintLocation(0, true);
   } else if (b.kind == 'b') {
+    bool temporary = false;
+    for (const Breakpoint& x : g.bps) temporary |= x.number == b.number && x.temporary;
+    std::erase_if(g.bps, [&b](const Breakpoint& x) { return x.number == b.number && x.temporary; });
     std::fflush(stdout);
-    std::printf("\nBreakpoint %d, ", b.number);
+    std::printf("\n%s %d, ", temporary ? "Temporary breakpoint" : "Breakpoint", b.number);
     PrintLocation(0, true);
   } else if (b.kind != 0) {
     const Breakpoint* w = nullptr;
