@@ -72,14 +72,17 @@ size_t Count(const Session& s, const std::string& line) {
 // debug information's business, not looked at here.)
 TEST(Reverse, ContinueWithAWatchpointGoesBackToEachWrite) {
   const char* script = "break 18\nrun\nwatch total\nreverse-continue\nrc\nrc\nrc\ncontinue\ndelete\nc\n";
-  for (const char* op : {"-op0", "-op3"}) {
-    SCOPED_TRACE(op);
-    Session s = Debug({{"Deep.mod", kDeep}}, "Deep", {"-db1", op}, script);
+  // The data in the default RAM and in a mapped range (page 16 on).
+  for (const std::vector<std::string>& opts :
+       {std::vector<std::string>{"-db1", "-op0"}, {"-db1", "-op3"}, {"-db1", "-op0", "-rs$40000", "-re$4FFFE"},
+        {"-db1", "-op3", "-rs$40000", "-re$4FFFE"}}) {
+    SCOPED_TRACE(opts[1] + (opts.size() > 2 ? " mapped" : ""));
+    Session s = Debug({{"Deep.mod", kDeep}}, "Deep", opts, script);
     EXPECT_EQ(s.status, 0) << s.errors;
-    if (std::string(op) == "-op3")
+    const bool op0 = opts[1] == "-op0";
+    if (!op0)
       for (std::string& l : s.lines)
         if (l.rfind("Down (x=", 0) == 0) l = "Down (x=" + l.substr(l.find(')'));
-    const bool op0 = std::string(op) == "-op0";
     const std::vector<std::string> expect = {
         "Breakpoint 1, mainstart () at Deep.mod:18", "18\t  Write(total)", "Hardware watchpoint 2: total",
         "", "Hardware watchpoint 2: total", "", "Old value = 6", "New value = 5",
@@ -118,6 +121,30 @@ TEST(Reverse, StepAndNextBackIntoALoop) {
       "10\t  END", "7\t  WHILE x > 0 DO", "$7 = 1",
       "Run back to call of #0  Down (x=1) at Deep.mod:7", "mainstart () at Deep.mod:17", "17\t  Down(3);",
       "18\t  Write(total)", "$8 = 6"};
+  EXPECT_EQ(From(s, expect[0], expect.size()), expect) << Text(s);
+}
+
+// The same at -op3, where the loop is laid out with its test at the end:
+// line 7 once, then 8 and the test on line 10 in each pass (line 9 has no
+// code of its own). Backwards from line 18: Down's end (11), the last test
+// (10), the last pass's 8 (total 5 before it), and so on to the first pass
+// (total 0) and its entry test on line 7 (x = 3, from the frame); next
+// goes forwards into the first pass again.
+TEST(Reverse, StepAndNextBackIntoALoopAtOp3) {
+  const char* script = "break 18\nrun\nrs\nrs\nrs\nprint total\nrs\nrn\nprint total\nrn\nrn\nprint total\nrn\nprint x\n"
+                       "next\nprint total\n";
+  Session s = Debug({{"Deep.mod", kDeep}}, "Deep", {"-db1", "-op3"}, script);
+  EXPECT_EQ(s.status, 0) << s.errors;
+  for (std::string& l : s.lines)
+    if (l.rfind("Down (x=", 0) == 0) l = "Down (x=" + l.substr(l.find(')'));
+  const std::vector<std::string> expect = {
+      "18\t  Write(total)",
+      "Down (x=) at Deep.mod:11", "11\tEND Down;",
+      "10\t  END", "8\t    total := total + x;", "$1 = 5",
+      "10\t  END", "8\t    total := total + x;", "$2 = 3",
+      "10\t  END", "8\t    total := total + x;", "$3 = 0",
+      "7\t  WHILE x > 0 DO", "$4 = 3",
+      "8\t    total := total + x;", "$5 = 0"};
   EXPECT_EQ(From(s, expect[0], expect.size()), expect) << Text(s);
 }
 
@@ -284,6 +311,47 @@ END Io.
         "472[Inferior 1 (c167sim) exited normally]"};
     EXPECT_EQ(From(s, expect[0], expect.size()), expect) << Text(s);
   }
+}
+
+// --stimulus drives P2.0 up at 5, 15 and 25 ms (100000 states apart, many
+// snapshots) and sends 'A' at 30 ms: the loop counts three rising edges,
+// then reads 65. Backwards each count is found at the edge (now = 1 there);
+// forwards again from the beginning the same pin changes and the same byte
+// come at their times.
+TEST(Reverse, StimulusIsReplayed) {
+  const char* src = R"(MODULE Pins;
+SFR P2;
+VAR edges, last, now, c: INTEGER;
+BEGIN
+  edges := 0;
+  last := 0;
+  WHILE edges < 3 DO
+    now := P2 MOD 2;
+    IF now = 1 THEN
+      IF last = 0 THEN edges := edges + 1 END
+    END;
+    last := now
+  END;
+  Read(c);
+  Write(c)
+END Pins.
+)";
+  const char* stimulus = "100000 P2.0 1\n200000 P2.0 0\n300000 P2.0 1\n400000 P2.0 0\n500000 P2.0 1\n600000 serial 41h\n";
+  const char* script = "break 15\nrun\nprint c\nwatch edges\nrc\nprint now\nrc\nrc\nprint edges\nrc\ndelete\nc\n";
+  const Session s = Debug({{"Pins.mod", src}, {"pins.txt", stimulus}}, "Pins", {"-db1"}, script, ".asm",
+                          {"--stimulus", "pins.txt"});
+  EXPECT_EQ(s.status, 0) << s.errors;
+  const std::vector<std::string> expect = {
+      "$1 = 65", "Hardware watchpoint 2: edges",
+      "", "Hardware watchpoint 2: edges", "", "Old value = 3", "New value = 2", "mainstart () at Pins.mod:10",
+      "10\t      IF last = 0 THEN edges := edges + 1 END", "$2 = 1",
+      "", "Hardware watchpoint 2: edges", "", "Old value = 2", "New value = 1", "mainstart () at Pins.mod:10",
+      "10\t      IF last = 0 THEN edges := edges + 1 END",
+      "", "Hardware watchpoint 2: edges", "", "Old value = 1", "New value = 0", "mainstart () at Pins.mod:10",
+      "10\t      IF last = 0 THEN edges := edges + 1 END", "$3 = 0",
+      "", "No more reverse-execution history.", "ADDR in ?? ()",
+      "65[Inferior 1 (c167sim) exited normally]"};
+  EXPECT_EQ(From(s, expect[0], expect.size()), expect) << Text(s);
 }
 
 // Timer 0 (tick0.inc) wakes the main loop from Sleep every 2500 counts
