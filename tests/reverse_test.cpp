@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -352,6 +353,45 @@ END Pins.
       "", "No more reverse-execution history.", "ADDR in ?? ()",
       "65[Inferior 1 (c167sim) exited normally]"};
   EXPECT_EQ(From(s, expect[0], expect.size()), expect) << Text(s);
+}
+
+// What a run already wrote is not written again: the --ports log of a
+// session that goes back over two pulses of P2.0 and forwards again is
+// the log of a plain run of the program, each of its 4 pulses once.
+TEST(Reverse, PortsLogIsNotWrittenTwice) {
+  const char* src = R"(MODULE Pulse;
+SFR DP2; P2;
+VAR k: INTEGER;
+BEGIN
+  DP2 := 1;
+  FOR k := 1 TO 4 DO
+    P2 := 1;
+    P2 := 0
+  END
+END Pulse.
+)";
+  const char* script = "break 8 if k = 3\nrun\nreverse-next\nreverse-next\nreverse-next\nprint k\nc\ndelete\nc\n";
+  const Session s = Debug({{"Pulse.mod", src}}, "Pulse", {"-db1"}, script, ".asm", {"--ports", "debug.log"});
+  EXPECT_EQ(s.status, 0) << s.errors;
+  const std::vector<std::string> expect = {"Breakpoint 1, mainstart () at Pulse.mod:8", "8\t    P2 := 0",
+                                           "7\t    P2 := 1;", "9\t  END", "8\t    P2 := 0", "$1 = 2",
+                                           "", "Breakpoint 1, mainstart () at Pulse.mod:8", "8\t    P2 := 0",
+                                           "[Inferior 1 (c167sim) exited normally]"};
+  EXPECT_EQ(From(s, expect[0], expect.size()), expect) << Text(s);
+  std::string out, err;
+  ASSERT_EQ(harness::Shell("cd " + harness::Quote(s.dir) + " && " + harness::Quote(kBuild + "/c167sim") +
+                               " --ports plain.log Pulse.asm </dev/null",
+                           out, &err),
+            0) << err;
+  const auto read = [&s](const std::string& name) {
+    std::ifstream in(s.dir + "/" + name);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+  };
+  const std::vector<std::string> plain = read("plain.log"), debug = read("debug.log");
+  EXPECT_EQ(plain.size(), 9u);  // the pin made an output at 0, then 4 times 1 and 0
+  EXPECT_EQ(debug, plain);
 }
 
 // Timer 0 (tick0.inc) wakes the main loop from Sleep every 2500 counts

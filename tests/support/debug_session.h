@@ -21,6 +21,7 @@ struct Session {
   int status = -1;
   std::vector<std::string> lines;  // standard output, addresses as ADDR
   std::string errors;
+  std::string dir;  // the folder of the run, with the files it wrote
 };
 
 // Compiles module with opts, assembles it and runs the debugger on
@@ -46,6 +47,7 @@ inline Session Debug(const std::map<std::string, std::string>& files, const std:
   for (const std::string& o : simOpts) cmd += " " + harness::Quote(o);
   cmd += " " + module + run + " </dev/null";
   Session s;
+  s.dir = c.dir;
   out.clear();
   s.status = harness::Shell(cmd, out, &s.errors);
   const std::regex hex("0x[0-9a-f]+");
