@@ -31,6 +31,16 @@ constexpr uint16_t F_N = 1, F_C = 2, F_V = 4, F_Z = 8, F_E = 16, F_IEN = 0x0800;
 // SYSCON bit 11: segmentation disabled.
 constexpr uint16_t SYSCON_SGTDIS = 0x0800;
 
+// The bus configuration: BUSCON0 and the SYSCON bits that map on-chip memory.
+// BUSCON0: MCTC bits 0-3 (15 minus the wait states), MTTC bit 5 (set: no
+// tri-state wait state), BTYP bits 6-7 (bit 6 multiplexed, bit 7 16 bits
+// wide), ALECTL0 bit 9, BUSACT0 bit 10. SYSCON: XPEN bit 2 (XRAM on), ROMEN
+// bit 10 (on-chip ROM at 0).
+constexpr uint32_t A_BUSCON0 = 0xFF0C;
+constexpr uint16_t BUSCON_MCTC = 0x000F, BUSCON_MTTC = 0x0020, BUSCON_MUX = 0x0040,
+                   BUSCON_WIDE = 0x0080, BUSCON_ALECTL = 0x0200, BUSCON_BUSACT = 0x0400;
+constexpr uint16_t SYSCON_XPEN = 0x0004, SYSCON_ROMEN = 0x0400;
+
 // Upper-case name -> 16-bit address (0FE00h..0FFFFh SFRs, 0F000h..0F1FFh ESFRs).
 std::optional<uint16_t> SfrAddress(const std::string& upperName);
 

@@ -55,6 +55,9 @@ const char* const kUsage =
     "  --baud N          serial bytes take the time of a line at N baud (default: the\n"
     "                    time S0BG gives once S0CON.S0R is set, before that at once)\n"
     "  --clock HZ        CPU clock for timers, serial times and --stats (default 20000000)\n"
+    "  --board NAME      the board's memory and bus as reset configures them: rom\n"
+    "                    (default: code in on-chip ROM, a 16-bit demultiplexed bus),\n"
+    "                    ext16, ext16mux, ext8, ext8mux (code on that external bus)\n"
     "  --ports FILE      log each change of an output pin of P2, P3, P7, P8 to FILE:\n"
     "                    \"CYCLE Pn.BIT LEVEL\" per line\n"
     "  --vcd FILE        write the signals to FILE as a Value Change Dump: port pins\n"
@@ -203,6 +206,10 @@ int main(int argc, char** argv) {
       if (!value(v)) return Usage(a + " needs a positive number");
       if (!Number(a, v, 1, 1'000'000'000, n, err)) return Usage(err);
       (a == "--baud" ? cfg.baud : cfg.clockHz) = uint32_t(n);
+    } else if (a == "--board") {
+      if (!value(v)) return Usage(std::string("--board needs a name: ") + c167sim::kBoardList);
+      cfg.board = c167sim::BoardNumber(v);
+      if (cfg.board < 0) return Usage("--board: no board " + v + " (" + c167sim::kBoardList + ")");
     } else if (a == "--ports") {
       if (!value(portsPath)) return Usage("--ports needs a file");
     } else if (a == "--vcd") {

@@ -29,32 +29,44 @@ const char* const kOneTick =
 // 4, the interrupt: the vector's jump and the procedure, 8, the jump back
 // and the loop again 4, the call of Tick0Stop 7, Tick0Stop 8, the endless
 // loop 1: 82.
-// Busy states: 6 after reset, the interrupt entry 4, and each instruction
-// 2, but 4 for the 11 jumps, calls and returns that are taken (the reset
-// vector's jump, the jump to mainstart, two calls, two rets, the vector's
-// jump, reti, the jump back to the loop, its branch out, the endless loop)
-// and for the 8 moves with [R0+#d], d > 0 (one in the main body, seven in
-// Tick0Start; [R0+#0] is assembled as [R0]).
-// Waiting: timer 0 starts with the write of T01CON in Tick0Start; from its
-// end to the end of idle run mov R2, PSW (2), two moves with [R0+#4] (8),
-// or (2), mov PSW (2), sub CP (2), ret (4), and the loop's mov, cmp, an
-// untaken branch and idle (8): 28 states, so idle waits 200000 - 28.
-// The interrupt: entry 4, jmp 4, add CP, nop, mov, add, mov, sub CP 2 each,
-// reti 4: 24.
+// Busy states, on the default board (code in on-chip ROM, the variables
+// and the software stack in XRAM): 6 after reset, the interrupt entry 4,
+// and each instruction 2, and more:
+// - 2 for each of the 11 jumps, calls and returns that are taken (the reset
+//   vector's jump, the jump to mainstart, two calls, two rets, the vector's
+//   jump, reti, the jump back to the loop, its branch out, the endless
+//   loop): none runs twice, so the jump cache never holds the target;
+// - 2 for the 3 that land on a 4-byte instruction at an address 2 mod 4
+//   (Tick0Start at 023Eh, Tick0Stop at 0296h, the loop at 02D2h);
+// - 2 for the 8 moves with [R0+#d], d > 0 (one in the main body, seven in
+//   Tick0Start; [R0+#0] is assembled as [R0]);
+// - 2 for each of the 10 reads of XRAM (six of the stack in Tick0Start, one
+//   in Tick0Stop, Ticks twice in the loop and once in the interrupt);
+// - the pipeline: bset SYSCON.2 and bset SYSCON.8 read an SFR right after
+//   an SFR write, 1 each, as do sub CP after mov PSW and after mov T0IC in
+//   Tick0Stop; mov R2, PSW reads the flags right after a move set them, 2.
+// Waiting: timer 0 starts with the second write of T01CON in Tick0Start;
+// from its end to the end of idle run mov R2, PSW (4), mov [R0+#4], R2
+// (4), mov R2, [R0+#4] (6), or (2), mov PSW (2), sub CP (3), ret (4), and
+// the loop's mov (4), cmp (2), an untaken branch (2) and idle (2): 35
+// states. Idle repeats in steps of 2 states; the one that passes the
+// request, 200000 - 35 states later, ends a state after it: 199966.
+// The interrupt: entry 4, jmpa 4, add CP, nop 2 each, mov R0, 0E000h 4,
+// add, mov, sub CP 2 each, reti 4: 26.
 TEST(SimCounts, OneTickSleepCountsInstructionsAndWaitingApart) {
   if (!std::filesystem::exists(RUKC_SIM_PATH)) GTEST_SKIP() << "no simulator";
   harness::Run r = harness::CompileModule(kOneTick, {"-op0"});
   ASSERT_EQ(r.status, 0) << r.log.value_or("");
   harness::SimRun s = harness::Simulate(r, "M.asm", {"--stats"});
   EXPECT_EQ(s.status, 0) << s.output;
-  const uint64_t busy = 6 + 4 + 82 * 2 + 11 * 2 + 8 * 2;
+  const uint64_t busy = 6 + 4 + 82 * 2 + 11 * 2 + 3 * 2 + 8 * 2 + 10 * 2 + 4 * 1 + 2;
   EXPECT_NE(s.output.find("instructions: 82\n"), std::string::npos) << s.output;
   EXPECT_NE(s.output.find("busy states: " + std::to_string(busy) + "\n"), std::string::npos)
       << s.output;
-  EXPECT_NE(s.output.find("waiting states: " + std::to_string(200000 - 28) + "\n"),
+  EXPECT_NE(s.output.find("waiting states: " + std::to_string(200000 - 35 + 1) + "\n"),
             std::string::npos)
       << s.output;
-  EXPECT_NE(s.output.find("interrupt entries: 1\ninterrupt states: 24\n"), std::string::npos)
+  EXPECT_NE(s.output.find("interrupt entries: 1\ninterrupt states: 26\n"), std::string::npos)
       << s.output;
 }
 

@@ -33,21 +33,61 @@ C167SIM_HOT uint32_t BitField(const Machine& m, uint8_t q) {
 
 void OddAccess(Machine& m, uint32_t a);  // raises the odd-address trap
 
+// The states of operand accesses beyond the minimum time (timing.h): a
+// read where the area charges one; a write over the bus controller only
+// while the code comes through it too (else the write overlaps).
+C167SIM_HOT void ReadCost(Machine& m, uint32_t a, int word) {
+  m.cycles += m.t.read[m.t.area[a >> kBlockBits]][word];
+}
+C167SIM_HOT void WriteCost(Machine& m, uint32_t a, int word) {
+  uint8_t ar = m.t.area[a >> kBlockBits];
+  if (ar >= AR_Xram && m.t.area[m.at >> kBlockBits] >= AR_Xram) [[unlikely]] m.cycles += m.t.write[ar][word];
+}
+// An explicit write to an SFR: the next instruction's pipeline sees it.
+C167SIM_HOT void SfrWritten(Machine& m, uint32_t a) {
+  uint32_t w = a & ~1u;
+  m.t.hz |= uint8_t(HZ_SfrWrite | (w == A_PSW ? HZ_PswWrite : 0) | (w == A_SP ? HZ_SpWrite : 0));
+}
+// A conditional jump right after an explicit write to PSW waits a state.
+C167SIM_HOT void PswJustWritten(Machine& m, int cc) {
+  if ((m.t.hzPrev & HZ_PswWrite) && cc != 0) [[unlikely]] m.cycles += 1;
+}
+// A taken jmpa/jmpr/jb/jbc/jnb/jnbs: 2 states more unless the jump cache
+// holds its target.
+C167SIM_HOT void TakenJump(Machine& m, uint32_t target) {
+  if (m.t.jumpCached != m.at) [[unlikely]] CachedJump(m, target);
+}
+
 C167SIM_HOT uint16_t LoadW(Machine& m, uint32_t a) {
   if (a & 1) [[unlikely]] {
     OddAccess(m, a);
     return 0;
   }
-  if (InSfrArea(a) || m.tracing) [[unlikely]] return ReadWord(m, a);
+  ReadCost(m, a, 1);
+  if (InSfrArea(a) || m.tracing) [[unlikely]] {
+    if (InSfrArea(a)) SfrRead(m, a);
+    return ReadWord(m, a);
+  }
   return Rd16(&m.mem[a]);
 }
 
 C167SIM_HOT uint16_t LoadB(Machine& m, uint32_t a) {
-  if (InSfrArea(a) || m.tracing) [[unlikely]] return ReadByte(m, a);
+  ReadCost(m, a, 0);
+  if (InSfrArea(a) || m.tracing) [[unlikely]] {
+    if (InSfrArea(a)) SfrRead(m, a);
+    return ReadByte(m, a);
+  }
   return m.mem[a];
 }
 
 template <bool B> C167SIM_HOT uint16_t Load(Machine& m, uint32_t a) { return B ? LoadB(m, a) : LoadW(m, a); }
+
+// An indirect read ([Rw], [Rw+], [Rw+#d]): from internal RAM right after
+// an instruction that stepped a pointer register, a state more.
+template <bool B> C167SIM_HOT uint16_t LoadInd(Machine& m, uint32_t a) {
+  if (m.t.hzPrev & HZ_AutoStep) [[unlikely]] m.cycles += a - 0xF600u < 0x800u;
+  return Load<B>(m, a);
+}
 
 // Plain memory writes mark the decoded record (programs may write code).
 C167SIM_HOT void StoreW(Machine& m, uint32_t a, uint16_t v) {
@@ -55,7 +95,9 @@ C167SIM_HOT void StoreW(Machine& m, uint32_t a, uint16_t v) {
     OddAccess(m, a);
     return;
   }
+  WriteCost(m, a, 1);
   if (InSfrArea(a) || m.tracing) [[unlikely]] {
+    if (InSfrArea(a)) SfrWritten(m, a);
     WriteWord(m, a, v);
     return;
   }
@@ -64,7 +106,9 @@ C167SIM_HOT void StoreW(Machine& m, uint32_t a, uint16_t v) {
 }
 
 C167SIM_HOT void StoreB(Machine& m, uint32_t a, uint8_t v) {
+  WriteCost(m, a, 0);
   if (InSfrArea(a) || m.tracing) [[unlikely]] {
+    if (InSfrArea(a)) SfrWritten(m, a);
     WriteByte(m, a, v);
     return;
   }

@@ -7,11 +7,6 @@
 namespace c167sim {
 namespace {
 
-// Fetched from internal RAM, an instruction costs 4 (2-byte) or 6 (4-byte)
-// extra states; code anywhere else counts as on-chip ROM.
-bool InInternalRam(uint32_t a) { return a >= 0xF600 && a <= 0xFDFF; }
-
-
 // The handler of each row of the instruction table.
 constexpr uint8_t kKind[] = {
 #define I(mnem, op, kind, ...) K_##kind,
@@ -99,7 +94,6 @@ Decoded Decode(const uint8_t* b, uint32_t addr) {
     d.kind = protectedFault ? K_Prot : K_Undef;
     d.size = protectedFault ? 4 : 2;
   }
-  if (InInternalRam(addr)) d.states = uint8_t(d.states + (d.size == 4 ? 6 : 4));
   return d;
 }
 

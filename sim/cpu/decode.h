@@ -85,14 +85,14 @@ enum Kind : uint8_t {
 struct Decoded {
   uint8_t kind = K_None;
   uint8_t size = 2;     // bytes
-  uint8_t states = 2;   // minimum time in states, fetch penalty included
+  uint8_t states = 2;   // minimum time in states (the fetch's cost: timing.h)
   uint8_t sub = 0;
   uint8_t n = 0, m = 0;
   uint16_t w = 0;
 };
 
 // Decodes the instruction whose bytes start at `b` (4 bytes readable) and
-// that sits at physical address `addr` (relative targets, fetch penalty).
+// that sits at physical address `addr` (relative targets).
 Decoded Decode(const uint8_t* b, uint32_t addr);
 
 // The instruction's text for traces of code without source lines.

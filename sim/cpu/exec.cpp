@@ -31,10 +31,10 @@ template <bool B> [[gnu::always_inline]] inline void AluForm(Machine& m, const D
   switch (form) {
     case 0: AluGpr<B>(m, d, GetR<B>(m, d.m)); return;
     case 1: AluGpr<B>(m, d, d.m); return;
-    case 2: AluGpr<B>(m, d, Load<B>(m, Data(m, GetR<false>(m, d.m)))); return;
+    case 2: AluGpr<B>(m, d, LoadInd<B>(m, Data(m, GetR<false>(m, d.m)))); return;
     case 3: {
       uint16_t p = GetR<false>(m, d.m);
-      uint16_t b = Load<B>(m, Data(m, p));
+      uint16_t b = LoadInd<B>(m, Data(m, p));
       SetR<false>(m, d.m, uint16_t(p + kStep<B>));
       AluGpr<B>(m, d, b);
       return;
@@ -67,10 +67,10 @@ template <bool B> [[gnu::always_inline]] inline void MoveForm(Machine& m, const 
     case 0: v = GetR<B>(m, d.m); Moved<B>(m, v); SetR<B>(m, d.n, v); return;
     case 1: v = d.m; Moved<B>(m, v); SetR<B>(m, d.n, v); return;
     case 2: v = uint16_t(d.w & kMask<B>); Moved<B>(m, v); Store<B>(m, RegField<B>(m, d.n), v); return;
-    case 3: v = Load<B>(m, Data(m, GetR<false>(m, d.m))); Moved<B>(m, v); SetR<B>(m, d.n, v); return;
+    case 3: v = LoadInd<B>(m, Data(m, GetR<false>(m, d.m))); Moved<B>(m, v); SetR<B>(m, d.n, v); return;
     case 4: {
       uint16_t p = GetR<false>(m, d.m);
-      v = Load<B>(m, Data(m, p));
+      v = LoadInd<B>(m, Data(m, p));
       SetR<false>(m, d.m, uint16_t(p + kStep<B>));
       Moved<B>(m, v);
       SetR<B>(m, d.n, v);
@@ -90,12 +90,12 @@ template <bool B> [[gnu::always_inline]] inline void MoveForm(Machine& m, const 
       return;
     }
     case 7:
-      v = Load<B>(m, Data(m, GetR<false>(m, d.m)));
+      v = LoadInd<B>(m, Data(m, GetR<false>(m, d.m)));
       Moved<B>(m, v);
       Store<B>(m, Data(m, GetR<false>(m, d.n)), v);
       return;
     case 8: {
-      v = Load<B>(m, Data(m, GetR<false>(m, d.m)));
+      v = LoadInd<B>(m, Data(m, GetR<false>(m, d.m)));
       uint16_t p = GetR<false>(m, d.n);
       Moved<B>(m, v);
       Store<B>(m, Data(m, p), v);
@@ -104,14 +104,14 @@ template <bool B> [[gnu::always_inline]] inline void MoveForm(Machine& m, const 
     }
     case 9: {
       uint16_t p = GetR<false>(m, d.m);
-      v = Load<B>(m, Data(m, p));
+      v = LoadInd<B>(m, Data(m, p));
       SetR<false>(m, d.m, uint16_t(p + kStep<B>));
       Moved<B>(m, v);
       Store<B>(m, Data(m, GetR<false>(m, d.n)), v);
       return;
     }
     case 10:
-      v = Load<B>(m, Data(m, uint16_t(GetR<false>(m, d.m) + d.w)));
+      v = LoadInd<B>(m, Data(m, uint16_t(GetR<false>(m, d.m) + d.w)));
       Moved<B>(m, v);
       SetR<B>(m, d.n, v);
       return;
@@ -188,15 +188,19 @@ void CmpStep(Machine& m, const Decoded& d) {
 C167SIM_HOT void Jump(Machine& m, const Decoded& d) {
   switch (d.kind) {
     case K_Jmpr: case K_Jmpa:
+      PswJustWritten(m, d.sub);
       if (!CondTrue(m, d.sub)) return;
-      m.cycles += 2;
+      TakenJump(m, (m.at & 0xFF0000u) | d.w);
       JumpIp(m, d.w, true);
       return;
-    default:  // jmpi
+    default: {  // jmpi: not cached
+      PswJustWritten(m, d.sub);
       if (!CondTrue(m, d.sub)) return;
-      m.cycles += 2;
-      JumpIp(m, GetR<false>(m, d.n), true);
+      uint16_t ip = GetR<false>(m, d.n);
+      m.cycles += 2 + TargetStates(m, (m.at & 0xFF0000u) | ip);
+      JumpIp(m, ip, true);
       return;
+    }
   }
 }
 
@@ -264,12 +268,16 @@ C167SIM_HOT void Jump(Machine& m, const Decoded& d) {
   }
 }
 
-// Starts the instruction at m.ip: IP moves on inside its segment.
+// Starts the instruction at m.ip: IP moves on inside its segment. Its
+// minimum time and its fetch from where it sits are counted here; the
+// pipeline remembers what the instruction before it left.
 inline void Begin(Machine& m, const Decoded& d) {
   m.at = m.ip;
   m.ip = (m.ip & 0xFF0000u) | uint16_t(m.ip + d.size);
   ++m.steps;
-  m.cycles += d.states;
+  m.cycles += d.states + m.t.fetch[m.t.area[m.at >> kBlockBits]][d.size >> 2];
+  m.t.hzPrev = m.t.hz;
+  m.t.hz = kKindHazards[d.kind];
 }
 
 }  // namespace

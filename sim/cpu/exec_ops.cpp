@@ -157,6 +157,7 @@ void BitOp(Machine& m, const Decoded& d) {
     return;
   }
   uint32_t a = BitField(m, d.n);
+  if (InSfrArea(a)) SfrRead(m, a);
   if (d.kind == K_Bfld) {
     uint16_t word = PeekWord(m, a);
     uint16_t mask = d.sub ? uint16_t(d.m << 8) : d.m;
@@ -178,39 +179,61 @@ void BitOp(Machine& m, const Decoded& d) {
   bool jump = (d.sub == 0 || d.sub == 2) ? old : !old;
   if (d.sub >= 2) {
     OldBitFlags(m, old);
+    m.t.hz |= HZ_Flags;
     if (jump) StoreW(m, a, d.sub == 2 ? uint16_t(word & ~mask) : uint16_t(word | mask));
   }
   if (!jump) return;
-  m.cycles += 2;
+  TakenJump(m, (m.at & 0xFF0000u) | d.w);
   JumpIp(m, d.w, d.sub < 2);
 }
 
+// Calls and the stack: right after an explicit write to SP, the implicit
+// use of SP waits 2 states.
+void StackAfterSpWrite(Machine& m, const Decoded& d) {
+  if (d.kind == K_Jmps) return;
+  if ((d.kind == K_Calla || d.kind == K_Calli) && !CondTrue(m, d.sub)) return;
+  m.cycles += 2;
+}
+
+// A call's target: the pipeline refills from there.
+void CallTo(Machine& m, uint32_t target) {
+  m.cycles += TargetStates(m, target);
+  Call(m, target);
+}
+
 void Flow(Machine& m, const Decoded& d) {
+  if (m.t.hzPrev & HZ_SpWrite) [[unlikely]] StackAfterSpWrite(m, d);
   switch (d.kind) {
-    case K_Jmps:
-      JumpTo(m, uint32_t(d.n) << 16 | d.w, true);
+    case K_Jmps: {
+      uint32_t target = uint32_t(d.n) << 16 | d.w;
+      ForgetJumps(m.t);
+      m.cycles += TargetStates(m, target);
+      JumpTo(m, target, true);
       Wr16(&m.mem[A_CSP], uint16_t(m.ip >> 16));
       return;
+    }
     case K_Calla: case K_Calli:
       if (!CondTrue(m, d.sub)) return;
       m.cycles += 2;
-      Call(m, (m.at & 0xFF0000u) | (d.kind == K_Calla ? d.w : GetR<false>(m, d.n)));
+      CallTo(m, (m.at & 0xFF0000u) | (d.kind == K_Calla ? d.w : GetR<false>(m, d.n)));
       return;
-    case K_Callr: Call(m, (m.at & 0xFF0000u) | d.w); return;
+    case K_Callr: CallTo(m, (m.at & 0xFF0000u) | d.w); return;
     case K_Calls:
+      ForgetJumps(m.t);
       Push(m, uint16_t(m.ip >> 16));
-      Call(m, uint32_t(d.n) << 16 | d.w);
+      CallTo(m, uint32_t(d.n) << 16 | d.w);
       Wr16(&m.mem[A_CSP], uint16_t(m.ip >> 16));
       return;
     case K_Pcall: {
       uint16_t v = LoadW(m, RegField<false>(m, d.n));
       SetFlags(m, F_N | F_Z | F_E, MoveFlags<false>(v));
       Push(m, v);
-      Call(m, (m.at & 0xFF0000u) | d.w);
+      CallTo(m, (m.at & 0xFF0000u) | d.w);
       return;
     }
     case K_Ret: Return(m, m.at >> 16, Pop(m)); return;
     case K_Rets: {
+      ForgetJumps(m.t);
       uint16_t ip = Pop(m);
       Return(m, Pop(m), ip);
       return;
@@ -224,6 +247,7 @@ void Flow(Machine& m, const Decoded& d) {
       return;
     }
     case K_Reti: {
+      ForgetJumps(m.t);
       uint16_t ip = Pop(m);
       uint32_t seg = Segmented(m) ? Pop(m) : (m.at >> 16);
       WriteWord(m, A_PSW, Pop(m));

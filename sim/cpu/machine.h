@@ -13,6 +13,7 @@
 
 #include "asm/program.h"
 #include "sim/cpu/decode.h"
+#include "sim/cpu/timing.h"
 
 namespace c167sim {
 
@@ -50,6 +51,7 @@ struct Config {
   std::FILE* vcd = nullptr;         // --vcd: the signals (sim/periph/vcd.h)
   bool realtime = false;            // --realtime: paced to the wall clock (sim/periph/serialport.h)
   bool watching = false;            // the debugger watches reads and writes: every step careful
+  int board = 0;                    // --board: the reset configuration of the bus (timing.h)
 };
 
 // Where the states of a run go (--stats). The steps of Machine::steps are
@@ -112,6 +114,7 @@ struct Machine {
   uint32_t cp = 0xFC00;      // copy of CP, for the register accesses
   uint64_t steps = 0;        // instruction steps (RunCounts tells them apart)
   uint64_t cycles = 0;       // CPU states since reset
+  Timing t;                  // what fetches and accesses cost, the jump cache (timing.h)
   RunCounts counts;
   bool idling = false;       // idle runs: no instruction until a request wakes it
   bool ramCode = false;      // code was decoded in internal RAM: GPR writes invalidate

@@ -27,6 +27,11 @@ uint16_t Shape(uint32_t w, uint16_t v) {
   return v;
 }
 
+// BUSCON0 and SYSCON decide what fetches and accesses cost from now on.
+void BusWritten(Machine& m, uint32_t w) {
+  if (w == A_BUSCON0 || w == A_SYSCON) BusChanged(m);
+}
+
 }  // namespace
 
 void NoteWritten(PageLog& log, uint32_t a) {
@@ -61,6 +66,7 @@ void PokeWord(Machine& m, uint32_t a, uint16_t v) {
   Wr16(&m.mem[a], v);
   Invalidate(m, a);
   if (a == A_CP) m.cp = v;
+  BusWritten(m, a);
 }
 
 uint8_t ReadByte(Machine& m, uint32_t a) {
@@ -92,6 +98,7 @@ void WriteByte(Machine& m, uint32_t a, uint8_t v) {
   uint16_t after = Shape(w, Rd16(&m.mem[w]));
   Wr16(&m.mem[w], after);
   Record(m, a, 1, uint16_t(before >> (8 * (a & 1)) & 0xFF), v);
+  BusWritten(m, w);
   AfterRegisterWrite(m, a, before, after);
   if (m.cfg.vcd) VcdSample(m);
 }
@@ -109,6 +116,7 @@ void WriteWord(Machine& m, uint32_t a, uint16_t v) {
   uint16_t before = Rd16(&m.mem[a]);
   Wr16(&m.mem[a], v);
   Record(m, a, 2, before, v);
+  BusWritten(m, a);
   AfterRegisterWrite(m, a, before, v);
   if (m.cfg.vcd) VcdSample(m);
 }
@@ -130,6 +138,7 @@ void ResetRegisters(Machine& m) {
   Wr16(&m.mem[A_STKUN], 0xFC00);
   Wr16(&m.mem[A_STKOV], 0xFA00);
   Wr16(&m.mem[A_ONES], 0xFFFF);
+  ResetTiming(m);  // BUSCON0 and SYSCON from the board's configuration pins
   m.cp = 0xFC00;
   m.idling = false;
   m.extLeft = 0;

@@ -74,6 +74,7 @@ bool EnterVector(Machine& m, uint32_t vectorAddr, uint16_t newPsw) {
   Push(m, uint16_t(m.ip));
   WriteWord(m, A_PSW, newPsw);
   Wr16(&m.mem[A_CSP], 0);
+  ForgetJumps(m.t);  // a trap or an interrupt empties the jump cache
   m.ip = vectorAddr;
   m.attention = true;
   return !(m.trapBits & TFR_STKOF);

@@ -292,7 +292,7 @@ void Wait(Machine& m, bool idle) {
   // or the receive interrupt.
   if ((Rd16(&m.mem[A_S0RIC]) & IC_IE) || (!idle && d.kind == K_JBit)) timed = std::min(timed, PacedRxDue(m));
   if (m.timersOn) timed = std::min(timed, NextTimerEvent(m, idle ? 1 : d.kind == K_JBit ? 0 : 2));
-  uint64_t states = d.states + (idle ? 0 : 2);  // a jump to itself is taken: 2 more
+  uint64_t states = RepeatStates(m, d, idle);  // a jump to itself: from the jump cache
   if (irqStep == UINT64_MAX && timed == UINT64_MAX) {
     constexpr uint8_t kS0ricBitoff = 0x80 + (A_S0RIC - 0xFF00) / 2;  // S0RIR is its bit 7
     bool rxWait = !idle && d.kind == K_JBit && d.n == kS0ricBitoff && d.m == 7 && !(m.extLeft && m.extReg);

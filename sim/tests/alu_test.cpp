@@ -149,11 +149,13 @@ TEST_P(Bits, SetClearAndFlags) {
 }
 
 // bset/bclr: N gets the bit's old value, Z its negation; C, V, E cleared.
+// SYSCON resets to 0400h on the default board (ROMEN: it boots from the
+// on-chip ROM).
 const BitCase kBitCases[] = {
-    {"SetClearBit", "mov PSW, #16h\nbset SYSCON.2", 0x0004, Z},
+    {"SetClearBit", "mov PSW, #16h\nbset SYSCON.2", 0x0404, Z},
     {"SetSetBit", "mov SYSCON, #4\nbset SYSCON.2", 0x0004, N},
     {"ClearSetBit", "mov SYSCON, #104h\nbclr SYSCON.8", 0x0004, N},
-    {"ClearClearBit", "bclr SYSCON.15", 0x0000, Z},
+    {"ClearClearBit", "bclr SYSCON.15", 0x0400, Z},
 };
 
 INSTANTIATE_TEST_SUITE_P(Instructions, Bits, ::testing::ValuesIn(kBitCases),

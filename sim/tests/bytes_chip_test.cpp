@@ -155,11 +155,14 @@ INSTANTIATE_TEST_SUITE_P(Cp, Banks, ::testing::ValuesIn(kBanks),
 // The watchdog program: counts its starts at 0E000h, then loops.
 //   0200 mov r1, 0E000h (F2 F1 00 E0); add r1, #1 (08 11);
 //   0206 mov 0E000h, r1 (F6 F1 00 E0); then `tail`.
-// The loop nop (2 states) + jmpr taken (4 states) = 6 states a round: the
-// first three instructions end at 6 + 6 = 12 states, and the watchdog
-// (131072 states from reset at state 6) passes 0FFFFh at 131078: 21844
-// rounds end at 12 + 6 * 21844 = 131076, and the nop after them reaches
-// 131078.
+// XRAM is off after reset, so 0E000h lies on the external bus, whose cycle
+// is the reset's slowest: 2 + 15 wait states + 1 tri-state state = 18 for
+// the read (the write overlaps the code from on-chip ROM). The first three
+// instructions end at 6 + 20 + 2 + 2 = 30 states. The loop nop (2 states) +
+// jmpr taken (4 states, 2 once the jump cache holds its target): round 1
+// ends at 36, round k after it at 32 + 4k, its nop at 30 + 4k. The watchdog
+// (131072 states from reset at state 6) passes 0FFFFh at 131078, the end of
+// round 32762's nop, instruction 65526.
 std::unique_ptr<Result> WatchdogRun(std::initializer_list<Bytes> head, std::initializer_list<Bytes> tail,
                                     std::FILE* notes) {
   Image im;
@@ -170,7 +173,7 @@ std::unique_ptr<Result> WatchdogRun(std::initializer_list<Bytes> head, std::init
   Ins(im, {0xF6, 0xF1, 0x00, 0xE0});
   for (const Bytes& b : tail) Ins(im, b);
   Config cfg;
-  cfg.maxSteps = 50'000;
+  cfg.maxSteps = 100'000;
   cfg.notes = notes;
   return RunImage(im, cfg);
 }
@@ -216,9 +219,11 @@ TEST(Baud, ByteTakesTheTimeOfTheLine) {
   cfg.baud = 9600;
   // 0200 mov r1, #41h (4 bytes, state 8); 0204 mov S0TBUF, r1 (F6 F1 B0 FE):
   // sent from state 10, so it has left at 10 + 20833 = 20843;
-  // 0208 jnb S0TIR, $ (9A B6 FE 70) polls, 4 states a taken round;
-  // once S0TIR is set: jnb not taken (2), jmpr $ taken (4): the run ends
-  // 6 states after the first poll that sees it, within one round of 20843.
+  // 0208 jnb S0TIR, $ (9A B6 FE 70) polls: 5 states the first time (it
+  // reads an SFR right after an SFR write, and its target is not yet in the
+  // jump cache), 2 a round after that; once S0TIR is set: jnb not taken
+  // (2), jmpr $ taken (4): the run ends 6 states after the first poll that
+  // sees it, within one round of 20843.
   auto r = RunCode({MovI(1, 0x41), {0xF6, 0xF1, 0xB0, 0xFE}, {0x9A, 0xB6, 0xFE, 0x70}}, cfg);
   ASSERT_EQ(r->status, 0) << r->m.message;
   EXPECT_EQ(r->m.output, "A");
@@ -230,7 +235,9 @@ TEST(Baud, ReceivedBytesOverrunWhenNotRead) {
   Config cfg;
   cfg.baud = 9600;
   cfg.input = "xy";
-  cfg.maxSteps = 20'000;  // nop + jmpr rounds: 6 states each, past 2 * 20833
+  // nop + jmpr rounds: 4 states each once the jump cache holds the jump's
+  // target; 15000 rounds pass 2 * 20833.
+  cfg.maxSteps = 30'000;
   // mov S0CON, #0080h (E6 D8 80 00): S0OEN, overruns request S0EIR.
   auto r = RunCode({{0xE6, 0xD8, 0x80, 0x00}, kNop, kBackOne}, cfg);
   EXPECT_EQ(r->status, 3);

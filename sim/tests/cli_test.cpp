@@ -235,10 +235,12 @@ TEST_F(Cli, StatsTellInstructionsStatesTimeAndImage) {
 }
 
 // Idle until --irq requests vector 32 at the 10th step. From 6 states
-// after reset: mov 2, bset 2, idle 2 (12, 3 steps); idle repeats 7 times,
-// 14 states, to step 10 (26); the entry 4 (30), reti 4 (34), then the jump
-// on itself 4 (38). Five instructions; the interrupt procedure holds the
-// entry and the reti, 8 states.
+// after reset, code in on-chip ROM: mov 2 (8); bset IEN 2, and 2 more as it
+// reads PSW right after the mov set the flags (12); idle 2 (14, 3 steps);
+// idle repeats 7 times, 14 states, to step 10 (28); the entry 4 (32), reti
+// 4 (36), then the jump on itself, taken and not yet cached, 4 (40). Five
+// instructions; the interrupt procedure holds the entry and the reti, 8
+// states.
 const char* const kIdleProgram =
     "\torg\t0200h\n"
     "\tmov\tT0IC, #44h\n"
@@ -254,8 +256,8 @@ TEST_F(Cli, StatsKeepWaitingAndInterruptsApart) {
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.err,
             "instructions: 5\n"
-            "states: 38 (0.000002 s at 20000000 Hz)\n"
-            "busy states: 24\n"
+            "states: 40 (0.000002 s at 20000000 Hz)\n"
+            "busy states: 26\n"
             "waiting states: 14\n"
             "interrupt entries: 1\n"
             "interrupt states: 8\n"
@@ -269,8 +271,8 @@ TEST_F(Cli, StatsKeepWaitingAndInterruptsApart) {
 }
 
 TEST_F(Cli, MaxTimeBoundsSimulatedTime) {
-  // 1 ms at 20 MHz is 20000 states. The idle (12 states in) waits for a
-  // request a million steps away; it repeats 9994 times, 19988 states, up
+  // 1 ms at 20 MHz is 20000 states. The idle (14 states in) waits for a
+  // request a million steps away; it repeats 9993 times, 19986 states, up
   // to the bound, and the run stops on the idle line.
   std::string idle = Write("I.asm", kIdleProgram);
   auto o = Sim("--stats --max-time 0.001 --irq 32:1000000:1 '" + idle + "'");
@@ -280,21 +282,27 @@ TEST_F(Cli, MaxTimeBoundsSimulatedTime) {
             std::string::npos)
       << o.err;
   EXPECT_NE(o.err.find("instructions: 3\nstates: 20000 (0.001000 s at 20000000 Hz)\n"
-                       "busy states: 12\nwaiting states: 19988\n"),
+                       "busy states: 14\nwaiting states: 19986\n"),
             std::string::npos)
       << o.err;
-  // A busy loop of nop (2) and a taken jmpr (4): the nop of pass k ends at
-  // 8 + 6k states, so after pass 3332's nop, at 20000, the time is up, at
-  // the jump; 6665 instructions. At 1 MHz the bound is 1000 states, first
-  // passed at the start of pass 166, 6 + 6 x 166 = 1002, at the nop.
+  // A busy loop of nop (2) and a taken jmpr: 4 states the first time, 2
+  // once the jump cache holds its target. Pass 1 ends at 6 + 6 = 12, pass k
+  // after it at 8 + 4k, its nop at 6 + 4k. So pass 4998 ends at 20000: the
+  // time is up at the nop, after 9996 instructions. A bound of 20001 or
+  // 20002 states (1.00005 ms) is first passed by pass 4999's nop, at 20002:
+  // the run stops at the jump. At 1 MHz 1 ms is 1000 states, the end of
+  // pass 248.
   std::string busy = Write("B.asm", "\torg\t0200h\nL:\tnop\n\tjmp\tL\n");
   auto b = Sim("--stats --max-time 1e-3 '" + busy + "'");
   EXPECT_EQ(b.status, 3);
-  EXPECT_NE(b.err.find(busy + ":3 (jmp\tL)"), std::string::npos) << b.err;
-  EXPECT_NE(b.err.find("instructions: 6665\nstates: 20000 "), std::string::npos) << b.err;
+  EXPECT_NE(b.err.find(busy + ":2 (nop)"), std::string::npos) << b.err;
+  EXPECT_NE(b.err.find("instructions: 9996\nstates: 20000 "), std::string::npos) << b.err;
+  auto late = Sim("--stats --max-time 0.00100005 '" + busy + "'");
+  EXPECT_NE(late.err.find(busy + ":3 (jmp\tL)"), std::string::npos) << late.err;
+  EXPECT_NE(late.err.find("instructions: 9997\nstates: 20002 "), std::string::npos) << late.err;
   auto slow = Sim("--stats --max-time 0.001 --clock 1000000 '" + busy + "'");
   EXPECT_NE(slow.err.find(busy + ":2 (nop)"), std::string::npos) << slow.err;
-  EXPECT_NE(slow.err.find("instructions: 332\nstates: 1002 "), std::string::npos) << slow.err;
+  EXPECT_NE(slow.err.find("instructions: 496\nstates: 1000 "), std::string::npos) << slow.err;
   for (const char* bad : {"0", "-1", "x", "1s", "", "inf", "nan"}) {
     SCOPED_TRACE(bad);
     auto r = Sim(std::string("--max-time '") + bad + "' '" + busy + "'");
@@ -331,7 +339,7 @@ TEST_F(Cli, WatchdogResetIsToldWithItsCycle) {
                            "\tmov\t0E000h, R1\n"
                            "L:\tnop\n"
                            "\tjmp\tL\n");
-  auto o = Sim("--max 50000 '" + prog + "'");
+  auto o = Sim("--max 100000 '" + prog + "'");
   EXPECT_EQ(o.status, 3);
   EXPECT_NE(o.err.find("W.asm:5"), std::string::npos) << o.err;
   EXPECT_NE(o.err.find("c167sim: watchdog reset at cycle 131078, at "), std::string::npos) << o.err;

@@ -10,9 +10,12 @@ namespace {
 
 // Starts a timer and reads it back after a counted loop. From the cycle the
 // control word is written to the read of `mov R1, Tx`:
-//   plain loop:  cmpd1 2 + jmpr taken 4 per pass, the last pass 2 + 2,
-//                then the read's own 2: 6 x N states;
-//   with a read of the timer in each pass (mov R3, Tx, 2 more): 8 x N.
+//   plain loop:  cmpd1 2 + jmpr taken 4 in the first pass, 2 + 2 in the
+//                others (the jump cache holds the jump's target; the last
+//                pass's jmpr is not taken, 2), then the read's own 2:
+//                6 + 4 x (N - 1) + 2 = 4 x N + 4 states;
+//   with a read of the timer in each pass (mov R3, Tx, 2 more; 3 in the
+//   first pass, an SFR read right after the SFR write): 6 x N + 5.
 struct TimerCase {
   const char* what;
   const char* timer;     // register name
@@ -47,30 +50,30 @@ std::string TimerBody(const TimerCase& c) {
 
 TEST(Timers, CountFromTheInputClock) {
   const TimerCase cases[] = {
-      // 600 states / 8 = 75 ticks: 16 to the overflow, then from T0REL on: 0F000h + 59.
-      {"T0 overflows and reloads", "T0", "T01CON", 0x0040, 0xFFF0, 0xF000, 100, false, 0xF03B, true, "T0IC"},
-      // T0I = 3: 6000 states / 64 = 93 ticks: 0FFA0h + 93 = 0FFFDh, just short of the overflow.
-      {"T0 prescaler 64", "T0", "T01CON", 0x0043, 0xFFA0, 0xF000, 1000, false, 0xFFFD, false, "T0IC"},
-      // Reads on the way keep the prescaler's remainder: 800 states / 8 = 100 ticks.
-      {"T0 read in every pass", "T0", "T01CON", 0x0040, 0x0000, 0x0000, 100, true, 0x0064, false, "T0IC"},
-      // T1 in the high byte of T01CON, T1I = 1: 600 / 16 = 37 ticks.
-      {"T1 prescaler 16", "T1", "T01CON", 0x4100, 0x0000, 0x0000, 100, false, 0x0025, false, "T1IC"},
-      // T1 overflows from 0FFFFh into T1REL: 75 ticks, 1 to the overflow, 74 from 8000h.
-      {"T1 reloads", "T1", "T01CON", 0x4000, 0xFFFF, 0x8000, 100, false, 0x804A, true, "T1IC"},
+      // 404 states / 8 = 50 ticks: 16 to the overflow, then from T0REL on: 0F000h + 34.
+      {"T0 overflows and reloads", "T0", "T01CON", 0x0040, 0xFFF0, 0xF000, 100, false, 0xF022, true, "T0IC"},
+      // T0I = 3: 4004 states / 64 = 62 ticks: 0FFA0h + 62 = 0FFDEh, short of the overflow.
+      {"T0 prescaler 64", "T0", "T01CON", 0x0043, 0xFFA0, 0xF000, 1000, false, 0xFFDE, false, "T0IC"},
+      // Reads on the way keep the prescaler's remainder: 605 states / 8 = 75 ticks.
+      {"T0 read in every pass", "T0", "T01CON", 0x0040, 0x0000, 0x0000, 100, true, 0x004B, false, "T0IC"},
+      // T1 in the high byte of T01CON, T1I = 1: 404 / 16 = 25 ticks.
+      {"T1 prescaler 16", "T1", "T01CON", 0x4100, 0x0000, 0x0000, 100, false, 0x0019, false, "T1IC"},
+      // T1 overflows from 0FFFFh into T1REL: 50 ticks, 1 to the overflow, 49 from 8000h.
+      {"T1 reloads", "T1", "T01CON", 0x4000, 0xFFFF, 0x8000, 100, false, 0x8031, true, "T1IC"},
       // Counter mode has no input here: T0 keeps its count.
       {"T0 counter mode", "T0", "T01CON", 0x0048, 0x1234, 0x0000, 100, false, 0x1234, false, "T0IC"},
       // Not running: nothing counts.
       {"T0 stopped", "T0", "T01CON", 0x0000, 0x1234, 0x0000, 100, false, 0x1234, false, "T0IC"},
-      // GPT1 down (TxUD): 75 ticks from 10: 11 to the underflow, 64 more down from 0FFFFh.
-      {"T3 counts down", "T3", "T3CON", 0x00C0, 0x000A, 0, 100, false, 0xFFBF, true, "T3IC"},
-      // GPT1 up: 600 / 8 = 75, from 0FF00h: no overflow.
-      {"T2 counts up", "T2", "T2CON", 0x0040, 0xFF00, 0, 100, false, 0xFF4B, false, "T2IC"},
-      // T4I = 2: 600 / 32 = 18 ticks.
-      {"T4 prescaler 32", "T4", "T4CON", 0x0042, 0x0000, 0, 100, false, 0x0012, false, "T4IC"},
-      // GPT2 ticks at fCPU / 4: 150 ticks from 0FFC0h: 64 to 0, 86 more from 0.
-      {"T5 overflows to 0", "T5", "T5CON", 0x0040, 0xFFC0, 0, 100, false, 0x0056, true, "T5IC"},
-      // T6I = 1: 600 / 8 = 75 ticks down from 100: 25.
-      {"T6 counts down", "T6", "T6CON", 0x00C1, 0x0064, 0, 100, false, 0x0019, false, "T6IC"},
+      // GPT1 down (TxUD): 50 ticks from 10: 11 to the underflow, 39 more down from 0FFFFh.
+      {"T3 counts down", "T3", "T3CON", 0x00C0, 0x000A, 0, 100, false, 0xFFD8, true, "T3IC"},
+      // GPT1 up: 404 / 8 = 50, from 0FF00h: no overflow.
+      {"T2 counts up", "T2", "T2CON", 0x0040, 0xFF00, 0, 100, false, 0xFF32, false, "T2IC"},
+      // T4I = 2: 404 / 32 = 12 ticks.
+      {"T4 prescaler 32", "T4", "T4CON", 0x0042, 0x0000, 0, 100, false, 0x000C, false, "T4IC"},
+      // GPT2 ticks at fCPU / 4: 101 ticks from 0FFC0h: 64 to 0, 37 more from 0.
+      {"T5 overflows to 0", "T5", "T5CON", 0x0040, 0xFFC0, 0, 100, false, 0x0025, true, "T5IC"},
+      // T6I = 1: 404 / 8 = 50 ticks down from 100: 50.
+      {"T6 counts down", "T6", "T6CON", 0x00C1, 0x0064, 0, 100, false, 0x0032, false, "T6IC"},
       // GPT counter mode (TxM = 001) is not modelled: no count.
       {"T3 counter mode", "T3", "T3CON", 0x0048, 0x0005, 0, 100, false, 0x0005, false, "T3IC"},
   };
@@ -112,11 +115,13 @@ TEST(Timers, RequestWakesIdle) {
   auto r = RunText(T0Ticker("\tidle\n"));
   ASSERT_EQ(r->status, 0) << r->m.message;
   EXPECT_EQ(r->R(5), 1);
-  // The start: reset 6, five 2-state instructions, the start itself: 18.
-  // The request comes at 18 + 32768; entry 4 and the first instruction 2:
-  // T0 has just been reloaded, at most a tick or two on.
-  EXPECT_GE(r->m.cycles, 18u + 32768u);
-  EXPECT_LT(r->m.cycles, 18u + 32768u + 40u);
+  // The start: reset 6, the reset vector's jmpa 4, four 2-state
+  // instructions, bset IEN 4 (it reads PSW right after a move set the
+  // flags), the start itself 2: 24. The request comes at 24 + 32768; entry
+  // 4 and the first instruction 2: T0 has just been reloaded, at most a
+  // tick or two on.
+  EXPECT_GE(r->m.cycles, 24u + 32768u);
+  EXPECT_LT(r->m.cycles, 24u + 32768u + 40u);
   EXPECT_GE(r->R(4), 0xF000);
   EXPECT_LE(r->R(4), 0xF002);
 }
@@ -128,15 +133,18 @@ Config LongRun() {
 }
 
 TEST(Timers, PeriodicRequestsOverALongRun) {
-  // A busy loop of 62000 passes, 6 states each, from cycle 20 to about
-  // 372020 (+ 12 states per request taken: entry 4, mov 2, add 2, reti 4).
-  // Requests at 18 + 32768 k: the 11th at 360466, the 12th at 393234.
+  // A busy loop of 62000 passes, 4 states each (cmpd1 2, the jmpr from the
+  // jump cache 2), from cycle 26 to about 248030, + 20 states per request
+  // taken: entry 4, the vector's jmpa 4 and 2 more (T0INT's first
+  // instruction, 4 bytes, sits at 0222h, 2 mod 4), mov 2, add 2, reti 4, and
+  // 2 for the loop's jump, which the entry dropped from the jump cache.
+  // Requests at 24 + 32768 k: the 7th at 229400, the 8th at 262168.
   auto r = RunText(T0Ticker("\tmov\tR2, #62000\n"
                             "L:\tcmpd1\tR2, #1\n"
                             "\tjmpr\tcc_NZ, L\n"),
                    LongRun());
   ASSERT_EQ(r->status, 0) << r->m.message;
-  EXPECT_EQ(r->R(5), 11);
+  EXPECT_EQ(r->R(5), 7);
 }
 
 TEST(Timers, BitTestOnItselfWaitsForTheOverflow) {
@@ -147,8 +155,8 @@ TEST(Timers, BitTestOnItselfWaitsForTheOverflow) {
   ASSERT_EQ(r->status, 0) << r->m.message;
   EXPECT_EQ(r->R(6), 1);
   EXPECT_EQ(r->R(5), 0);
-  EXPECT_GE(r->m.cycles, 18u + 32768u);
-  EXPECT_LT(r->m.cycles, 18u + 32768u + 20u);
+  EXPECT_GE(r->m.cycles, 24u + 32768u);
+  EXPECT_LT(r->m.cycles, 24u + 32768u + 20u);
 }
 
 TEST(Timers, IdleWithoutTimerInterruptEnds) {
@@ -163,8 +171,9 @@ TEST(Timers, IdleWithoutTimerInterruptEnds) {
 
 TEST(Timers, ProgramWritesTakeEffect) {
   // T0 written while it runs: the count goes on from the new value, and a
-  // stop keeps the count. 6 x 10 states after the start, T0 := 0FFFEh; 600
-  // states (75 ticks) later: overflow after 2, 73 from T0REL = 0.
+  // stop keeps the count. The loop L1 takes 6 + 4 x 8 + 4 = 42 states (its
+  // jump from the jump cache after the first pass, not taken in the last),
+  // so T0 := 0FFFEh 44 states after the start, 5 ticks and 4 states in.
   auto r = RunBody("mov R2, #10\n"
                    "mov T01CON, #40h\n"
                    "L1:\n"
@@ -182,8 +191,10 @@ TEST(Timers, ProgramWritesTakeEffect) {
                    "jmpr cc_NZ, L3\n"
                    "mov R1, T0\n");
   ASSERT_EQ(r->status, 0) << r->m.message;
-  // From the write of T0 to bclr: 2 (mov R2) + 6 x 100 - 2 + 2 (bclr) = 602 states: 75 ticks.
-  EXPECT_EQ(r->R(1), 0x0049);
+  // From the write of T0 to bclr: 2 (mov R2) + 6 + 4 x 98 + 4 (L2) + 2
+  // (bclr) = 406 states, with the 4 before: 51 ticks; overflow after 2, 49
+  // from T0REL = 0.
+  EXPECT_EQ(r->R(1), 0x0031);
   EXPECT_TRUE(r->Word(0xFF9C) & 0x80);
 }
 
@@ -299,14 +310,16 @@ TEST(Ports, OutputPinChangesAreLoggedAndInputsReadZero) {
   size_t size = 0;
   Config cfg;
   cfg.ports = open_memstream(&text, &size);
-  // Each instruction takes 2 states from 6 on: it is seen at 8, 10, 12, ...
+  // Each instruction takes 2 states from 6 on, a bit instruction 3 as it
+  // reads an SFR right after an SFR write: the writes are seen at 8, 10,
+  // 13, ...
   auto r = RunBody("mov P2, #0005h\n"     //  8: latch only, no output yet
                    "mov DP2, #0003h\n"    // 10: P2.0 and P2.1 become outputs
-                   "bset P2.1\n"          // 12
-                   "mov P2, #0007h\n"     // 14: P2.2 is an input; 0 and 1 unchanged
-                   "bclr DP2.0\n"         // 16: P2.0 an input again
-                   "mov P8, #00FFh\n"     // 18
-                   "mov DP8, #0080h\n"    // 20: P8.7 drives its latch
+                   "bset P2.1\n"          // 13
+                   "mov P2, #0007h\n"     // 15: P2.2 is an input; 0 and 1 unchanged
+                   "bclr DP2.0\n"         // 18: P2.0 an input again
+                   "mov P8, #00FFh\n"     // 20
+                   "mov DP8, #0080h\n"    // 22: P8.7 drives its latch
                    "mov R1, P2\n"         // latch 7 on output pin 1 only: 2
                    "mov R7, P8\n",        // 80h
                    cfg);
@@ -314,7 +327,7 @@ TEST(Ports, OutputPinChangesAreLoggedAndInputsReadZero) {
   std::string log(text, size);
   std::free(text);
   ASSERT_EQ(r->status, 0) << r->m.message;
-  EXPECT_EQ(log, "10 P2.0 1\n10 P2.1 0\n12 P2.1 1\n20 P8.7 1\n");
+  EXPECT_EQ(log, "10 P2.0 1\n10 P2.1 0\n13 P2.1 1\n22 P8.7 1\n");
   EXPECT_EQ(r->R(1), 0x0002);
   EXPECT_EQ(r->R(7), 0x0080);
 }

@@ -17,8 +17,11 @@ import vcdfile  # noqa: E402
 SIM, RUKC, EXAMPLES = (os.path.abspath(a) for a in sys.argv[1:4])
 
 # Waits for pin P2.0 to go high, then sets the output P2.1 and sends "H".
+# The wait polls every 2 states from an even state (6 after reset, mov 2,
+# nop 2, the first poll 4), so it sees a rise at an even state at once.
 PIN_WAIT = """\torg\t0200h
 \tmov\tDP2, #2
+\tnop
 W:\tjnb\tP2.0, W
 \tbset\tP2.1
 \tmov\tS0TBUF, #72
