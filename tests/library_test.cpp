@@ -7,6 +7,7 @@
 // found earlier hides one of the same name found later.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -168,6 +169,53 @@ TEST(LibraryDelay, ExecutesItsCalibratedNumberOfPasses) {
       harness::SimRun whole =
           harness::Simulate(r, "M.asm", {"--max", std::to_string(passes + 300 + 30 * ms)});
       EXPECT_EQ(whole.status, 0) << whole.output;
+    }
+  }
+}
+
+// The states of c167sim --stats, or -1.
+long long StatesOf(const std::string& report) {
+  size_t at = report.find("\nstates: ");
+  return at == std::string::npos ? -1 : std::atoll(report.c_str() + at + 9);
+}
+
+// The busy delay by its time on c167sim's default board at 20 MHz (code in
+// on-chip ROM, the software stack in XRAM). A millisecond is one pass of the
+// FOR loop: cmp 2, the exit branch not taken 2, push 2, mov 2, srvwdt 2,
+// pop 2, the increment 2, the store of i 4 and the jump back 4 (the inner
+// jump holds the jump cache's one entry): 22; and the inner loop, 4994 x
+// (sub 2 + jmpr 2, its target from the cache) + 2 (the first taken jmpr
+// misses: the jump back took the cache): 19978. So DelayMs(n + 1) takes
+// 20000 states, 1 ms, more than DelayMs(n). At -op3 the loop tests at its
+// end: push, mov, srvwdt, pop, the increment, cmp 2 each, the store 4 and
+// the taken branch back 4: 20, so a millisecond takes 19998 states.
+// At -op0, DelayMs(500) from reset: 6; the reset vector's jmpa 4; the
+// startup 28 (2 each, bset SYSCON.2 and .8 3: an SFR read right after an
+// SFR write; the jump to mainstart 4); the main body up to the call 16 and
+// the call 4; DelayMs's entry 16 (mov 2, the store of i 4, its load 4 + 2
+// and that of ms 2 + 2: XRAM reads take a 2-state bus cycle more); 500
+// passes; the exit 12 (cmp 2, the taken branch 4, sub CP 2, ret 4); the
+// endless loop's jump 4: 10000090 states, 500.0045 ms.
+TEST(LibraryDelay, TakesItsTimeOnTheDefaultBoard) {
+  const struct { const char* level; long long perMs; } levels[] = {
+      {"-op0", 20000}, {"-op1", 20000}, {"-op2", 20000}, {"-op3", 19998}};
+  for (const auto& [level, perMs] : levels) {
+    SCOPED_TRACE(level);
+    long long states[3] = {};
+    for (int ms : {1, 2, 500}) {
+      harness::Run r = harness::CompileModule(UseModule({"delay.inc"}, "", "  DelayMs(" + std::to_string(ms) + ")\n"), {level});
+      ASSERT_EQ(r.status, 0) << r.log.value_or("");
+      harness::SimRun s = harness::Simulate(r, "M.asm", {"--stats"});
+      ASSERT_EQ(s.status, 0) << s.output;
+      states[ms == 1 ? 0 : ms == 2 ? 1 : 2] = StatesOf(s.output);
+    }
+    EXPECT_EQ(states[1] - states[0], perMs);
+    EXPECT_EQ(states[2] - states[0], 499 * perMs);
+    // Within 1% of 500 ms: 10000000 states at 20 MHz.
+    EXPECT_GE(states[2], 9'900'000);
+    EXPECT_LE(states[2], 10'100'000);
+    if (std::string(level) == "-op0") {
+      EXPECT_EQ(states[2], 10'000'090);
     }
   }
 }
