@@ -329,6 +329,19 @@ TEST_F(Cli, RunsAHexImage) {
   EXPECT_EQ(broken.status, 2) << broken.err;
 }
 
+TEST_F(Cli, BoardMustBeOneItKnows) {
+  std::string prog = Write("B.asm", "\torg\t0200h\nL:\tjmp\tL\n");
+  EXPECT_EQ(Sim("--board ext16 '" + prog + "'").status, 0);
+  auto bad = Sim("--board ext32 '" + prog + "'");
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find("c167sim: --board: no board ext32 (rom, ext16, ext16mux, ext8, ext8mux)\n"),
+            std::string::npos)
+      << bad.err;
+  auto none = Sim("--board");
+  EXPECT_EQ(none.status, 1);
+  EXPECT_NE(none.err.find("--board needs a name"), std::string::npos) << none.err;
+}
+
 TEST_F(Cli, WatchdogResetIsToldWithItsCycle) {
   // Never served: the watchdog overflows at 6 + 131072 = 131078 states,
   // reached by the nop of the loop (see the in-process test).

@@ -15,6 +15,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "fixture.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -202,3 +204,32 @@ INSTANTIATE_TEST_SUITE_P(Pipeline, Timing, ::testing::ValuesIn(kPipeline),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace c167sim::test {
+namespace {
+
+// The boards' reset configuration as a program reads it: BUSCON0 holds
+// BUSACT0 (bit 10) and ALECTL0 (bit 9) and the bus type in bits 7-6 (00
+// 8-bit demultiplexed, 01 8-bit multiplexed, 10 16-bit demultiplexed, 11
+// 16-bit multiplexed), MCTC 0 (15 wait states); SYSCON has ROMEN (bit 10)
+// only on the board that boots from its on-chip ROM.
+TEST(Boards, ResetConfigurationOfBusconAndSyscon) {
+  const struct { const char* name; uint16_t buscon0, syscon; } boards[] = {
+      {"rom", 0x0680, 0x0400}, {"ext16", 0x0680, 0x0000}, {"ext16mux", 0x06C0, 0x0000},
+      {"ext8", 0x0600, 0x0000}, {"ext8mux", 0x0640, 0x0000}};
+  for (const auto& b : boards) {
+    SCOPED_TRACE(b.name);
+    Config cfg;
+    cfg.board = BoardNumber(b.name);
+    ASSERT_GE(cfg.board, 0);
+    auto r = RunBody("mov R1, BUSCON0\nmov R2, SYSCON\n", cfg);
+    ASSERT_EQ(r->status, 0) << r->m.message;
+    EXPECT_EQ(r->R(1), b.buscon0);
+    EXPECT_EQ(r->R(2), b.syscon);
+  }
+  EXPECT_EQ(BoardNumber("rom"), 0);  // the default
+  EXPECT_EQ(BoardNumber("ROM"), -1);
+}
+
+}  // namespace
+}  // namespace c167sim::test
