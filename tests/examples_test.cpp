@@ -7,9 +7,11 @@
 // the level may change the code, never what the program prints.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -113,6 +115,42 @@ TEST(Examples, BlinkWritesThePortBehindTheAlias) {
     if (line.rfind("\tmov\tP2, ", 0) == 0) writesP2 = true;
   }
   EXPECT_TRUE(writesP2);
+}
+
+// Blink's 20 ms steps, timed as the chip would run them on c167sim's default
+// board: the --ports log holds P2.0's level at each step, odd steps 1; two
+// changes lie one step apart, DelayMs(20) (20 ms, 400000 states at 20 MHz)
+// and the rest of the step (the write of Led, "step i" on the line, which
+// is instant here, the FOR loop): within 1% of 20 ms.
+TEST(Examples, BlinkStepsTakeTwentyMilliseconds) {
+  std::string src = ReadSource(ExamplesDir() / "Blink.mod");
+  auto run = harness::Compile({"Blink"}, {{"Blink.mod", src}});
+  ASSERT_EQ(run.status, 0) << run.console;
+  harness::SimRun s = harness::Simulate(run, "Blink.asm", {"--ports", "ports.log"});
+  ASSERT_EQ(s.status, 0) << s.output;
+  std::optional<std::string> log = harness::ReadFile(run.dir + "/ports.log");
+  ASSERT_TRUE(log.has_value());
+  std::vector<unsigned long long> at;
+  std::vector<int> level;
+  size_t pos = 0;
+  while (pos < log->size()) {
+    unsigned long long cycle = 0;
+    int bit = 0, lv = 0;
+    ASSERT_EQ(std::sscanf(log->c_str() + pos, "%llu P2.%d %d", &cycle, &bit, &lv), 3) << *log;
+    EXPECT_EQ(bit, 0);
+    at.push_back(cycle);
+    level.push_back(lv);
+    pos = log->find('\n', pos);
+    if (pos == std::string::npos) break;
+    ++pos;
+  }
+  // The pin becomes an output (logged low), then steps 1 to 10 set 1, 0, ...
+  ASSERT_EQ(at.size(), 11u) << *log;
+  for (size_t k = 1; k < at.size(); ++k) EXPECT_EQ(level[k], int(k % 2)) << k;
+  for (size_t k = 2; k < at.size(); ++k) {
+    EXPECT_GE(at[k] - at[k - 1], 400000u) << k;
+    EXPECT_LE(at[k] - at[k - 1], 404000u) << k;
+  }
 }
 
 // The README's tour shows the log of examples/errors/Oops.mod: one line per
