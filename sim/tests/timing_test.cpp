@@ -89,6 +89,12 @@ const TimingCase kJumpCache[] = {
      "\torg\t0200h\n\tmov\tR1, #3\n\tnop\nL:\tcalls\t0, S\n\tsub\tR1, #1\n\tjmpr\tcc_NZ, L\n"
      "E:\tjmpr\tcc_UC, E\nS:\trets\n",
      54},
+    // jmpi is not cached: every taken run costs 4. mov 2, mov 2 (10);
+    // passes 1 and 2: sub 2, jmpi 4 (22); pass 3: 2, 2 not taken (26); E 4.
+    {"JmpiIsNotCached", "",
+     "\torg\t0200h\n\tmov\tR1, #3\n\tmov\tR2, #L\nL:\tsub\tR1, #1\n\tjmpi\tcc_NZ, [R2]\n"
+     "E:\tjmpr\tcc_UC, E\n",
+     30},
     // A taken jump to a 4-byte instruction at 2 mod 4 (L = 0202h) in
     // on-chip ROM: 2 more when the cache misses. mov 2 (8); pass 1: mov 2,
     // sub 2, jmpr 4 + 2 (18); passes 2 and 3: 2, 2, 2 (30); E 4.
