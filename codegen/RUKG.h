@@ -28,6 +28,9 @@ enum Form : int16_t {
 
 struct G_Object;
 
+// The standard procedures -lx1 adds (a StdProc's value).
+enum StdNumber : int16_t { kInc = 10, kDec, kOdd, kLsl, kAsr, kRor, kAssert };
+
 struct G_Type {
   int16_t form = IntForm;
   G_Object* fields = nullptr;  // records: the first field
@@ -44,7 +47,7 @@ struct G_Type {
 //   RecField   byte offset in the record          -
 //   FrameProc/RegProc/IsrProc  size of params and locals (-1 while declared)
 //                                                 first parameter (or guard)
-//   StdProc    1 Read, 2 Write, 4 WriteLn, 5 Sleep
+//   StdProc    1 Read, 2 Write, 4 WriteLn, 5 Sleep; -lx1: StdNumber
 //   ScopeHead  -                                  enclosing scope's header
 struct G_Object {
   int16_t kind = ScopeHead;
@@ -135,6 +138,12 @@ void MakeConstItem(G_Item& x, G_Type* type, int32_t value);
 void MakeStringItem(G_Item& x, G_Type* type, const std::string& text);
 void MakeItem(G_Item& x, const G_Object* obj);
 void IncLevel(int16_t n);
+
+// -lx1's standard procedures
+void G_IncDec(bool inc, G_Item& x, G_Item& y);
+void G_Odd(G_Item& x);
+void G_Shift(int16_t fn, G_Item& x, G_Item& y);
+void G_Assert(G_Item& x);
 
 // Registers
 void RetReg(G_Item& x);

@@ -74,6 +74,8 @@ void CheckBankRoom() {
   Emit("jmp", {"NC", to});
 }
 
+std::string AssertReport() { return ReportLabel("assertion failed"); }
+
 void PutCheckReports() {
   if (reports.empty()) return;
   Line("");

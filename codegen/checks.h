@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace RUKG {
 
@@ -17,6 +18,8 @@ void CheckDivisor(int32_t reg);
 // it (which a write statement or an interrupt of the callee takes) must
 // lie below the system stack. Written in the caller's bank.
 void CheckBankRoom();
+// The label of the report of an ASSERT that fails on the current line.
+std::string AssertReport();
 // The reports and the stop routine, behind the code (none without a check).
 void PutCheckReports();
 void ResetChecks();

@@ -107,4 +107,14 @@ void FalseJump(G_Item& x, int32_t L) {
   CJump(L);
 }
 
+// The same with a jump to the label named target.
+void FalseJumpTo(G_Item& x, const std::string& target) {
+  if (x.mode == Const && x.type->form == BoolForm) {
+    if (x.adr == 0) Emit("jmp", {target});
+    return;
+  }
+  Release(x);
+  Emit("jmp", {FalseCondition(LastOp), target});
+}
+
 }  // namespace RUKG

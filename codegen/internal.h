@@ -53,6 +53,9 @@ void TestRange(int32_t v);
 void Deref(G_Item& x);
 // v is 0 (n = 0) or a 16-bit power of two, 2 to the n.
 bool IsPot(int32_t& n, int32_t v);
+// Jumps to the label named target when the condition x is false; x's
+// register is given back.
+void FalseJumpTo(G_Item& x, const std::string& target);
 // Places label L as a line of its own, its name alone (no colon).
 void SetLabel(int32_t L);
 // Read: waits until serial channel 0 has received a byte.

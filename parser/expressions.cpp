@@ -99,6 +99,38 @@ void term(G_Item& x) {
   }
 }
 
+// -lx1: ODD(x), LSL(x, n), ASR(x, n), ROR(x, n); the name has been read.
+void StdFunction(int16_t fn, G_Item& x) {
+  G_Type* const result = fn == RUKG::kOdd ? RUKG::boolType : RUKG::intType;
+  if (sym != RUKS::lparen) {
+    RUKS::Mark("(?");
+    RUKG::MakeConstItem(x, result, 0);
+    return;
+  }
+  Get();
+  if (!Deeper()) {
+    SkipNested(RUKS::lparen, RUKS::rparen);
+    RUKG::MakeConstItem(x, result, 0);
+    return;
+  }
+  ValueExpression(x);
+  if (fn == RUKG::kOdd) {
+    RUKG::G_Odd(x);
+  } else {
+    G_Item y;
+    if (sym == RUKS::comma) {
+      Get();
+      ValueExpression(y);
+    } else {
+      RUKS::Mark(",?");
+      RUKG::MakeConstItem(y, RUKG::intType, 0);
+    }
+    RUKG::G_Shift(fn, x, y);
+  }
+  Shallower();
+  Expect(RUKS::rparen, ")?");
+}
+
 // factor = ident selector | number | string | "(" expression ")" | "~" factor
 void factor(G_Item& x) {
   // "~" applies to the factor after it: the nots are counted and applied
@@ -117,15 +149,19 @@ void factor(G_Item& x) {
     G_Object* obj;
     find(obj);
     Get();
-    if (obj->kind == RUKG::FrameProc || obj->kind == RUKG::RegProc ||
-        obj->kind == RUKG::StdProc || obj->kind == RUKG::IsrProc) {
-      // A procedure has no value.
-      RUKS::Mark("factor?");
-      RUKG::MakeConstItem(x, RUKG::intType, 0);
+    if (obj->kind == RUKG::StdProc && obj->value >= RUKG::kOdd && obj->value <= RUKG::kRor) {
+      StdFunction(static_cast<int16_t>(obj->value), x);
     } else {
-      RUKG::MakeItem(x, obj);
+      if (obj->kind == RUKG::FrameProc || obj->kind == RUKG::RegProc ||
+          obj->kind == RUKG::StdProc || obj->kind == RUKG::IsrProc) {
+        // A procedure has no value.
+        RUKS::Mark("factor?");
+        RUKG::MakeConstItem(x, RUKG::intType, 0);
+      } else {
+        RUKG::MakeItem(x, obj);
+      }
+      selector(x);
     }
-    selector(x);
   } else if (sym == RUKS::number) {
     RUKG::MakeConstItem(x, RUKG::intType, RUKS::val);
     Get();

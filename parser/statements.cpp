@@ -61,9 +61,65 @@ void Param(G_Item& y) {
   Expect(RUKS::rparen, ")?");
 }
 
+// -lx1: INC(v [, n]) and DEC(v [, n]).
+void IncDec(bool inc) {
+  if (sym != RUKS::lparen) {
+    RUKS::Mark("(?");
+    return;
+  }
+  Get();
+  G_Item x;
+  if (sym == RUKS::ident) {
+    G_Object* obj;
+    find(obj);
+    MakeItem(x, obj);
+    Get();
+    selector(x);
+  } else {
+    RUKS::Mark("ident?");
+    MakeItem(x, guard);
+  }
+  G_Item y;
+  if (sym == RUKS::comma) {
+    Get();
+    ValueExpression(y);
+  } else {
+    MakeConstItem(y, intType, 1);
+  }
+  Expect(RUKS::rparen, ")?");
+  G_IncDec(inc, x, y);
+}
+
+// -lx1: ASSERT(condition).
+void Assert() {
+  if (sym != RUKS::lparen) {
+    RUKS::Mark("(?");
+    return;
+  }
+  Get();
+  G_Item x;
+  expression(x);
+  Expect(RUKS::rparen, ")?");
+  G_Assert(x);
+}
+
 void StandardCall(const G_Item& x) {
   G_Item y;
   switch (x.adr) {
+    case kInc:
+    case kDec:
+      IncDec(x.adr == kInc);
+      break;
+    case kAssert:
+      Assert();
+      break;
+    case kOdd:
+    case kLsl:
+    case kAsr:
+    case kRor:
+      // A function's value is for an expression.
+      RUKS::Mark("statement?!");
+      break;
     case 2:  // Write
       if (sym == RUKS::lparen) {
         OpenWrite();

@@ -39,6 +39,10 @@ struct ScopeIndex {
 // The open scopes, the universe first and topScope's last.
 std::vector<ScopeIndex> openScopes;
 
+// The standard procedures of -lx1, found after the universe only at that
+// level, so that without it no name changes its meaning.
+std::vector<G_Object*> lx1Procs;
+
 // The index entry of scope header s at position i of `openScopes` (counted from
 // the innermost), or nullptr when the chain and the index disagree.
 ScopeIndex* Entry(size_t i, const G_Object* s) {
@@ -134,6 +138,15 @@ void find(G_Object*& obj) {
       return;
     }
     if (s == universe) {
+      if (RUKS::LangLevel > 0) {
+        for (G_Object* p : lx1Procs) {
+          if (Named(p)) {
+            obj = p;
+            XREF::Used(p);
+            return;
+          }
+        }
+      }
       obj = guard;
       RUKS::Mark("undef: " + RUKS::id);
       return;
@@ -185,6 +198,17 @@ void InitUnit() {
   enter(RUKG::StdProc, 4, "WriteLn", nullptr);
   enter(RUKG::StdProc, 5, "Sleep", nullptr);
   universe = topScope;
+  lx1Procs.clear();
+  for (const auto& [value, name] : {std::pair{RUKG::kInc, "INC"}, {RUKG::kDec, "DEC"},
+                                    {RUKG::kOdd, "ODD"}, {RUKG::kLsl, "LSL"}, {RUKG::kAsr, "ASR"},
+                                    {RUKG::kRor, "ROR"}, {RUKG::kAssert, "ASSERT"}}) {
+    G_Object* p = RUKG::NewObject();
+    p->kind = RUKG::StdProc;
+    p->value = value;
+    p->name = name;
+    p->next = guard;
+    lx1Procs.push_back(p);
+  }
   ProcPar = false;
   sym = RUKS::null;
 }

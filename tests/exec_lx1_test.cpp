@@ -1,11 +1,13 @@
 // Execution tests of language level 1 (-lx1): relations as BOOLEAN values,
-// "=" and "#" on BOOLEANs, "&" and OR over any BOOLEAN operands. Each
+// "=" and "#" on BOOLEANs, "&" and OR over any BOOLEAN operands, and the
+// standard procedures INC, DEC, ODD, LSL, ASR, ROR and ASSERT. Each
 // program is compiled at -op0 to -op3, with the default RAM and with RAM
 // mapped at 40000h, run in c167sim, and must send the bytes worked out by
 // hand. Also: the messages of level 1, and that without -lx1 the same
 // expressions keep the dialect's messages.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -134,6 +136,138 @@ TEST(ExecLx1, BooleanComparisonsThroughRecursion) {
   ExpectAtLevel1({{"recursion", kRecursion, kRecursionOut}});
 }
 
+// INC and DEC on the procedure's own INTEGERs, with and without an amount
+// (an expression), wrapping at both ends of the word, and through VAR
+// parameters of a frame (Bump) and a register procedure (BumpS).
+const char* kBump =
+    "PROCEDURE Bump(VAR v: INTEGER); BEGIN INC(v) END Bump;\n"
+    "PROCEDURE* BumpS(VAR v: INTEGER); BEGIN INC(v, 2) END BumpS;\n";
+const char* kIncDecBody = R"(
+    a := 5 INC(a) Write(a, " ")
+    INC(a, 10) Write(a, " ")
+    DEC(a) DEC(a, 5) Write(a, " ")
+    k := 3 INC(a, k * 2) Write(a, " ")
+    a := 0 DEC(a) Write(a:h, " ")
+    INC(a) Write(a, " ")
+    Bump(a) BumpS(a) Write(a)
+    WriteLn
+)";
+// 5+1 = 6; +10 = 16; -1-5 = 10; +3*2 = 16; 0-1 = FFFF; +1 wraps to 0;
+// Bump: 1, BumpS: 3.
+const char* kIncDecOut = "6 16 10 16 FFFF 0 3\r\n";
+
+TEST(ExecLx1, IncAndDecInEveryKindOfProcedure) {
+  ExpectAtLevel1(InMainFrameAndSmall("INC and DEC", "a, k: INTEGER;", kBump, kIncDecBody, kIncDecOut));
+}
+
+// INC and DEC of elements and fields whose address is computed (the index
+// is evaluated once), in module and frame arrays.
+const char* kIncElements = R"(MODULE M;
+TYPE R = RECORD x, y: INTEGER END;
+VAR t: ARRAY 3 OF INTEGER; r: ARRAY 2 OF R; i: INTEGER;
+PROCEDURE P;
+  VAR u: ARRAY 2 OF INTEGER; j: INTEGER;
+BEGIN
+  u[1] := 4; u[2] := 9; j := 1;
+  INC(u[j + 1], u[j]); DEC(u[j]); Write(u[1], " ", u[2])
+END P;
+BEGIN
+  t[1] := 1; t[2] := 2; t[3] := 3;
+  i := 2; INC(t[i]); INC(t[i + 1], t[1]); DEC(t[i - 1], 1);
+  Write(t[1], " ", t[2], " ", t[3], " ");
+  r[i].y := 7; INC(r[i].y, i); r[1].x := 1; DEC(r[i - 1].x);
+  Write(r[2].y, " ", r[1].x, " ");
+  P; WriteLn
+END M.
+)";
+// t: 1 2 3; t[2]+1 = 3; t[3]+t[1] = 4; t[1]-1 = 0. r[2].y = 7+2 = 9;
+// r[1].x = 1-1 = 0. P: u[2] = 9+4 = 13, u[1] = 4-1 = 3.
+const char* kIncElementsOut = "0 3 4 9 0 3 13\r\n";
+
+TEST(ExecLx1, IncAndDecOfElementsAndFields) {
+  ExpectAtLevel1({{"elements", kIncElements, kIncElementsOut}});
+}
+
+// The shifts with constant and variable counts (a variable count is taken
+// modulo 16, as the chip's shift instructions take it), folded when both
+// operands are constants; ODD as a value, a condition and an operand of &.
+const char* kShiftsBody = R"(
+    a := $8001 n := 1
+    Write(LSL(a, n):h, " ", ASR(a, n):h, " ", ROR(a, n):h, " ")
+    n := 17 Write(LSL(a, n):h, " ")
+    Write(LSL(3, 4), " ", ASR($F000, 4):h, " ", ROR($0012, 4):h, " ")
+    n := 4 Write(LSL(a, n - 4):h, " ", ROR(a, 0):h, " ", ASR(a, 15):h, " ")
+    b := ODD(a) Write(b, ODD(a + 1), ODD(3), ODD(4), " ")
+    IF ODD(a) & ~ODD(n) THEN Write("y") ELSE Write("n") END
+    n := 0 REPEAT INC(n) UNTIL ODD(n) & (n > 4); Write(n)
+    WriteLn
+)";
+// 8001h: shifted left by 1 0002h, arithmetically right C000h (the sign
+// bit stays), rotated right C000h (bit 0 becomes bit 15); a count of 17 is
+// 1: 0002h. Constants: 3 * 16 = 48, F000h >> 4 with the sign FF00h,
+// 0012h rotated by 4: 2001h. Counts 0: 8001h twice; ASR by 15: FFFFh.
+// ODD: 8001h 1, 8002h 0, 3 1, 4 0; a odd and 4 even: y; n from 0 up to
+// the first odd number above 4: 5.
+const char* kShiftsOut = "0002 C000 C000 0002 48 FF00 2001 8001 8001 FFFF 1010 y5\r\n";
+
+TEST(ExecLx1, ShiftsAndOddInEveryKindOfProcedure) {
+  ExpectAtLevel1(InMainFrameAndSmall("shifts", "a, n: INTEGER; b: BOOLEAN;", "", kShiftsBody, kShiftsOut));
+}
+
+// ASSERTs that hold cost nothing but their test: the program goes on.
+const char* kAssertsHold = R"(MODULE M;
+VAR a: INTEGER; b: BOOLEAN;
+PROCEDURE* Q(x: INTEGER); BEGIN ASSERT(x < 10); Write(x) END Q;
+BEGIN
+  a := 5; b := TRUE;
+  ASSERT(a = 5); ASSERT(b OR (a > 9)); ASSERT(TRUE); ASSERT(ODD(a)); ASSERT(b & (a # 0));
+  Q(a); Write("ok"); WriteLn
+END M.
+)";
+
+TEST(ExecLx1, AssertionsThatHold) {
+  ExpectAtLevel1({{"asserts", kAssertsHold, "5ok\r\n"}});
+}
+
+// A failed ASSERT sends "assertion failed at M.mod:line" and stops, as a
+// failed run-time check does: c167sim ends with status 5 and the line.
+TEST(ExecLx1, FailedAssertionStopsNamingItsLine) {
+  if (!std::filesystem::exists(RUKC_SIM_PATH)) GTEST_SKIP() << "no simulator";
+  struct Stop {
+    std::string name, source, before, failed;
+  };
+  const std::vector<Stop> stops = {
+      {"main body",
+       "MODULE M;\nVAR a: INTEGER;\nBEGIN\n  a := 5; ASSERT(a > 1); Write(a);\n  ASSERT(a > 5); Write(0)\nEND M.\n",
+       "5", "assertion failed at M.mod:5"},
+      // The third call fails: 1 and 2 are written first.
+      {"frame procedure",
+       "MODULE M;\nPROCEDURE P(k: INTEGER);\nBEGIN\n  ASSERT(k # 3);\n  Write(k)\nEND P;\n"
+       "BEGIN P(1); P(2); P(3); P(4) END M.\n",
+       "12", "assertion failed at M.mod:4"},
+      {"FALSE", "MODULE M;\nBEGIN\n  Write(7);\n  ASSERT(FALSE)\nEND M.\n", "7", "assertion failed at M.mod:4"},
+      // p holds, q does not: p & q is FALSE.
+      {"conjunction",
+       "MODULE M;\nVAR p, q: BOOLEAN;\nBEGIN\n  p := TRUE; q := FALSE;\n  ASSERT(p & q)\nEND M.\n", "",
+       "assertion failed at M.mod:5"},
+  };
+  for (const Stop& s : stops) {
+    for (const Text& map : {Text{}, Text{"-rs$40000", "-re$4FFFE"}}) {
+      for (const char* level : {"-op0", "-op1", "-op2", "-op3"}) {
+        SCOPED_TRACE(s.name + " " + level + (map.empty() ? "" : " mapped RAM"));
+        Text options = map;
+        options.push_back("-lx1");
+        options.push_back(level);
+        harness::Run r = harness::CompileModule(s.source, options);
+        ASSERT_FALSE(r.log.has_value()) << *r.log;
+        harness::SimRun sim = harness::Simulate(r, "M.asm", {"--max", "3000000"});
+        EXPECT_EQ(sim.status, 5);
+        EXPECT_EQ(sim.output, s.before + s.failed + "\r\n" + "c167sim: run-time check failed: " + s.failed + "\n");
+      }
+    }
+  }
+}
+
 struct MessageCase {
   std::string statement;  // line 4 of the module, with its END
   std::string level1;     // the message at -lx1 ("" none)
@@ -152,6 +286,19 @@ TEST(ExecLx1, MessagesAtLevel1AndWithout) {
       {"b := 1 & p", "bad type!", "( ?"},
       {"b := p OR 2", "bad type!", "( ?"},
       {"b := a > 0 & c > 0", "bad type!", "( ?"},
+      // The standard procedures of level 1: unknown names without it.
+      {"INC(a); DEC(a, c + 1); a := LSL(a, 3) + ASR(a, c) + ROR(1, 2); b := ODD(a); ASSERT(b)", "",
+       "undef: INC"},
+      {"INC(b)", "bad type!", "undef: INC"},
+      {"INC(a, p)", "bad type!", "undef: INC"},
+      {"INC(TRUE)", "illegal assignment?", "undef: INC"},
+      {"INC(3)", "ident?", "undef: INC"},
+      {"a := LSL(a, 16)", "value out of range", "undef: LSL"},
+      {"a := LSL(a)", ",?", "undef: LSL"},
+      {"b := ODD(p)", "bad type!", "undef: ODD"},
+      {"a := ODD(a)", "incompatible assignement", "undef: ODD"},
+      {"ODD(a)", "statement?!", "undef: ODD"},
+      {"ASSERT(a)", "bad type!", "undef: ASSERT"},
   };
   for (const MessageCase& c : cases) {
     const std::string source = "MODULE M;\nVAR a, c: INTEGER; b, p, q: BOOLEAN;\nBEGIN\n" +
