@@ -20,6 +20,8 @@ overrides single entries, e.g. --mix isrs=0,alias=0.5.
 
 import random
 
+from lang import shifted
+
 MIX = {
     # statement kinds (relative weights)
     "assign": 10, "assign_bool": 3, "assign_rec": 1, "assign_sfr": 2, "if": 4, "while": 2,
@@ -38,6 +40,7 @@ MIX = {
     "big_consts": 0.3,     # chance of a full-range literal
     "bool_param_cond": 1,  # BOOLEAN VAR parameters and constants alone as conditions
     "lx1": 0.3,            # chance that a module is compiled at -lx1 (its BOOLEAN expressions)
+    "incdec": 2, "assert": 1,   # -lx1 statements (relative weights, as the kinds above)
 }
 
 PLAIN_SFRS = ["T2", "T3", "T4", "T5", "T6", "T0REL", "T1REL", "CAPREL", "T0", "T1"]
@@ -566,6 +569,8 @@ class Gen:
         if x < 0.08:
             t, c = self.int_tree(depth - 1, True)
             return "~" + self.paren(t), None
+        if self.lx and x < 0.16:
+            return self.shift(depth)
         op = r.choice(["+", "-", "*", "DIV", "MOD", "ANDB", "ORB", "XORB", "+", "-"])
         left, lc = self.int_tree(depth - 1, False)
         if op in ("DIV", "MOD"):
@@ -636,6 +641,54 @@ class Gen:
         rel = r.choice(["=", "#", "<", "<=", ">", ">="])
         return "%s %s %s" % (self.int_expr(r.randint(0, 2)), rel, self.int_expr(r.randint(0, 2)))
 
+    # -- -lx1: standard procedures ---------------------------------------------
+    def shift(self, depth):
+        """LSL, ASR or ROR of an expression by a constant or computed count."""
+        r = self.r
+        fn = r.choice(["LSL", "ASR", "ROR"])
+        left, lc = self.int_tree(depth - 1, True)
+        if self.chance(0.5):
+            n = r.randint(0, 15)
+            right, rc = str(n), n
+        else:
+            right, rc = self.int_tree(depth - 1, True)
+            if rc is not None:
+                # A constant count outside 0..15 is an error.
+                rc &= 15
+                right = str(rc)
+        text = "%s(%s, %s)" % (fn, left, right)
+        if lc is not None and rc is not None:
+            return text, shifted(fn, lc, rc)
+        return text, None
+
+    def s_incdec(self, depth):
+        ds = self.int_designators(True)
+        if not ds:
+            return []
+        t, _ = self.pick(ds)
+        fn = self.r.choice(["INC", "DEC"])
+        if self.chance(0.5):
+            return ["%s(%s)" % (fn, t)]
+        return ["%s(%s, %s)" % (fn, t, self.int_expr(self.r.randint(0, 2)))]
+
+    def s_assert(self, depth):
+        """An ASSERT that holds whatever the values: the compiled test must
+        agree."""
+        r = self.r
+        e = self.int_expr(r.randint(0, 2))
+        x = r.random()
+        if x < 0.25:
+            return ["ASSERT(%s = %s)" % (self.paren(e), self.paren(e))]
+        if x < 0.45:
+            return ["ASSERT(ODD(%s * 2 + 1))" % self.paren(e)]
+        if x < 0.65:
+            k = r.randint(1, 15)
+            return ["ASSERT(ROR(ROR(%s, %d), %d) = %s)" % (e, k, 16 - k, self.paren(e))]
+        if x < 0.8:
+            return ["ASSERT(LSL(%s, 1) = %s * 2)" % (e, self.paren(e))]
+        f = self.int_expr(r.randint(0, 1))
+        return ["ASSERT((%s < %s) OR (%s >= %s))" % (e, f, e, f)]
+
     # -- -lx1: BOOLEAN expressions -------------------------------------------
     # Each gives (text, level): "rel" a relation, "simple" a sum (OR),
     # "term" a product (&), "factor" a factor; an operand of a looser level
@@ -652,6 +705,8 @@ class Gen:
         r = self.r
         x = r.random()
         if depth <= 0 or (x < 0.25 and not compound):
+            if self.chance(0.12):
+                return ("ODD(%s)" % self.int_expr(r.randint(0, 1)), "factor")
             b = self.bool_value() if self.chance(0.6) else None
             if b:
                 return (b, "factor")
@@ -703,6 +758,9 @@ class Gen:
         table = dict((k, self.mix[k]) for k in ("assign", "assign_bool", "assign_rec", "assign_sfr",
                                                  "if", "while", "repeat", "for", "call", "write",
                                                  "read", "trigger"))
+        if self.lx:
+            table["incdec"] = self.mix["incdec"]
+            table["assert"] = self.mix["assert"]
         if depth >= self.mix["depth"]:
             for k in ("if", "while", "repeat", "for"):
                 table[k] = 0

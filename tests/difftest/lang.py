@@ -236,6 +236,20 @@ UNIVERSE = {
     "Sleep": Sym("std", "Sleep"),
 }
 
+# The standard procedures of -lx1 (the guide's section 17), known only there.
+LX1_UNIVERSE = {n: Sym("std", n) for n in ("INC", "DEC", "ODD", "LSL", "ASR", "ROR", "ASSERT")}
+LX1_FUNCTIONS = ("ODD", "LSL", "ASR", "ROR")
+
+
+def shifted(fn, v, n):
+    """The word v shifted by LSL, ASR or ROR by n (0..15) places."""
+    v &= MASK
+    if fn == "LSL":
+        return (v << n) & MASK
+    if fn == "ASR":
+        return ((v - 0x10000 if v & 0x8000 else v) >> n) & MASK
+    return ((v >> n) | (v << (16 - n))) & MASK
+
 
 # ---------------------------------------------------------------------------
 # Run-time state
@@ -359,6 +373,8 @@ class Parser:
             return self.module_scope[name]
         if name in UNIVERSE:
             return UNIVERSE[name]
+        if self.lx and name in LX1_UNIVERSE:
+            return LX1_UNIVERSE[name]
         raise Invalid("undef: " + name)
 
     # -- module -------------------------------------------------------------
@@ -751,8 +767,36 @@ class Parser:
                 return E("bool", BOOL, fn=neg)
             raise Invalid("~ on something that is no BOOLEAN or INTEGER value")
         if t.kind == "id":
+            if self.lx and t.val in LX1_FUNCTIONS and self.find(t.val).kind == "std":
+                return self.std_function(t.val)
             return self.designator()
         raise Invalid("factor? at line %d (%r)" % (t.line, t.val))
+
+    def std_function(self, name):
+        """-lx1: ODD(x), LSL(x, n), ASR(x, n), ROR(x, n)."""
+        self.next()
+        self.expect_op("(")
+        e = self.expression()
+        x = self.as_int(e, name)
+        xc = e.const if e.kind == "int" else None
+        if name == "ODD":
+            self.expect_op(")")
+            if xc is not None:
+                v = xc & 1
+                return E("bool", BOOL, const=v, fn=lambda fr: v)
+            return E("bool", BOOL, fn=lambda fr: x(fr) & 1)
+        self.expect_op(",")
+        c = self.expression()
+        n = self.as_int(c, name)
+        nc = c.const if c.kind == "int" else None
+        self.expect_op(")")
+        if nc is not None and not 0 <= nc <= 15:
+            raise Invalid("value out of range (shift count %d)" % nc)
+        if xc is not None and nc is not None:
+            v = shifted(name, xc, nc)
+            return E("int", INT, const=v, fn=lambda fr: v)
+        # The chip takes the low four bits of a count in a register.
+        return E("int", INT, fn=lambda fr: shifted(name, x(fr), n(fr) & 15))
 
     def designator(self):
         name = self.ident()
@@ -1236,6 +1280,41 @@ class Parser:
 
     def std(self, name):
         st = self.st
+        if name in ("INC", "DEC"):
+            self.expect_op("(")
+            if self.tok.kind != "id" or self.find(self.tok.val).kind != "var":
+                raise Invalid("%s of no variable" % name)
+            x = self.designator()
+            if x.kind != "int":
+                raise Invalid("bad type! (%s)" % name)
+            amount = lambda fr: 1
+            if self.is_op(","):
+                self.next()
+                amount = self.as_int(self.expression(), name)
+            self.expect_op(")")
+            d, sym, sign = x.desig, x.sym, 1 if name == "INC" else -1
+            reader, writer = self.reader, self.writer
+
+            def step(fr):
+                st.tick()
+                cell = d(fr)  # the address is computed once
+                n = amount(fr)
+                at = lambda fr: cell
+                v = reader(at, sym)(fr)
+                writer(at, sym)(fr, (v + sign * n) & MASK)
+            return step
+        if name == "ASSERT":
+            self.expect_op("(")
+            c = self.condition()
+            self.expect_op(")")
+
+            def check(fr):
+                st.tick()
+                if not c(fr):
+                    raise Undefined("an ASSERT fails")
+            return check
+        if name in LX1_FUNCTIONS:
+            raise Invalid("statement?! (%s)" % name)
         if name == "Sleep":
             def sleep(fr):
                 st.tick()
