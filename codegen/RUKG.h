@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace RUKG {
 
@@ -144,6 +145,26 @@ void G_IncDec(bool inc, G_Item& x, G_Item& y);
 void G_Odd(G_Item& x);
 void G_Shift(int16_t fn, G_Item& x, G_Item& y);
 void G_Assert(G_Item& x);
+
+// -lx1's CASE statement: the labels seen so far and the labels of its code.
+struct G_CaseRange {
+  int32_t lo, hi;  // the values lo..hi
+  int32_t arm;     // the label of their arm
+};
+struct G_Case {
+  int32_t reg = -1;        // the register that holds the selector's value
+  int32_t dispatch = 0;    // label of the dispatch, behind the arms
+  int32_t end = 0;         // label after the statement
+  int32_t other = -1;      // label of the ELSE arm (-1: none)
+  std::string place;       // "M.mod:12", for the report of a value no label names
+  std::vector<G_CaseRange> ranges;
+};
+void G_CaseBegin(G_Case& c, G_Item& x);
+int32_t G_CaseArm();
+void G_CaseLabel(G_Case& c, int32_t lo, int32_t hi, int32_t arm);
+void G_CaseArmEnd(const G_Case& c);
+void G_CaseElse(G_Case& c);
+void G_CaseEnd(G_Case& c);
 
 // Registers
 void RetReg(G_Item& x);

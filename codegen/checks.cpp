@@ -23,8 +23,10 @@ struct Report {
 };
 std::vector<Report> reports;
 
+}  // namespace
+
 // The file and line of the symbol just compiled, the file by its name alone.
-std::string SourcePlace() {
+std::string CheckPlace() {
   const RUKS::Where at = RUKS::SymbolWhere(true);
   const auto& names = RUKS::SourceNames();
   std::string file = at.file >= 0 && static_cast<size_t>(at.file) < names.size() ? names[at.file] : "";
@@ -33,14 +35,17 @@ std::string SourcePlace() {
   return file + ":" + std::to_string(at.line);
 }
 
-// The label of the report for what failed at the current place.
-std::string ReportLabel(const char* what) {
-  const std::string text = std::string(what) + " at " + SourcePlace();
+std::string ReportFor(const std::string& text) {
   size_t k = 0;
   while (k < reports.size() && reports[k].text != text) ++k;
   if (k == reports.size()) reports.push_back({text});
   return "rtc_" + std::to_string(k);
 }
+
+namespace {
+
+// The label of the report for what failed at the current place.
+std::string ReportLabel(const char* what) { return ReportFor(std::string(what) + " at " + CheckPlace()); }
 
 }  // namespace
 

@@ -18,6 +18,10 @@ void CheckDivisor(int32_t reg);
 // it (which a write statement or an interrupt of the callee takes) must
 // lie below the system stack. Written in the caller's bank.
 void CheckBankRoom();
+// "M.mod:12": the file and line of the symbol just compiled.
+std::string CheckPlace();
+// The label of the report that sends text ("what at M.mod:12").
+std::string ReportFor(const std::string& text);
 // The label of the report of an ASSERT that fails on the current line.
 std::string AssertReport();
 // The reports and the stop routine, behind the code (none without a check).

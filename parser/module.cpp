@@ -92,7 +92,7 @@ void SkipBlock() {
   while (level > 0 && !EndsText(sym)) {
     switch (sym) {
       case RUKS::procedure: case RUKS::smallprocedure: case RUKS::record:
-      case RUKS::if_: case RUKS::while_: case RUKS::for_: case RUKS::repeat:
+      case RUKS::if_: case RUKS::while_: case RUKS::for_: case RUKS::repeat: case RUKS::case_:
         ++level;
         break;
       case RUKS::end: case RUKS::until:

@@ -330,6 +330,62 @@ void ForStatement() {
   G_EndForHead();
 }
 
+// -lx1: a CASE label, a constant INTEGER.
+int32_t CaseLabelValue() {
+  G_Item y;
+  expression(y);
+  if (y.mode != Const || y.type->form != IntForm) {
+    RUKS::Mark("expression not constant");
+    Release(y);
+    return 0;
+  }
+  return y.adr;
+}
+
+// case = [ CaseLabelList ":" StatementSequence ],
+// CaseLabelList = label [ ".." label ] { "," label [ ".." label ] }
+void CaseArm(G_Case& c) {
+  if (sym == RUKS::bar || sym == RUKS::else_ || sym == RUKS::end) return;  // an empty case
+  const int32_t arm = G_CaseArm();
+  while (true) {
+    const int32_t lo = CaseLabelValue();
+    int32_t hi = lo;
+    if (sym == RUKS::upto) {
+      Get();
+      hi = CaseLabelValue();
+    }
+    G_CaseLabel(c, lo, hi, arm);
+    if (sym != RUKS::comma) break;
+    Get();
+  }
+  Expect(RUKS::colon, ":?");
+  StatSequence();
+  G_CaseArmEnd(c);
+}
+
+// CaseStatement = CASE expression OF case { "|" case } [ ELSE StatementSequence ] END
+void CaseStatement() {
+  Get();
+  G_Item x;
+  ValueExpression(x);
+  G_Case c;
+  G_CaseBegin(c, x);
+  Expect(RUKS::of, "OF?");
+  CaseArm(c);
+  while (sym == RUKS::bar) {
+    Get();
+    CaseArm(c);
+  }
+  if (sym == RUKS::else_) {
+    Get();
+    G_CaseElse(c);
+    StatSequence();
+    G_CaseArmEnd(c);
+  }
+  Expect(RUKS::end, "END?");
+  G_CaseEnd(c);
+}
+
 bool EndsSequence(int16_t s) {
   switch (s) {
     case RUKS::end: case RUKS::else_: case RUKS::elsif: case RUKS::until:
@@ -351,6 +407,7 @@ void StatSequence() {
     // new statement, or the end of the sequence (the jumps and labels of END,
     // ELSE, ELSIF, UNTIL). For the source lines in the output (-sl1).
     RUKS::ListSource();
+    if (sym == RUKS::bar) return;  // -lx1: the next case of a CASE
     if (sym < RUKS::ident) {
       RUKS::Mark("statement?");
       while (sym < RUKS::ident) Get();
@@ -369,7 +426,7 @@ void StatSequence() {
         RUKS::ListSkip();
         Get();
         break;
-      case RUKS::if_: case RUKS::while_: case RUKS::repeat: case RUKS::for_: {
+      case RUKS::if_: case RUKS::while_: case RUKS::repeat: case RUKS::for_: case RUKS::case_: {
         const int16_t s = sym;
         if (!Deeper()) {
           Get();
@@ -379,6 +436,7 @@ void StatSequence() {
         if (s == RUKS::if_) IfStatement();
         else if (s == RUKS::while_) WhileStatement();
         else if (s == RUKS::repeat) RepeatStatement();
+        else if (s == RUKS::case_) CaseStatement();
         else ForStatement();
         Shallower();
         break;

@@ -166,7 +166,8 @@ void Ident(int16_t& sym) {
       }
     }
   }
-  sym = ident;
+  // -lx1 reserves CASE, as Oberon-07 does; below that level it is a name.
+  sym = LangLevel > 0 && std::string_view(id) == "CASE" ? case_ : ident;
 }
 
 }  // namespace
@@ -219,6 +220,19 @@ void InitUnit() {
 
 namespace {
 
+// A number, a word, or a character that starts no symbol.
+void Other(int16_t& sym) {
+  if (IsDigit(ch)) {
+    Number(sym);
+  } else if (IsLetter(ch) || ch == '_') {
+    Ident(sym);
+  } else {
+    NullChar = ch;
+    Next();
+    sym = null;
+  }
+}
+
 void Scan(int16_t& sym) {
   while (true) {
     ok = !CutShort;  // a text cut short has nothing more to read
@@ -247,7 +261,11 @@ void Scan(int16_t& sym) {
       case '+': Next(); sym = plus; return;
       case ',': Next(); sym = comma; return;
       case '-': Next(); sym = minus; return;
-      case '.': Next(); sym = period; return;
+      case '.':
+        Next();
+        // -lx1: ".." between the bounds of a CASE label range.
+        if (LangLevel > 0 && ok && ch == '.') { Next(); sym = upto; } else { sym = period; }
+        return;
       case ':':
         Next();
         if (ok && ch == '=') { Next(); sym = becomes; } else { sym = colon; }
@@ -265,13 +283,16 @@ void Scan(int16_t& sym) {
       case '[': Next(); sym = lbrak; return;
       case ']': Next(); sym = rbrak; return;
       case '~': Next(); sym = not_; return;
-      default:
-        if (IsDigit(ch)) { Number(sym); return; }
-        if (IsLetter(ch) || ch == '_') { Ident(sym); return; }
-        NullChar = ch;
-        Next();
-        sym = null;
+      case '|':
+        // -lx1: between the cases of a CASE statement; below that level no symbol.
+        if (LangLevel > 0) {
+          Next();
+          sym = bar;
+        } else {
+          Other(sym);
+        }
         return;
+      default: Other(sym); return;
     }
   }
 }

@@ -230,7 +230,8 @@ TEST(ExecLx1, AssertionsThatHold) {
 }
 
 // A failed ASSERT sends "assertion failed at M.mod:line" and stops, as a
-// failed run-time check does: c167sim ends with status 5 and the line.
+// failed run-time check does: c167sim ends with status 5 and the line. So
+// does a CASE without ELSE whose value no label names.
 TEST(ExecLx1, FailedAssertionStopsNamingItsLine) {
   if (!std::filesystem::exists(RUKC_SIM_PATH)) GTEST_SKIP() << "no simulator";
   struct Stop {
@@ -246,6 +247,11 @@ TEST(ExecLx1, FailedAssertionStopsNamingItsLine) {
        "BEGIN P(1); P(2); P(3); P(4) END M.\n",
        "12", "assertion failed at M.mod:4"},
       {"FALSE", "MODULE M;\nBEGIN\n  Write(7);\n  ASSERT(FALSE)\nEND M.\n", "7", "assertion failed at M.mod:4"},
+      // A CASE without ELSE and no label for 4: the report names the CASE's line.
+      {"CASE without a label",
+       "MODULE M;\nVAR a: INTEGER;\nBEGIN\n  a := 3;\n  CASE a OF 1..3: Write(a) END;\n  a := 4;\n"
+       "  CASE a OF\n    1..3: Write(a)\n  | 5: Write(5)\n  END\nEND M.\n",
+       "3", "no CASE label for the value at M.mod:7"},
       // p holds, q does not: p & q is FALSE.
       {"conjunction",
        "MODULE M;\nVAR p, q: BOOLEAN;\nBEGIN\n  p := TRUE; q := FALSE;\n  ASSERT(p & q)\nEND M.\n", "",
@@ -266,6 +272,46 @@ TEST(ExecLx1, FailedAssertionStopsNamingItsLine) {
       }
     }
   }
+}
+
+// CASE: single labels, lists and ranges, an empty case, ELSE, a computed
+// selector, a CASE nested in an arm, an arm that changes the selector's
+// variable (the value was taken before), and ten ranges, which the
+// dispatch searches as a tree.
+const char* kCaseBody = R"(
+    FOR i := 0 TO 12 DO
+      CASE i OF
+        0: Write("a")
+      | 1, 3: Write("b")
+      | 5..7, 9: Write("c")
+      | 11:
+      ELSE Write("-")
+      END
+    END
+    k := 13
+    CASE k * 2 OF 26: Write("!") | 0..25: Write("?") END
+    CASE k OF 13: CASE k - 13 OF | 0: Write("n") END END
+    CASE k OF 13: k := 1 Write(k) | 1: Write("w") END
+    Write(" ")
+    k := 0
+    WHILE k <= 105 DO
+      CASE k OF
+        0..9: Write(0) | 10..19: Write(1) | 20..29: Write(2) | 30..39: Write(3)
+      | 40..49: Write(4) | 50..59: Write(5) | 60..69: Write(6) | 70..79: Write(7)
+      | 80..89: Write(8) | 90..99: Write(9)
+      ELSE Write("x")
+      END
+      k := k + 7
+    END
+    WriteLn
+)";
+// i = 0 a, 1 b, 2 -, 3 b, 4 -, 5 6 7 c, 8 -, 9 c, 10 -, 11 nothing, 12 -;
+// 13 * 2 = 26: !; 13 - 13 = 0: n; the arm of 13 runs, not the one of 1: 1;
+// k = 0, 7, ..., 105: its tens digit, 105 none: x.
+const char* kCaseOut = "ab-b-ccc-c--!n1 001223445677899x\r\n";
+
+TEST(ExecLx1, CaseInEveryKindOfProcedure) {
+  ExpectAtLevel1(InMainFrameAndSmall("CASE", "i, k: INTEGER;", "", kCaseBody, kCaseOut));
 }
 
 struct MessageCase {
@@ -299,6 +345,11 @@ TEST(ExecLx1, MessagesAtLevel1AndWithout) {
       {"a := ODD(a)", "incompatible assignement", "undef: ODD"},
       {"ODD(a)", "statement?!", "undef: ODD"},
       {"ASSERT(a)", "bad type!", "undef: ASSERT"},
+      {"CASE a OF 1: b := TRUE | 2..3, 1: END", "case label twice", "undef: CASE"},
+      {"CASE a OF 3..1: END", "empty range", "undef: CASE"},
+      {"CASE a OF c: END", "expression not constant", "undef: CASE"},
+      {"CASE b OF 1: END", "bad type!", "undef: CASE"},
+      {"CASE a OF 1 b := TRUE END", ":?", "undef: CASE"},
   };
   for (const MessageCase& c : cases) {
     const std::string source = "MODULE M;\nVAR a, c: INTEGER; b, p, q: BOOLEAN;\nBEGIN\n" +
