@@ -40,7 +40,7 @@ MIX = {
     "big_consts": 0.3,     # chance of a full-range literal
     "bool_param_cond": 1,  # BOOLEAN VAR parameters and constants alone as conditions
     "lx1": 0.3,            # chance that a module is compiled at -lx1 (its BOOLEAN expressions)
-    "incdec": 2, "assert": 1,   # -lx1 statements (relative weights, as the kinds above)
+    "incdec": 2, "assert": 1, "case": 3,   # -lx1 statements (relative weights, as the kinds above)
 }
 
 PLAIN_SFRS = ["T2", "T3", "T4", "T5", "T6", "T0REL", "T1REL", "CAPREL", "T0", "T1"]
@@ -671,6 +671,39 @@ class Gen:
             return ["%s(%s)" % (fn, t)]
         return ["%s(%s, %s)" % (fn, t, self.int_expr(self.r.randint(0, 2)))]
 
+    def s_case(self, depth):
+        """A CASE over 0..n-1 (the selector taken MOD n) whose labels cover
+        part of it (with ELSE) or all of it (without)."""
+        r = self.r
+        n = r.randint(1, 24)
+        sel = "%s MOD %d" % (self.paren(self.int_expr(r.randint(0, 2))), n)
+        with_else = self.chance(0.6)
+        # Cut 0..n-1 into ranges; each range is a single, a lo..hi or left out (with ELSE).
+        cuts = sorted(r.sample(range(1, n), min(n - 1, r.randint(0, 6)))) if n > 1 else []
+        bounds = [0] + cuts + [n]
+        pieces = []
+        for lo, hi in zip(bounds, bounds[1:]):
+            if with_else and self.chance(0.3):
+                continue
+            hi -= 1
+            pieces.append("%d" % lo if lo == hi else "%d..%d" % (lo, hi))
+        r.shuffle(pieces)
+        out = ["CASE %s OF" % sel]
+        first = True
+        while pieces:
+            k = r.randint(1, min(3, len(pieces)))
+            labels, pieces = pieces[:k], pieces[k:]
+            out.append(("  " if first else "| ") + ", ".join(labels) + ":")
+            out += ["    " + s for s in self.stmts(1, depth + 1)]
+            first = False
+            if self.chance(0.1):
+                out.append("|")
+        if with_else:
+            out.append("ELSE")
+            out += ["  " + s for s in self.stmts(1, depth + 1)]
+        out.append("END")
+        return out
+
     def s_assert(self, depth):
         """An ASSERT that holds whatever the values: the compiled test must
         agree."""
@@ -761,9 +794,11 @@ class Gen:
         if self.lx:
             table["incdec"] = self.mix["incdec"]
             table["assert"] = self.mix["assert"]
+            table["case"] = self.mix["case"]
         if depth >= self.mix["depth"]:
-            for k in ("if", "while", "repeat", "for"):
-                table[k] = 0
+            for k in ("if", "while", "repeat", "for", "case"):
+                if k in table:
+                    table[k] = 0
         if not self.ics or self.cur is not None and self.cur.kind == "isr":
             table["trigger"] = 0
         k = self.weighted(table)

@@ -68,7 +68,7 @@ _tok_re = re.compile(
   | (?P<hex>\$[0-9A-Fa-f]*)
   | (?P<bin>%[01]*)
   | (?P<dec>[0-9]+)
-  | (?P<op>:=|<=|>=|[-+*&~=#<>()\[\].,;:])
+  | (?P<op>:=|<=|>=|\.\.|[-+*&~=#<>()\[\].,;:|])
     """,
     re.VERBOSE,
 )
@@ -994,6 +994,8 @@ class Parser:
                 continue
             if t.kind == "kw" and t.val in ("END", "ELSE", "ELSIF", "UNTIL"):
                 return stats
+            if self.lx and t.kind == "op" and t.val == "|":
+                return stats
             if t.kind == "eof":
                 raise Invalid("unexpected EOF")
             stats.append(self.statement())
@@ -1012,6 +1014,8 @@ class Parser:
             raise Invalid("statement? at line %d (%s)" % (t.line, t.val))
         if t.kind != "id":
             raise Invalid("statement? at line %d (%r)" % (t.line, t.val))
+        if self.lx and t.val == "CASE":
+            return self.case_()
         s = self.find(t.val)
         if s.kind == "proc":
             self.next()
@@ -1092,6 +1096,66 @@ class Parser:
         if e.kind not in ("cond", "bool"):
             raise Invalid("condition expected")
         return self.as_cond(e)
+
+    def case_(self):
+        """-lx1: CASE e OF labels: ... | ... [ELSE ...] END; a value no
+        label names, without ELSE, stops the program."""
+        self.next()
+        f = self.as_int(self.expression(), "CASE")
+        self.expect_kw("OF")
+        arms = []
+        seen = []
+
+        def label():
+            e = self.expression()
+            if e.kind != "int" or e.const is None:
+                raise Invalid("expression not constant (CASE label)")
+            return e.const
+
+        def arm():
+            if self.is_op("|") or self.is_kw("ELSE") or self.is_kw("END"):
+                return
+            ranges = []
+            while True:
+                lo = hi = label()
+                if self.is_op(".."):
+                    self.next()
+                    hi = label()
+                if lo > hi:
+                    raise Invalid("empty range")
+                if any(lo <= h and l <= hi for l, h in seen):
+                    raise Invalid("case label twice")
+                seen.append((lo, hi))
+                ranges.append((lo, hi))
+                if not self.is_op(","):
+                    break
+                self.next()
+            self.expect_op(":")
+            arms.append((ranges, self.stat_seq()))
+        arm()
+        while self.is_op("|"):
+            self.next()
+            arm()
+        other = None
+        if self.is_kw("ELSE"):
+            self.next()
+            other = self.stat_seq()
+        self.expect_kw("END")
+        st = self.st
+
+        def run(fr):
+            st.tick()
+            v = f(fr)
+            for ranges, ss in arms:
+                if any(lo <= v <= hi for lo, hi in ranges):
+                    for s in ss:
+                        s(fr)
+                    return
+            if other is None:
+                raise Undefined("no CASE label for the value %d" % v)
+            for s in other:
+                s(fr)
+        return run
 
     def if_(self):
         self.next()
