@@ -140,6 +140,14 @@ void MakeStringItem(G_Item& x, G_Type* type, const std::string& text);
 void MakeItem(G_Item& x, const G_Object* obj);
 void IncLevel(int16_t n);
 
+// -lx1's function procedures: the module word that carries a result from
+// the callee's RETURN to the caller (its item value; 0 while no function is
+// declared). An interrupt procedure calls nothing, so nothing else writes
+// it between the two.
+extern int32_t ResultWord;
+void G_Return(G_Item& x, G_Type* type);
+void G_FunctionResult(G_Item& x, G_Type* type);
+
 // -lx1's standard procedures
 void G_IncDec(bool inc, G_Item& x, G_Item& y);
 void G_Odd(G_Item& x);

@@ -1,6 +1,8 @@
 // Code in another register bank than the current procedure's.
 #include "codegen/bank.h"
 
+#include <vector>
+
 #include "codegen/emit.h"
 #include "codegen/internal.h"
 
@@ -12,20 +14,27 @@ int32_t FrameReg = 0;
 
 namespace {
 
+// The state of the bank below, restored when the code returns to it. A
+// function call inside a write statement or inside another call's actual
+// parameters enters a bank above a bank that is already foreign.
 struct Saved {
   std::array<int16_t, 16> used;
   std::array<CacheKey, 16> regs;
   int16_t next, last;
+  int32_t frameReg;
+  bool frameReady;
 };
-Saved home;
+std::vector<Saved> below;
 bool frameReady = true;
 
 }  // namespace
 
+int32_t BankDepth() { return static_cast<int32_t>(below.size()); }
+
 // Items of the procedure are now reached from the bank above its own.
 void EnterBank(int16_t next, int16_t last, int32_t frameReg, bool ready) {
-  home = Saved{RegUsed, Regs, NextReg, LastReg};
-  HomeLastReg = LastReg;
+  below.push_back(Saved{RegUsed, Regs, NextReg, LastReg, FrameReg, frameReady});
+  if (below.size() == 1) HomeLastReg = LastReg;
   Foreign = true;
   for (int i = 1; i < 16; ++i) {
     RegUsed[i] = 0;
@@ -42,32 +51,36 @@ void ResetBank() {
   Foreign = false;
   HomeLastReg = 15;
   FrameReg = 0;
-  home = Saved{};
+  below.clear();
   frameReady = true;
 }
 
 // Items are reached from the procedure's own bank again.
 void LeaveBank(bool keepCache) {
+  if (below.empty()) return;
+  const Saved home = below.back();
+  below.pop_back();
   RegUsed = home.used;
   if (keepCache) Regs = home.regs;
   else Regs.fill(CacheKey{});
   NextReg = home.next;
   LastReg = home.last;
-  Foreign = false;
-  FrameReg = 0;
-  frameReady = true;
+  Foreign = !below.empty();
+  FrameReg = home.frameReg;
+  frameReady = home.frameReady;
 }
 
-// Rr := CP - below.
-void BankAddress(int32_t r, int32_t below) {
+// Rr := CP - down, counted from the procedure's own bank: the banks above
+// it lie 32 bytes each further up.
+void BankAddress(int32_t r, int32_t down) {
   Extp();
   Emit("mov", {R(r), "CP"});
-  Emit("sub", {R(r), Imm(below)});
+  Emit("sub", {R(r), Imm(down + 32 * (BankDepth() - 1))});
 }
 
-// Rr := the word at CP - below.
-void BankWord(int32_t r, int32_t below) {
-  BankAddress(r, below);
+// Rr := that word of the procedure's bank.
+void BankWord(int32_t r, int32_t down) {
+  BankAddress(r, down);
   Extp();
   Emit("mov", {R(r), Ind(r)});
 }
@@ -75,9 +88,9 @@ void BankWord(int32_t r, int32_t below) {
 // The register through which frame items are addressed here.
 int32_t FrameBase() {
   if (!frameReady) {
-    // The procedure's R0 is the first word of its bank, just below CP.
+    // The procedure's R0 is the first word of its bank, below CP.
     frameReady = true;
-    BankWord(0, 32);
+    BankWord(FrameReg, 32);
   }
   return FrameReg;
 }

@@ -21,15 +21,17 @@ extern int32_t FrameReg;      // register that holds the frame pointer
 void EnterBank(int16_t next, int16_t last, int32_t frameReg, bool frameReady);
 // Leaves it: the pool is restored; the cache too when keepCache.
 void LeaveBank(bool keepCache);
+// How many banks above the procedure's own the code runs (0: its own).
+int32_t BankDepth();
 // The state before any compile: in the procedure's own bank.
 void ResetBank();
 
-// Register r := the address CP - below, a word of a bank below the current
-// one (CP is read as a word of the SFR area, in page 3).
-void BankAddress(int32_t r, int32_t below);
-// Register r := the word at CP - below (the banks lie in internal RAM, in
-// page 3).
-void BankWord(int32_t r, int32_t below);
+// Register r := the address of a word of the procedure's own bank, which
+// lies `down` bytes below CP when the code runs in the bank just above it
+// (CP is read as a word of the SFR area, in page 3).
+void BankAddress(int32_t r, int32_t down);
+// Register r := that word (the banks lie in internal RAM, in page 3).
+void BankWord(int32_t r, int32_t down);
 
 // The register to address the frame with; in a write statement's bank the
 // procedure's R0 is fetched into R0 the first time a frame slot is used.

@@ -1,5 +1,5 @@
 // -lx1's standard procedures: INC and DEC, ODD, the shifts LSL, ASR and
-// ROR, and ASSERT.
+// ROR, and ASSERT; and the results of function procedures.
 #include "codegen/checks.h"
 #include "codegen/emit.h"
 #include "codegen/internal.h"
@@ -102,6 +102,41 @@ void G_Assert(G_Item& x) {
     return;
   }
   FalseJumpTo(x, AssertReport());
+}
+
+int32_t ResultWord = 0;
+
+namespace {
+
+// The result word as an item of the given type.
+G_Item ResultItem(G_Type* type) {
+  G_Item r;
+  r.mode = Var;
+  r.level = 0;
+  r.type = type;
+  r.adr = ResultWord;
+  r.reg = 16;
+  return r;
+}
+
+}  // namespace
+
+// RETURN x: the result goes to the result word, which the caller reads
+// right after the call.
+void G_Return(G_Item& x, G_Type* type) {
+  if (x.type != type) {
+    RUKS::Mark("bad type!");
+    Release(x);
+    return;
+  }
+  G_Item r = ResultItem(type);
+  Store(r, x);
+}
+
+// x := the result of the call just made, in a register.
+void G_FunctionResult(G_Item& x, G_Type* type) {
+  x = ResultItem(type);
+  Load(x);
 }
 
 }  // namespace RUKG

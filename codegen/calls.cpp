@@ -5,6 +5,7 @@
 // CP down again before it returns.
 #include <algorithm>
 #include <cassert>
+#include <vector>
 
 #include "codegen/bank.h"
 #include "codegen/checks.h"
@@ -34,6 +35,16 @@ int16_t slotCount = 0;                  // words reserved for this call
 std::array<int32_t, kMaxSlots> slotReg;  // caller register held in slot j (-1: free)
 int32_t slotBase = 0;                   // callee-bank register holding the first slot's address
 
+// A call whose actual parameters hold a function call is open while that
+// call is compiled: its state waits here.
+struct OpenCall {
+  bool calleeSmall;
+  int16_t parCount, slotCount;
+  std::array<int32_t, kMaxSlots> slotReg;
+  int32_t slotBase;
+};
+std::vector<OpenCall> outerCalls;
+
 // The destination of the current parameter: R(15 - ParCount) of a small
 // callee, the frame word R0 + 2 * ParCount of a normal one.
 std::string Destination() {
@@ -54,6 +65,11 @@ void Pass(const std::string& source) {
 
 // A call opens: the callee's bank (and frame) receive the actual parameters from here on.
 void G_OpenProc(int16_t frameSize, bool small, bool callerSmall, int16_t varFormals) {
+  outerCalls.push_back(OpenCall{calleeSmall, ParCount, slotCount, slotReg, slotBase});
+  // From a write statement's bank R0 must hold the software stack pointer,
+  // which is fetched there like the frame pointer (the two are one).
+  const bool nested = Foreign;
+  if (nested && FrameReg == 0) FrameBase();
   if (RunChecks) CheckBankRoom();
   Emit("push", {"R0"});
   Emit("add", {"CP", "#32"});
@@ -75,7 +91,12 @@ void G_OpenProc(int16_t frameSize, bool small, bool callerSmall, int16_t varForm
   // Parameters are evaluated in the callee's bank: R0 (small callee) or R1
   // (normal callee) holds the caller's frame pointer, R2 carries words, and
   // a small callee's parameter registers fill from R15 down.
-  EnterBank(3, small ? 14 : 15, small ? 0 : 1, true);
+  // From a bank above the procedure's own (a function call nested in a
+  // write statement or in actual parameters), the procedure's frame pointer
+  // is fetched from its bank when a frame item is first used, into R1 (a
+  // small callee's R0 is its stack pointer).
+  if (nested) EnterBank(3, small ? 14 : 15, 1, false);
+  else EnterBank(3, small ? 14 : 15, small ? 0 : 1, true);
 }
 
 namespace {
@@ -143,7 +164,7 @@ void PassParameter(G_Item& x, const G_Type* formalType, bool varFormal, bool cal
         Emit("mov", {R(15 - ParCount), Frame(x.adr)});
       }
     } else {
-      Emit("mov", {"R2", "R1"});
+      Emit("mov", {"R2", R(FrameBase())});
       Emit("add", {"R2", Imm(x.adr)});
       if (!varFormal) Emit("mov", {"R2", "[R2]"});
       Emit("mov", {Disp(0, 2 * ParCount), "R2"});
@@ -173,6 +194,7 @@ void ResetCalls() {
   calleeSmall = false;
   ParCount = 0;
   slotCount = 0;
+  outerCalls.clear();
 }
 
 void Call(const G_Object* obj) { Emit("call", {obj->name}); }
@@ -183,9 +205,34 @@ void G_EndCall() {
   LeaveBank(false);
   // Back in the caller's bank, whose R0 is still its software stack
   // pointer: the slots lie just below it.
-  for (int32_t j = 0; j < slotCount && slotReg[j] != -1; ++j)
-    Emit("mov", {R(slotReg[j]), Disp(0, 2 * (j - slotCount))});
-  slotCount = 0;
+  if (BankDepth() == 0) {
+    for (int32_t j = 0; j < slotCount && slotReg[j] != -1; ++j)
+      Emit("mov", {R(slotReg[j]), Disp(0, 2 * (j - slotCount))});
+  } else {
+    // Back in a bank above the procedure's: its registers are words of its bank.
+    int16_t a = 0, v = 0;
+    if (slotCount > 0 && slotReg[0] != -1) {
+      GetReg(a);
+      GetReg(v);
+    }
+    for (int32_t j = 0; j < slotCount && slotReg[j] != -1; ++j) {
+      Emit("mov", {R(v), Disp(0, 2 * (j - slotCount))});
+      BankAddress(a, 32 - 2 * slotReg[j]);
+      Extp();
+      Emit("mov", {Ind(a), R(v)});
+    }
+    if (slotCount > 0 && slotReg[0] != -1) {
+      FreeReg(v);
+      FreeReg(a);
+    }
+  }
+  const OpenCall outer = outerCalls.back();
+  outerCalls.pop_back();
+  calleeSmall = outer.calleeSmall;
+  ParCount = outer.parCount;
+  slotCount = outer.slotCount;
+  slotReg = outer.slotReg;
+  slotBase = outer.slotBase;
 }
 
 namespace {

@@ -75,6 +75,7 @@ void InitUnit() {
   aliases.clear();
   boolType = Predeclared(BoolForm);
   intType = Predeclared(IntForm);
+  ResultWord = 0;
   SFRType = Predeclared(SFRForm);
   StringType = Predeclared(StringForm);
 

@@ -18,8 +18,9 @@ void NewLabel(int32_t L, const std::string& comment) {
   for (int32_t r = 0; r < 16; ++r) Overwritten(r);
   // -lx1 puts labels inside a write statement's bank (a BOOLEAN value),
   // where R0 is fetched on first use: it may have been on one path only.
-  // (A call's bank holds the caller's frame pointer in R1 from its start.)
-  if (RUKS::LangLevel > 0 && FrameReg == 0) FrameLost();
+  // (A call's bank holds the caller's frame pointer in R1 from its start,
+  // unless the call is nested in another bank: then it is fetched too.)
+  if (RUKS::LangLevel > 0 && (FrameReg == 0 || BankDepth() > 1)) FrameLost();
   std::string& b = RUKS::TAus.buf;
   AppendLabelName(b, L);
   b += ':';

@@ -149,9 +149,10 @@ void RecordType(G_Type*& type) {
 // Declarations = { ";" } [ SfrSection ] [ ConstSection ] [ TypeSection ] [ VarSection ]
 void declarations(int32_t& varsize) {
   SkipSemicolons();
-  if (sym < RUKS::sfr && sym != RUKS::end) {
+  // (-lx1: a function's body may be its RETURN alone.)
+  if (sym < RUKS::sfr && sym != RUKS::end && sym != RUKS::return_) {
     RUKS::Mark("declaration?");
-    while (sym != RUKS::end && sym < RUKS::sfr) Get();
+    while (sym != RUKS::end && sym != RUKS::return_ && sym < RUKS::sfr) Get();
   }
   while (true) {
     SkipSemicolons();

@@ -131,6 +131,25 @@ void StdFunction(int16_t fn, G_Item& x) {
   Expect(RUKS::rparen, ")?");
 }
 
+// -lx1: a function procedure called in an expression; x becomes its
+// result, in a register of the code around the call.
+void FunctionCall(const G_Object* f, G_Item& x) {
+  if (!Deeper()) {
+    if (sym == RUKS::lparen) {
+      Get();
+      SkipNested(RUKS::lparen, RUKS::rparen);
+    }
+    RUKG::MakeConstItem(x, f->type, 0);
+    return;
+  }
+  // The call's own actual parameters set and clear ProcPar.
+  const bool outerPar = ProcPar;
+  ProcedureCall(f);
+  ProcPar = outerPar;
+  RUKG::G_FunctionResult(x, f->type);
+  Shallower();
+}
+
 // factor = ident selector | number | string | "(" expression ")" | "~" factor
 void factor(G_Item& x) {
   // "~" applies to the factor after it: the nots are counted and applied
@@ -151,6 +170,8 @@ void factor(G_Item& x) {
     Get();
     if (obj->kind == RUKG::StdProc && obj->value >= RUKG::kOdd && obj->value <= RUKG::kRor) {
       StdFunction(static_cast<int16_t>(obj->value), x);
+    } else if ((obj->kind == RUKG::FrameProc || obj->kind == RUKG::RegProc) && obj->type != nullptr) {
+      FunctionCall(obj, x);
     } else {
       if (obj->kind == RUKG::FrameProc || obj->kind == RUKG::RegProc ||
           obj->kind == RUKG::StdProc || obj->kind == RUKG::IsrProc) {

@@ -7,6 +7,7 @@ namespace RUKP {
 std::string VerStr;
 int16_t sym = 0;
 bool ProcPar = false;
+int32_t* moduleVarSize = nullptr;
 
 namespace {
 
@@ -36,11 +37,13 @@ void Module() {
   }
   Expect(RUKS::semicolon, ";?");
   declarations(varsize);
+  moduleVarSize = &varsize;
   while (sym == RUKS::procedure || sym == RUKS::smallprocedure) {
     ProcedureDecl(sym == RUKS::smallprocedure);
     Expect(RUKS::semicolon, ";?");
     while (sym == RUKS::semicolon) Get();
   }
+  moduleVarSize = nullptr;
   RUKG::Init_SProc(varsize);
   RUKG::DebugModule(topScope->next, guard);
   // The startup code jumps to mainstart: a module without a main body

@@ -35,6 +35,11 @@ void StatSequence();
 
 // Procedures
 void ProcedureDecl(bool small);
+// A call of callee, from its name on (the parameters and the call).
+void ProcedureCall(const G_Object* callee);
+// The module's variables' bytes so far: a function's result word is taken
+// there when the first function is declared.
+extern int32_t* moduleVarSize;
 void Parameter(G_Object*& par, bool callerSmall);
 
 // Scanning shorthands.

@@ -125,6 +125,46 @@ int32_t ParameterLayout(G_Object* proc) {
   return total;
 }
 
+// -lx1: ":" and the result type of a function procedure (INTEGER or
+// BOOLEAN); the word that carries results is taken with the first one.
+G_Type* ResultType() {
+  Get();
+  G_Type* t = intType;
+  if (sym == RUKS::ident) {
+    G_Object* obj;
+    find(obj);
+    Get();
+    if (obj->kind != TypeName || obj->type == nullptr) RUKS::Mark("type?");
+    else if (obj->type->form != IntForm && obj->type->form != BoolForm) RUKS::Mark("bad type!");
+    else t = obj->type;
+  } else {
+    RUKS::Mark("ident?");
+  }
+  if (ResultWord == 0 && moduleVarSize != nullptr) {
+    *moduleVarSize += 2 + (*moduleVarSize & 1);
+    ResultWord = *moduleVarSize;
+  }
+  return t;
+}
+
+// -lx1: RETURN expression, the end of a function's body.
+void FunctionReturn(const G_Object* proc) {
+  if (sym != RUKS::return_) {
+    RUKS::Mark("RETURN?");
+    return;
+  }
+  Get();
+  G_Item x;
+  ValueExpression(x);
+  if (proc->type == nullptr) {
+    // A proper procedure returns no value.
+    RUKS::Mark("RETURN?");
+    Release(x);
+    return;
+  }
+  G_Return(x, proc->type);
+}
+
 }  // namespace
 
 // ProcedureDeclaration = ProcedureHeading ";" Declarations
@@ -150,6 +190,7 @@ void ProcedureDecl(bool small) {
   proc->value = -1;
   if (!isr && sym == RUKS::lparen) FormalParameters();
   int32_t total = ParameterLayout(proc);
+  if (!isr && sym == RUKS::colon && RUKS::LangLevel > 0) proc->type = ResultType();
   Expect(RUKS::semicolon, ";???");
   declarations(total);
   while (sym == RUKS::procedure || sym == RUKS::smallprocedure) {
@@ -169,6 +210,7 @@ void ProcedureDecl(bool small) {
     Get();
     StatSequence();
   }
+  if (proc->type != nullptr || sym == RUKS::return_) FunctionReturn(proc);
   Expect(RUKS::end, "END?");
   if (sym == RUKS::ident) {
     if (RUKS::id != (isr ? std::string("ISR") : name)) RUKS::Mark("no match");

@@ -150,6 +150,8 @@ void StandardCall(const G_Item& x) {
   }
 }
 
+}  // namespace
+
 // ProcedureCall = ident [ "(" [ expression { "," expression } ] ")" ]
 void ProcedureCall(const G_Object* callee) {
   if (IsInt) {
@@ -177,6 +179,8 @@ void ProcedureCall(const G_Object* callee) {
   G_EndCall();
 }
 
+namespace {
+
 // Assignment, procedure call or standard procedure call.
 void IdentStatement() {
   G_Object* obj;
@@ -196,6 +200,8 @@ void IdentStatement() {
     expression(y);
     Release(y);
   } else if (x.mode == FrameProc || x.mode == RegProc) {
+    // A function's value is for an expression.
+    if (obj->type != nullptr) RUKS::Mark("statement?!");
     ProcedureCall(obj);
   } else if (x.mode == StdProc) {
     StandardCall(x);
@@ -391,7 +397,7 @@ bool EndsSequence(int16_t s) {
     case RUKS::end: case RUKS::else_: case RUKS::elsif: case RUKS::until:
     case RUKS::array: case RUKS::record: case RUKS::sfr: case RUKS::const_:
     case RUKS::type: case RUKS::var: case RUKS::procedure: case RUKS::smallprocedure:
-    case RUKS::begin: case RUKS::module: case RUKS::eof: case RUKS::string:
+    case RUKS::begin: case RUKS::module: case RUKS::eof: case RUKS::string: case RUKS::return_:
       return true;
     default:
       return false;

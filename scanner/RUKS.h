@@ -27,7 +27,7 @@ enum Symbol : int16_t {
   of = 25, then = 26, do_ = 27, to = 28, lparen = 29, lbrak = 30,
   not_ = 32, becomes = 33, number = 34, ident = 37, semicolon = 38,
   end = 40, else_ = 41, elsif = 42, until = 43, if_ = 44, for_ = 45,
-  while_ = 46, repeat = 47, case_ = 48, array = 54, record = 55, sfr = 56,
+  while_ = 46, repeat = 47, case_ = 48, return_ = 49, array = 54, record = 55, sfr = 56,
   const_ = 57, type = 58, var = 59, procedure = 60, smallprocedure = 61,
   begin = 62, module = 63, eof = 64, verbatim = 65, string = 66
 };

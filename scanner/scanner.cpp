@@ -166,8 +166,11 @@ void Ident(int16_t& sym) {
       }
     }
   }
-  // -lx1 reserves CASE, as Oberon-07 does; below that level it is a name.
-  sym = LangLevel > 0 && std::string_view(id) == "CASE" ? case_ : ident;
+  // -lx1 reserves CASE and RETURN, as Oberon-07 does; below that level
+  // they are names.
+  sym = ident;
+  if (LangLevel > 0 && std::string_view(id) == "CASE") sym = case_;
+  if (LangLevel > 0 && std::string_view(id) == "RETURN") sym = return_;
 }
 
 }  // namespace

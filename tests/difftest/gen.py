@@ -41,6 +41,8 @@ MIX = {
     "bool_param_cond": 1,  # BOOLEAN VAR parameters and constants alone as conditions
     "lx1": 0.3,            # chance that a module is compiled at -lx1 (its BOOLEAN expressions)
     "incdec": 2, "assert": 1, "case": 3,   # -lx1 statements (relative weights, as the kinds above)
+    "functions": 0.5,      # chance that a procedure of an -lx1 module is a function procedure
+    "fn_calls": 0.12,      # chance that an -lx1 operand is a function call
 }
 
 PLAIN_SFRS = ["T2", "T3", "T4", "T5", "T6", "T0REL", "T1REL", "CAPREL", "T0", "T1"]
@@ -80,6 +82,7 @@ class P:
         self.for_varparams = set()   # VAR parameters it runs a FOR over
         self.vector = None
         self.level = 1
+        self.result = None    # -lx1 function procedures: "int" or "bool"
 
 
 class Gen:
@@ -102,6 +105,11 @@ class Gen:
         self.bool_consts = []
         self.psw_name = None
         self.rec_fields = []
+        # A function's body changes only its own variables and sends nothing:
+        # the order in which an expression reads its operands around a call
+        # is then of no account.
+        self.pure = False
+        self.fn_depth = 0     # function calls nested in the actual parameters being written
 
     # -- helpers ------------------------------------------------------------
     def chance(self, p):
@@ -343,11 +351,13 @@ class Gen:
         r = self.r
         name = self.fresh("Proc" if kind == "frame" else "Fast")
         pr = P(name, kind, parent)
+        if self.lx and self.chance(self.mix["functions"]):
+            pr.result = "int" if self.chance(0.7) else "bool"
         words = 0
         # parameters
         np = r.randint(0, 3 if kind == "frame" else 2)
         sections = []
-        if kind == "frame" and self.chance(self.mix["recursion"]):
+        if kind == "frame" and pr.result != "bool" and self.chance(self.mix["recursion"]):
             pr.recursive = True
             v = V(self.fresh("n"), "int", pr, param=True)
             v.depthparam = True
@@ -382,6 +392,9 @@ class Gen:
             decl.append(self.declare_var("int", pr, "l"))
         head = "PROCEDURE%s %s%s;" % ("*" if kind == "reg" else "", name,
                                       "(" + "; ".join(sections) + ")" if sections or self.chance(0.1) else "")
+        if pr.result:
+            head = head[:-1] + "%s: %s;" % ("" if sections else "()",
+                                           "INTEGER" if pr.result == "int" else "BOOLEAN")
         text = [head]
         if decl:
             text.append("  VAR " + " ".join(decl))
@@ -391,8 +404,9 @@ class Gen:
             text += ["  " + l for l in self.procedure(nk, pr)]
         # body
         saved = (getattr(self, "cur", None), getattr(self, "locked", set()),
-                 getattr(self, "loopvars", {}))
+                 getattr(self, "loopvars", {}), self.pure)
         self.cur = pr
+        self.pure = pr.result is not None
         self.locked = set()
         self.loopvars = {}
         for v in pr.params:
@@ -407,10 +421,22 @@ class Gen:
         if pr.recursive:
             n = pr.params[0].name
             args = [n + " - 1"] + [self.arg(v) for v in pr.params[1:]]
-            body.append("IF %s > 0 THEN %s(%s) END" % (n, name, ", ".join(args)))
-        self.cur, self.locked, self.loopvars = saved
+            if None not in args:
+                call = "%s(%s)" % (name, ", ".join(args))
+                if pr.result:
+                    own = [v.name for v in pr.locals if v.kind == "int"]
+                    call = "%s := %s + %s" % (own[-1], call, own[-1])
+                body.append("IF %s > 0 THEN %s END" % (n, call))
+        ret = None
+        if pr.result == "int":
+            ret = self.int_expr()
+        elif pr.result == "bool":
+            ret = self.bool_expr(2, compound=True)[0]
+        self.cur, self.locked, self.loopvars, self.pure = saved
         text.append("BEGIN")
         text += ["  " + s for s in body]
+        if ret is not None:
+            text.append("RETURN " + ret)
         text.append("END %s;" % (name if self.chance(0.8) else ""))
         text[-1] = text[-1].replace(" ;", ";")
         # depth: one for the procedure, the deepest callee, recursion levels
@@ -484,11 +510,17 @@ class Gen:
             return "(%s ANDB %d) + 1" % (t, n - 1)
         return "%s MOD %d + 1" % (self.int_operand(0, no_sfr=True), n)
 
+    def writable_here(self):
+        """Variables a statement here may change (a function's own ones)."""
+        if self.pure:
+            return [v for v in self.visible() if v.owner is self.cur and not v.varparam]
+        return self.visible()
+
     def int_designators(self, writable):
         """Designator texts of INTEGER variables: (text, base V)."""
         r = self.r
         out = []
-        for v in self.visible():
+        for v in (self.writable_here() if writable else self.visible()):
             if writable and v.name in self.locked:
                 continue
             if v.kind == "int":
@@ -507,7 +539,7 @@ class Gen:
 
     def bool_designators(self, writable):
         out = []
-        for v in self.visible():
+        for v in (self.writable_here() if writable else self.visible()):
             if v.kind == "bool":
                 out.append((v.name, v))
             elif v.kind == "barr":
@@ -534,9 +566,33 @@ class Gen:
     def int_operand(self, depth, no_sfr=False):
         return self.int_leaf(no_sfr)[0]
 
+    def fn_call(self, result):
+        """-lx1: a call of a function procedure with this result, or None."""
+        if self.fn_depth >= 2 or self.cur is not None and self.cur.kind == "isr":
+            return None
+        cands = [p for p in self.callables() if p.result == result and not (p.touch & self.locked)]
+        if not cands:
+            return None
+        p = self.r.choice(cands)
+        self.fn_depth += 1
+        try:
+            used = set()
+            args = [self.arg(f, used) for f in p.params]
+        finally:
+            self.fn_depth -= 1
+        if None in args:
+            return None
+        if self.cur is not None:
+            self.cur.touch |= p.touch
+        return "%s(%s)" % (p.name, ", ".join(args))
+
     def int_leaf(self, no_sfr):
         """(text, constant value or None)"""
         r = self.r
+        if self.lx and self.chance(self.mix["fn_calls"]):
+            t = self.fn_call("int")
+            if t:
+                return t, None
         x = r.random()
         if x < 0.25:
             if self.consts and self.chance(0.3):
@@ -740,6 +796,10 @@ class Gen:
         if depth <= 0 or (x < 0.25 and not compound):
             if self.chance(0.12):
                 return ("ODD(%s)" % self.int_expr(r.randint(0, 1)), "factor")
+            if self.chance(self.mix["fn_calls"]):
+                t = self.fn_call("bool")
+                if t:
+                    return (t, "factor")
             b = self.bool_value() if self.chance(0.6) else None
             if b:
                 return (b, "factor")
@@ -791,6 +851,9 @@ class Gen:
         table = dict((k, self.mix[k]) for k in ("assign", "assign_bool", "assign_rec", "assign_sfr",
                                                  "if", "while", "repeat", "for", "call", "write",
                                                  "read", "trigger"))
+        if self.pure:
+            for k in ("write", "read", "trigger", "call", "assign_sfr"):
+                table[k] = 0
         if self.lx:
             table["incdec"] = self.mix["incdec"]
             table["assert"] = self.mix["assert"]
@@ -830,13 +893,14 @@ class Gen:
 
     def s_assign_rec(self, depth):
         recs = [v for v in self.visible() if v.kind in ("rec", "arec")]
-        if len(recs) < 1:
+        targets = [v for v in self.writable_here() if v.kind in ("rec", "arec")]
+        if len(recs) < 1 or not targets:
             return self.s_assign(depth)
 
         def d(v):
             self.touch(v.name)
             return v.name if v.kind == "rec" else "%s[%s]" % (v.name, self.index(v.n))
-        a, b = self.r.choice(recs), self.r.choice(recs)
+        a, b = self.r.choice(targets), self.r.choice(recs)
         return ["%s := %s" % (d(a), d(b))]
 
     def s_assign_sfr(self, depth):
@@ -861,7 +925,7 @@ class Gen:
         """An INTEGER variable of the current scope that can count a loop:
         a plain variable, not locked by an enclosing loop."""
         r = self.r
-        cands = [v for v in self.visible() if v.kind == "int" and v.name not in self.locked
+        cands = [v for v in self.writable_here() if v.kind == "int" and v.name not in self.locked
                  and not (v.owner is None and self.cur is not None and self.cur.kind == "isr"
                           and False)]
         if self.cur is None:
@@ -933,7 +997,7 @@ class Gen:
             rng = None
         body = self.locked_body(v, depth, rng)
         out = ["FOR %s := %s TO %s DO" % (v.name, first, last)] + ["  " + s for s in body] + ["END"]
-        if self.chance(0.5):
+        if self.chance(0.5) and not self.pure:
             out.append("Write(%s)" % v.name)   # the value after the loop
         return out
 
@@ -953,8 +1017,14 @@ class Gen:
             if b in own:
                 return "~~" + b
             return b if b else r.choice(["TRUE", "FALSE"])
-        # a VAR formal: a variable, not a VAR parameter of the caller
-        ds = self.int_designators(True) if formal.kind == "int" else self.bool_designators(True)
+        # a VAR formal: a variable, not a VAR parameter of the caller (a
+        # function may pass any: only procedures change what they are given,
+        # and a function calls functions only)
+        pure, self.pure = self.pure, False
+        try:
+            ds = self.int_designators(True) if formal.kind == "int" else self.bool_designators(True)
+        finally:
+            self.pure = pure
         ds = [(d, v) for d, v in ds if not (v.varparam and v.owner is self.cur)]
         if used is not None:
             fresh = [(d, v) for d, v in ds if v.name not in used]
@@ -969,7 +1039,7 @@ class Gen:
 
     def s_call(self, depth):
         r = self.r
-        cands = self.callables()
+        cands = [p for p in self.callables() if p.result is None]
         if not cands:
             return []
         p = r.choice(cands)

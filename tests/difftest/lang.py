@@ -221,6 +221,8 @@ class Proc:
         self.slot_sizes = []      # words per slot (VAR params: 0, an address)
         self.callable = False
         self.body = None
+        self.result = None        # -lx1 function procedures: the result type
+        self.ret = None           # ... and the RETURN expression (fr -> value)
         self.bytes = 0            # parameters and locals
 
 
@@ -554,6 +556,12 @@ class Parser:
                         continue
                     break
                 self.expect_op(")")
+        if self.lx and pr.kind != "isr" and self.is_op(":"):
+            self.next()
+            ts = self.find(self.ident())
+            if ts.kind != "type" or ts.type not in (INT, BOOL):
+                raise Invalid("bad type! (function result)")
+            pr.result = ts.type
         self.expect_op(";")
         self.declarations(top=False)
         while self.is_kw("PROCEDURE") or self.is_kw("PROCEDURE*"):
@@ -566,6 +574,17 @@ class Parser:
         if self.is_kw("BEGIN"):
             self.next()
             body = self.stat_seq()
+        if pr.result is not None or self.is_return():
+            if pr.result is None or not self.is_return():
+                raise Invalid("RETURN?")
+            self.next()
+            e = self.expression()
+            if pr.result is INT:
+                pr.ret = self.as_int(e, "RETURN")
+            elif e.kind != "bool":
+                raise Invalid("bad type! (RETURN)")
+            else:
+                pr.ret = e.fn
         self.expect_kw("END")
         if self.tok.kind == "id":
             if self.next().val != ("ISR" if pr.kind == "isr" else name):
@@ -574,6 +593,9 @@ class Parser:
         self.proc = parent
         if pr.kind == "isr":
             self.st.isrs[pr.vector] = self.make_isr(pr)
+
+    def is_return(self):
+        return self.lx and self.tok.kind == "id" and self.tok.val == "RETURN"
 
     # -- expressions --------------------------------------------------------
     def expression(self):
@@ -769,6 +791,20 @@ class Parser:
         if t.kind == "id":
             if self.lx and t.val in LX1_FUNCTIONS and self.find(t.val).kind == "std":
                 return self.std_function(t.val)
+            s = self.find(t.val)
+            if s.kind == "proc" and s.value.result is not None:
+                self.next()
+                pr = s.value
+                f = self.call(pr)
+                if pr.result is INT:
+                    return E("int", INT, fn=f)
+
+                def value(fr):
+                    v = f(fr)
+                    if v not in (0, 1):
+                        raise Undefined("a BOOLEAN holds %d" % v)
+                    return v
+                return E("bool", BOOL, fn=value)
             return self.designator()
         raise Invalid("factor? at line %d (%r)" % (t.line, t.val))
 
@@ -996,6 +1032,8 @@ class Parser:
                 return stats
             if self.lx and t.kind == "op" and t.val == "|":
                 return stats
+            if self.is_return():
+                return stats
             if t.kind == "eof":
                 raise Invalid("unexpected EOF")
             stats.append(self.statement())
@@ -1018,6 +1056,8 @@ class Parser:
             return self.case_()
         s = self.find(t.val)
         if s.kind == "proc":
+            if s.value.result is not None:
+                raise Invalid("statement?! (a function called as a statement)")
             self.next()
             return self.call(s.value)
         if s.kind == "std":
@@ -1338,8 +1378,10 @@ class Parser:
                 raise Undefined("frames use too much RAM")
             for s in pr.body:
                 s(new)
+            v = pr.ret(new) if pr.ret is not None else None
             st.depth -= 1
             st.ram -= frame_bytes
+            return v
         return do_call
 
     def std(self, name):
