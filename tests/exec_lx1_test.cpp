@@ -1,6 +1,7 @@
 // Execution tests of language level 1 (-lx1): relations as BOOLEAN values,
 // "=" and "#" on BOOLEANs, "&" and OR over any BOOLEAN operands, and the
-// standard procedures INC, DEC, ODD, LSL, ASR, ROR and ASSERT. Each
+// standard procedures INC, DEC, ODD, LSL, ASR, ROR and ASSERT, CASE, and
+// function procedures. Each
 // program is compiled at -op0 to -op3, with the default RAM and with RAM
 // mapped at 40000h, run in c167sim, and must send the bytes worked out by
 // hand. Also: the messages of level 1, and that without -lx1 the same
@@ -314,6 +315,154 @@ TEST(ExecLx1, CaseInEveryKindOfProcedure) {
   ExpectAtLevel1(InMainFrameAndSmall("CASE", "i, k: INTEGER;", "", kCaseBody, kCaseOut));
 }
 
+// Function procedures, frame and register: results in assignments, in
+// write statements, as operands, as actual parameters of other functions,
+// in conditions; recursion; a BOOLEAN result.
+const char* kFunctions = R"(MODULE M;
+VAR g, i: INTEGER; b: BOOLEAN;
+PROCEDURE Sq(x: INTEGER): INTEGER;
+BEGIN
+  RETURN x * x
+END Sq;
+PROCEDURE* Add(a, c: INTEGER): INTEGER;
+  RETURN a + c
+END Add;
+PROCEDURE Fact(n: INTEGER): INTEGER;
+  VAR r: INTEGER;
+BEGIN
+  IF n = 0 THEN r := 1 ELSE r := n * Fact(n - 1) END
+RETURN r
+END Fact;
+PROCEDURE Pos(x: INTEGER): BOOLEAN;
+RETURN x > 0
+END Pos;
+PROCEDURE P(k: INTEGER; VAR v: INTEGER);
+  VAR t: INTEGER;
+BEGIN
+  t := 3;
+  v := Add(Sq(k), t) + Sq(t);
+  Write(Sq(k) + 1, " ", Add(t, Sq(2)), " ")
+END P;
+PROCEDURE* Q(k: INTEGER);
+  VAR t: INTEGER;
+BEGIN
+  t := 5;
+  Write(Add(k, t), " ", Sq(Add(t, 1)), " ")
+END Q;
+BEGIN
+  g := Sq(7); Write(g, " ");
+  Write(Fact(5), " ", Add(Sq(2), Sq(3)), " ");
+  b := Pos(g); Write(b, Pos(0), " ");
+  IF Pos(g - 49) OR (Sq(3) = 9) THEN Write("y") END;
+  P(4, i); Write(i, " ");
+  Q(2);
+  i := 0; WHILE Sq(i) < 50 DO i := i + 1 END; Write(i);
+  WriteLn
+END M.
+)";
+// 7 * 7 = 49; 5! = 120; 4 + 9 = 13; 49 > 0, 0 > 0: 10; 0 > 0 OR 9 = 9: y.
+// P(4): 16 + 1 = 17, 3 + 4 = 7, then i := (16 + 3) + 9 = 28; Q(2): 2 + 5 = 7,
+// 6 * 6 = 36; the first i with i * i >= 50 is 8.
+const char* kFunctionsOut = "49 120 13 10 y17 7 28 7 36 8\r\n";
+
+TEST(ExecLx1, FunctionProcedures) {
+  ExpectAtLevel1({{"functions", kFunctions, kFunctionsOut}});
+}
+
+// Functions called from the main body, a frame and a register procedure,
+// with the caller's own variables as actual parameters, one of them a VAR
+// parameter that the function changes, inside a write statement (its bank)
+// and nested in another function's parameters.
+const char* kFunctionsUsed =
+    "PROCEDURE Twice(x: INTEGER): INTEGER; RETURN x + x END Twice;\n"
+    "PROCEDURE* Max(a, b: INTEGER): INTEGER;\n"
+    "  VAR m: INTEGER; BEGIN IF a > b THEN m := a ELSE m := b END RETURN m END Max;\n"
+    "PROCEDURE Even(n: INTEGER): BOOLEAN; RETURN n MOD 2 = 0 END Even;\n"
+    "PROCEDURE Sum(VAR v: INTEGER; k: INTEGER): INTEGER; BEGIN v := v + k RETURN v END Sum;\n";
+const char* kFunctionsBody = R"(
+    a := 3 c := 10
+    Write(Twice(a), " ", Max(a, c), " ", Max(Twice(c), Twice(a)), " ")
+    b := Even(a) Write(b, Even(c), " ")
+    c := Twice(Max(a, 4)) + 1 Write(c, " ")
+    Write(Sum(a, 2), " ", a, " ")
+    IF Even(c) OR Even(Twice(c)) THEN Write("e") END
+    a := 0 WHILE ~Even(Max(a, 3)) DO a := a + 1 END Write(a)
+    WriteLn
+)";
+// 3 + 3 = 6, max 10, max(20, 6) = 20; 3 odd, 10 even: 01; 2 * max(3, 4) + 1
+// = 9; a becomes 3 + 2 = 5, written twice; 9 odd but 18 even: e; max(a, 3)
+// is odd for a = 0 to 3 and even for 4.
+const char* kFunctionsUsedOut = "6 10 20 01 9 5 5 e4\r\n";
+
+TEST(ExecLx1, FunctionsInEveryKindOfProcedure) {
+  ExpectAtLevel1(InMainFrameAndSmall("functions", "a, c: INTEGER; b: BOOLEAN;", kFunctionsUsed,
+                                     kFunctionsBody, kFunctionsUsedOut));
+}
+
+// Recursive calls in both operands of "+", function results as the actual
+// parameters of frame and register procedures, a result as a function's
+// parameter.
+const char* kFib = R"(MODULE M;
+VAR r: INTEGER;
+PROCEDURE Fib(n: INTEGER): INTEGER;
+  VAR f: INTEGER;
+BEGIN
+  IF n < 2 THEN f := n ELSE f := Fib(n - 1) + Fib(n - 2) END
+RETURN f
+END Fib;
+PROCEDURE Show(a, b: INTEGER); BEGIN Write(a, "/", b, " ") END Show;
+PROCEDURE* ShowS(a, b: INTEGER); BEGIN Write(a, "-", b, " ") END ShowS;
+BEGIN
+  Write(Fib(10), " ");
+  Show(Fib(5), Fib(6));
+  ShowS(Fib(7), Fib(3) + Fib(4));
+  r := Fib(Fib(5)); Write(r);
+  WriteLn
+END M.
+)";
+// Fibonacci 0 1 1 2 3 5 8 13 21 34 55: F10 = 55; 5/8; 13-(2 + 3); F(F5) = F5 = 5.
+const char* kFibOut = "55 5/8 13-5 5\r\n";
+
+TEST(ExecLx1, RecursiveFunctionsAsParameters) {
+  ExpectAtLevel1({{"Fibonacci", kFib, kFibOut}});
+}
+
+// The messages of function procedures: first message and its line.
+TEST(ExecLx1, FunctionMessages) {
+  struct Case {
+    std::string name, source, message;
+    int line;
+  };
+  const std::vector<Case> cases = {
+      {"no RETURN", "MODULE M;\nPROCEDURE F(): INTEGER;\nBEGIN\nEND F;\nEND M.\n", "RETURN?", 4},
+      {"RETURN of the wrong type", "MODULE M;\nPROCEDURE F(): INTEGER;\nRETURN TRUE\nEND F;\nEND M.\n",
+       "bad type!", 4},
+      {"RETURN in a proper procedure", "MODULE M;\nPROCEDURE P;\nBEGIN\n  RETURN 1\nEND P;\nEND M.\n",
+       "RETURN?", 5},
+      {"function as a statement",
+       "MODULE M;\nPROCEDURE F(): INTEGER;\nRETURN 1\nEND F;\nBEGIN\n  F()\nEND M.\n", "statement?!", 6},
+      {"STRING result", "MODULE M;\nPROCEDURE F(): STRING;\nRETURN 1\nEND F;\nEND M.\n", "bad type!", 3},
+      {"INTEGER result to a BOOLEAN",
+       "MODULE M;\nVAR b: BOOLEAN;\nPROCEDURE F(x: INTEGER): INTEGER;\nRETURN x\nEND F;\nBEGIN\n  b := F(1)\nEND M.\n",
+       "incompatible assignement", 8},
+      {"call in an interrupt procedure",
+       "MODULE M;\nVAR t: INTEGER;\nPROCEDURE F(x: INTEGER): INTEGER;\nRETURN x\nEND F;\n"
+       "PROCEDURE ISR [32];\nBEGIN\n  t := F(1)\nEND ISR;\nEND M.\n",
+       "No procedure-call in interrupt!", 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    harness::Run r = harness::CompileModule(c.source, Text{"-lx1"});
+    EXPECT_EQ(r.status, 1);
+    ASSERT_FALSE(LogOf(r).empty());
+    EXPECT_EQ(LogOf(r)[0], LogLine(c.line, c.message));
+  }
+  // Without -lx1 a result type is no part of a heading.
+  harness::Run r = harness::CompileModule(cases[0].source, Text{});
+  ASSERT_FALSE(LogOf(r).empty());
+  EXPECT_EQ(LogOf(r)[0], LogLine(2, ";???"));
+}
+
 struct MessageCase {
   std::string statement;  // line 4 of the module, with its END
   std::string level1;     // the message at -lx1 ("" none)
@@ -350,6 +499,7 @@ TEST(ExecLx1, MessagesAtLevel1AndWithout) {
       {"CASE a OF c: END", "expression not constant", "undef: CASE"},
       {"CASE b OF 1: END", "bad type!", "undef: CASE"},
       {"CASE a OF 1 b := TRUE END", ":?", "undef: CASE"},
+      {"RETURN 1", "END?", "undef: RETURN"},
   };
   for (const MessageCase& c : cases) {
     const std::string source = "MODULE M;\nVAR a, c: INTEGER; b, p, q: BOOLEAN;\nBEGIN\n" +
