@@ -24,13 +24,13 @@ enum Mode : int16_t {
 
 enum Form : int16_t {
   BoolForm = 0, IntForm = 1, ArrayForm = 2, RecordForm = 3, SFRForm = 4,
-  StringForm = 5
+  StringForm = 5, SetForm = 6  // SetForm: -lx1's SET, a word of bits 0 to 15
 };
 
 struct G_Object;
 
 // The standard procedures -lx1 adds (a StdProc's value).
-enum StdNumber : int16_t { kInc = 10, kDec, kOdd, kLsl, kAsr, kRor, kAssert };
+enum StdNumber : int16_t { kInc = 10, kDec, kOdd, kLsl, kAsr, kRor, kAssert, kIncl, kExcl };
 
 struct G_Type {
   int16_t form = IntForm;
@@ -125,6 +125,7 @@ extern G_Type* boolType;
 extern G_Type* intType;
 extern G_Type* SFRType;
 extern G_Type* StringType;
+extern G_Type* setType;
 
 void InitUnit();
 
@@ -153,6 +154,12 @@ void G_IncDec(bool inc, G_Item& x, G_Item& y);
 void G_Odd(G_Item& x);
 void G_Shift(int16_t fn, G_Item& x, G_Item& y);
 void G_Assert(G_Item& x);
+// SET: x := x + {e} and x := x + {lo..hi} (x a SET being built); x := the
+// condition e IN s; INCL(v, e) and EXCL(v, e).
+void G_SetElement(G_Item& x, G_Item& e);
+void G_SetRange(G_Item& x, G_Item& lo, G_Item& hi);
+void G_In(G_Item& e, G_Item& s);
+void G_InclExcl(bool incl, G_Item& v, G_Item& e);
 
 // -lx1's CASE statement: the labels seen so far and the labels of its code.
 struct G_CaseRange {

@@ -242,11 +242,12 @@ void Store(G_Item& x, G_Item& y) {
   // (An element whose address a register holds counts as its element.)
   const int16_t fx = dx->form;
   const int16_t fy = dy->form;
-  if (fx < SFRForm && fy < SFRForm && ElemForm(x.type) == ElemForm(y.type)) {
+  if ((fx < SFRForm && fy < SFRForm && ElemForm(x.type) == ElemForm(y.type)) ||
+      (fx == SetForm && fy == SetForm)) {
     StoreVariable(x, y);
-  } else if (fx == SFRForm && fy == IntForm) {
+  } else if (fx == SFRForm && (fy == IntForm || fy == SetForm)) {
     StoreSfr(x, y);
-  } else if (fx == IntForm && fy == SFRForm) {
+  } else if ((fx == IntForm || fx == SetForm) && fy == SFRForm) {
     LoadSfr(x, y);
   } else {
     RUKS::Mark("incompatible assignement");

@@ -35,9 +35,11 @@ void Relation(int16_t op, G_Item& x, G_Item& y) {
   Deref(x);
   Deref(y);
   // -lx1 compares BOOLEANs too, for equality only.
-  const bool booleans = RUKS::LangLevel > 0 && (op == RUKS::eql || op == RUKS::neq) &&
-                        OperandForm(x) == BoolForm && OperandForm(y) == BoolForm;
-  if (!booleans && (OperandForm(x) != IntForm || OperandForm(y) != IntForm)) {
+  const bool equality = RUKS::LangLevel > 0 && (op == RUKS::eql || op == RUKS::neq);
+  const bool booleans = equality && OperandForm(x) == BoolForm && OperandForm(y) == BoolForm;
+  // (-lx1 compares SETs for equality too.)
+  const bool sets = equality && OperandForm(x) == SetForm && OperandForm(y) == SetForm;
+  if (!booleans && !sets && (OperandForm(x) != IntForm || OperandForm(y) != IntForm)) {
     RUKS::Mark("bad type!");
     return;
   }

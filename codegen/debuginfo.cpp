@@ -34,6 +34,7 @@ std::string DebugTypeText(const G_Type* t) {
     case BoolForm: return "BOOLEAN";
     case StringForm: return "STRING";
     case SFRForm: return "SFR";
+    case SetForm: return "SET";
     case ArrayForm: return "ARRAY " + std::to_string(t->len) + " OF " + DebugTypeText(t->base);
     case RecordForm: {
       std::string s = "RECORD";

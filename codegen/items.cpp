@@ -39,6 +39,7 @@ G_Type* boolType;
 G_Type* intType;
 G_Type* SFRType;
 G_Type* StringType;
+G_Type* setType;
 
 namespace {
 
@@ -78,6 +79,7 @@ void InitUnit() {
   ResultWord = 0;
   SFRType = Predeclared(SFRForm);
   StringType = Predeclared(StringForm);
+  setType = Predeclared(SetForm);
 
   ProgStart = 0;
   WaitStates = 2;

@@ -32,6 +32,11 @@ void TestConst(G_Item& x) {
 void Op1(int16_t op, G_Item& x) {
   switch (op) {
     case RUKS::minus:
+      // -lx1: "-s" is the complement of the SET s.
+      if (RUKS::LangLevel > 0 && x.type != nullptr && x.type->form == SetForm && x.mode != RegI) {
+        SetComplement(x);
+        return;
+      }
       RUKS::Mark(" no negative integers!");
       return;
     case RUKS::not_:
@@ -216,6 +221,11 @@ void Op2(int16_t op, G_Item& x, G_Item& y) {
     }
     Overwritten(x.reg);
     if (y.mode != Const) RetReg(y);
+    return;
+  }
+  if (fx == SetForm || fy == SetForm) {
+    if (fx == SetForm && fy == SetForm) SetOp(op, x, y);
+    else RUKS::Mark("bad type!");
     return;
   }
   if (fx == BoolForm && fy == BoolForm) {

@@ -45,4 +45,8 @@ void ForgetProcedureValues();
 // The variable x was given a new value other than through a store of
 // assignment (Read): the registers that held its old value no longer do.
 void Written(const G_Item& x);
+// -lx1's SET operators: x := x op y (+ union, - difference, * intersection,
+// / symmetric difference), both SETs after Deref; x := -x.
+void SetOp(int16_t op, G_Item& x, G_Item& y);
+void SetComplement(G_Item& x);
 }  // namespace RUKG

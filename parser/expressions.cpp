@@ -39,7 +39,7 @@ void LogicalOperand(G_Item& x) {
 
 bool IsAdditive(int16_t s) { return s >= RUKS::plus && s <= RUKS::or_; }
 bool IsMultiplicative(int16_t s) { return s >= RUKS::times && s <= RUKS::and_; }
-bool IsRelation(int16_t s) { return s >= RUKS::eql && s <= RUKS::gtr; }
+bool IsRelation(int16_t s) { return (s >= RUKS::eql && s <= RUKS::gtr) || s == RUKS::in_; }
 
 // A Boolean variable that stands alone as a condition becomes a comparison,
 // so that the next conditional jump tests it.
@@ -131,6 +131,34 @@ void StdFunction(int16_t fn, G_Item& x) {
   Expect(RUKS::rparen, ")?");
 }
 
+// -lx1: a SET: "{" [ element { "," element } ] "}", element = expression [ ".." expression ].
+void SetConstructor(G_Item& x) {
+  Get();
+  RUKG::MakeConstItem(x, RUKG::setType, 0);
+  if (!Deeper()) {
+    SkipNested(RUKS::lbrace, RUKS::rbrace);
+    return;
+  }
+  if (sym != RUKS::rbrace) {
+    while (true) {
+      G_Item lo;
+      ValueExpression(lo);
+      if (sym == RUKS::upto) {
+        Get();
+        G_Item hi;
+        ValueExpression(hi);
+        RUKG::G_SetRange(x, lo, hi);
+      } else {
+        RUKG::G_SetElement(x, lo);
+      }
+      if (sym != RUKS::comma) break;
+      Get();
+    }
+  }
+  Shallower();
+  Expect(RUKS::rbrace, "}?");
+}
+
 // -lx1: a function procedure called in an expression; x becomes its
 // result, in a register of the code around the call.
 void FunctionCall(const G_Object* f, G_Item& x) {
@@ -189,6 +217,8 @@ void factor(G_Item& x) {
   } else if (sym == RUKS::string) {
     RUKG::MakeStringItem(x, RUKG::StringType, RUKS::id);
     Get();
+  } else if (sym == RUKS::lbrace) {
+    SetConstructor(x);
   } else if (sym == RUKS::lparen) {
     Get();
     if (Deeper()) {
@@ -229,10 +259,12 @@ void expression(G_Item& x) {
     G_Item y;
     SimpleExpression(y);
     if (Lx1()) RUKG::CondValue(y);
-    RUKG::Relation(op, x, y);
+    if (op == RUKS::in_) RUKG::G_In(x, y);
+    else RUKG::Relation(op, x, y);
     relation = true;
-    if (Lx1()) {
-      // The outcome is in the flags: a BOOLEAN condition, as "&" and OR leave it.
+    if (Lx1() && !(op == RUKS::in_ && x.mode == RUKG::Const)) {
+      // The outcome is in the flags: a BOOLEAN condition, as "&" and OR
+      // leave it (IN of two constants is a constant).
       x.mode = RUKG::CondJump;
       x.type = RUKG::boolType;
     }

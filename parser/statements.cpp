@@ -90,6 +90,36 @@ void IncDec(bool inc) {
   G_IncDec(inc, x, y);
 }
 
+// -lx1: INCL(v, e) and EXCL(v, e).
+void InclExcl(bool incl) {
+  if (sym != RUKS::lparen) {
+    RUKS::Mark("(?");
+    return;
+  }
+  Get();
+  G_Item x;
+  if (sym == RUKS::ident) {
+    G_Object* obj;
+    find(obj);
+    MakeItem(x, obj);
+    Get();
+    selector(x);
+  } else {
+    RUKS::Mark("ident?");
+    MakeItem(x, guard);
+  }
+  G_Item y;
+  if (sym == RUKS::comma) {
+    Get();
+    ValueExpression(y);
+  } else {
+    RUKS::Mark(",?");
+    MakeConstItem(y, intType, 0);
+  }
+  Expect(RUKS::rparen, ")?");
+  G_InclExcl(incl, x, y);
+}
+
 // -lx1: ASSERT(condition).
 void Assert() {
   if (sym != RUKS::lparen) {
@@ -112,6 +142,10 @@ void StandardCall(const G_Item& x) {
       break;
     case kAssert:
       Assert();
+      break;
+    case kIncl:
+    case kExcl:
+      InclExcl(x.adr == kIncl);
       break;
     case kOdd:
     case kLsl:

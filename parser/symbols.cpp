@@ -39,8 +39,9 @@ struct ScopeIndex {
 // The open scopes, the universe first and topScope's last.
 std::vector<ScopeIndex> openScopes;
 
-// The standard procedures of -lx1, found after the universe only at that
-// level, so that without it no name changes its meaning.
+// The standard procedures and the type SET of -lx1, found after the
+// universe only at that level, so that without it no name changes its
+// meaning.
 std::vector<G_Object*> lx1Procs;
 
 // The index entry of scope header s at position i of `openScopes` (counted from
@@ -201,7 +202,8 @@ void InitUnit() {
   lx1Procs.clear();
   for (const auto& [value, name] : {std::pair{RUKG::kInc, "INC"}, {RUKG::kDec, "DEC"},
                                     {RUKG::kOdd, "ODD"}, {RUKG::kLsl, "LSL"}, {RUKG::kAsr, "ASR"},
-                                    {RUKG::kRor, "ROR"}, {RUKG::kAssert, "ASSERT"}}) {
+                                    {RUKG::kRor, "ROR"}, {RUKG::kAssert, "ASSERT"},
+                                    {RUKG::kIncl, "INCL"}, {RUKG::kExcl, "EXCL"}}) {
     G_Object* p = RUKG::NewObject();
     p->kind = RUKG::StdProc;
     p->value = value;
@@ -209,6 +211,13 @@ void InitUnit() {
     p->next = guard;
     lx1Procs.push_back(p);
   }
+  G_Object* set = RUKG::NewObject();
+  set->kind = RUKG::TypeName;
+  set->value = 2;
+  set->name = "SET";
+  set->type = RUKG::setType;
+  set->next = guard;
+  lx1Procs.push_back(set);
   ProcPar = false;
   sym = RUKS::null;
 }

@@ -20,14 +20,14 @@ namespace RUKS {
 // relations and resynchronisation points), so the values are fixed. Names
 // that are C++ keywords carry a trailing underscore.
 enum Symbol : int16_t {
-  null = 0, times = 1, div_ = 3, mod = 4, and_ = 5, plus = 6, minus = 7,
+  null = 0, times = 1, slash = 2, div_ = 3, mod = 4, and_ = 5, plus = 6, minus = 7,
   andb = 8, orb = 9, xorb = 10, or_ = 11,
   eql = 12, neq = 13, lss = 14, geq = 15, leq = 16, gtr = 17,
   period = 18, comma = 19, colon = 20, upto = 21, rparen = 22, rbrak = 23, bar = 24,
-  of = 25, then = 26, do_ = 27, to = 28, lparen = 29, lbrak = 30,
-  not_ = 32, becomes = 33, number = 34, ident = 37, semicolon = 38,
+  of = 25, then = 26, do_ = 27, to = 28, lparen = 29, lbrak = 30, lbrace = 31,
+  not_ = 32, becomes = 33, number = 34, rbrace = 36, ident = 37, semicolon = 38,
   end = 40, else_ = 41, elsif = 42, until = 43, if_ = 44, for_ = 45,
-  while_ = 46, repeat = 47, case_ = 48, return_ = 49, array = 54, record = 55, sfr = 56,
+  while_ = 46, repeat = 47, case_ = 48, return_ = 49, in_ = 50, array = 54, record = 55, sfr = 56,
   const_ = 57, type = 58, var = 59, procedure = 60, smallprocedure = 61,
   begin = 62, module = 63, eof = 64, verbatim = 65, string = 66
 };

@@ -166,11 +166,12 @@ void Ident(int16_t& sym) {
       }
     }
   }
-  // -lx1 reserves CASE and RETURN, as Oberon-07 does; below that level
-  // they are names.
+  // -lx1 reserves CASE, RETURN and IN, as Oberon-07 does; below that
+  // level they are names.
   sym = ident;
   if (LangLevel > 0 && std::string_view(id) == "CASE") sym = case_;
   if (LangLevel > 0 && std::string_view(id) == "RETURN") sym = return_;
+  if (LangLevel > 0 && std::string_view(id) == "IN") sym = in_;
 }
 
 }  // namespace
@@ -286,11 +287,12 @@ void Scan(int16_t& sym) {
       case '[': Next(); sym = lbrak; return;
       case ']': Next(); sym = rbrak; return;
       case '~': Next(); sym = not_; return;
-      case '|':
-        // -lx1: between the cases of a CASE statement; below that level no symbol.
+      case '|': case '/': case '{': case '}':
+        // -lx1: between the cases of a CASE statement, a SET operator and
+        // the brackets of a SET; below that level no symbols.
         if (LangLevel > 0) {
+          sym = ch == '|' ? bar : ch == '/' ? slash : ch == '{' ? lbrace : rbrace;
           Next();
-          sym = bar;
         } else {
           Other(sym);
         }

@@ -1,7 +1,7 @@
 // Execution tests of language level 1 (-lx1): relations as BOOLEAN values,
 // "=" and "#" on BOOLEANs, "&" and OR over any BOOLEAN operands, and the
-// standard procedures INC, DEC, ODD, LSL, ASR, ROR and ASSERT, CASE, and
-// function procedures. Each
+// standard procedures INC, DEC, ODD, LSL, ASR, ROR and ASSERT, CASE,
+// function procedures and SET. Each
 // program is compiled at -op0 to -op3, with the default RAM and with RAM
 // mapped at 40000h, run in c167sim, and must send the bytes worked out by
 // hand. Also: the messages of level 1, and that without -lx1 the same
@@ -463,6 +463,63 @@ TEST(ExecLx1, FunctionMessages) {
   EXPECT_EQ(LogOf(r)[0], LogLine(2, ";???"));
 }
 
+// SET: constructors with constant and computed elements and ranges (an
+// empty range too), the four operators and the complement, IN, INCL and
+// EXCL on variables and on elements, equality, constant sets, SFRs.
+const char* kSets = R"(MODULE M;
+SFR T3CON;
+CONST Low = {0..3}; Odd = {1, 3, 5, 7};
+VAR s, t: SET; i, k: INTEGER; b: BOOLEAN; a: ARRAY 2 OF SET;
+BEGIN
+  s := {1, 3..5}; Write(s:h, " ");
+  t := s + Low; Write(t:h, " ");
+  Write((s * Odd):h, " ", (s - Odd):h, " ", (s / Low):h, " ", (-s):h, " ");
+  i := 2; k := 6;
+  t := {i, k}; Write(t:h, " ");
+  t := {i..k}; Write(t:h, " ", {k..i}:h, " ", {i..9}:h, " ", {0..k}:h, " ");
+  b := 3 IN s; Write(b, 2 IN s, i IN t, 9 IN t, " ");
+  IF (4 IN s) & ~(0 IN s) THEN Write("y") END;
+  INCL(s, 0); EXCL(s, 4); INCL(s, k); Write(s:h, " ");
+  a[1] := {}; a[2] := {15}; INCL(a[i - 1], 8); EXCL(a[i], 15); Write(a[1]:h, a[2]:h, " ");
+  IF s = {0, 1, 3, 5, 6} THEN Write("=") END;
+  IF s # t THEN Write("#") END;
+  Write(Odd:h, " ", 3 IN Odd, " ");
+  T3CON := {6, 7}; s := T3CON; Write(s:h, " ", 6 IN T3CON, 8 IN T3CON);
+  WriteLn
+END M.
+)";
+// {1,3,4,5} = 3Ah; with {0..3}: 3Fh; and {1,3,5,7} (AAh): 2Ah; without it:
+// 10h; xor 0Fh: 35h; complement FFC5h. {2,6} = 44h; {2..6} = 7Ch; {6..2}
+// empty; {2..9} = 3FCh; {0..6} = 7Fh. 3 in s, 2 not, 2 in t, 9 not: 1010;
+// 4 in s, 0 not: y. s + {0} - {4} + {6} = 6Bh. a[1] = {8} = 0100h, a[2]
+// empty. 6Bh = {0,1,3,5,6}: =; t = 7Ch differs: #. Odd = AAh, 3 in it.
+// T3CON = C0h: 6 in, 8 not.
+const char* kSetsOut =
+    "003A 003F 002A 0010 0035 FFC5 0044 007C 0000 03FC 007F 1010 y006B 01000000 =#00AA 1 00C0 10\r\n";
+
+TEST(ExecLx1, Sets) {
+  ExpectAtLevel1({{"sets", kSets, kSetsOut}});
+}
+
+// SETs as locals and parameters' neighbours in every kind of procedure
+// (registers of a register procedure), elements computed from a variable.
+const char* kSetsBody = R"(
+    s := {1, 3..5} i := 2
+    t := s + {i} Write(t:h, " ")
+    INCL(s, 0) EXCL(s, i + 1) Write(s:h, " ")
+    t := {i..i + 3} - s Write(t:h, " ")
+    Write(i IN s, 5 IN s, (i + 2) IN t, " ")
+    IF s * t = {} THEN Write("e") END
+    WriteLn
+)";
+// 3Ah + {2} = 3Eh; + {0} - {3}: 33h; {2..5} (3Ch) - 33h = 0Ch; 2 not in
+// 33h, 5 in, 4 not in 0Ch: 010; 33h and 0Ch share no bit: e.
+const char* kSetsBodyOut = "003E 0033 000C 010 e\r\n";
+
+TEST(ExecLx1, SetsInEveryKindOfProcedure) {
+  ExpectAtLevel1(InMainFrameAndSmall("sets", "s, t: SET; i: INTEGER;", "", kSetsBody, kSetsBodyOut));
+}
+
 struct MessageCase {
   std::string statement;  // line 4 of the module, with its END
   std::string level1;     // the message at -lx1 ("" none)
@@ -500,6 +557,12 @@ TEST(ExecLx1, MessagesAtLevel1AndWithout) {
       {"CASE b OF 1: END", "bad type!", "undef: CASE"},
       {"CASE a OF 1 b := TRUE END", ":?", "undef: CASE"},
       {"RETURN 1", "END?", "undef: RETURN"},
+      {"b := 16 IN {1}", "value out of range", "incompatible assignement"},
+      {"b := p IN {1}", "bad type!", "undef: IN"},
+      {"a := {1}", "incompatible assignement", "ident?"},
+      {"INCL(a, 1)", "bad type!", "undef: INCL"},
+      {"b := {1} < {2}", "bad type!", "ident?"},
+      {"a := a / 2", "bad type!", "statement?"},
   };
   for (const MessageCase& c : cases) {
     const std::string source = "MODULE M;\nVAR a, c: INTEGER; b, p, q: BOOLEAN;\nBEGIN\n" +
