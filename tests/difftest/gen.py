@@ -43,6 +43,7 @@ MIX = {
     "incdec": 2, "assert": 1, "case": 3,   # -lx1 statements (relative weights, as the kinds above)
     "functions": 0.5,      # chance that a procedure of an -lx1 module is a function procedure
     "fn_calls": 0.12,      # chance that an -lx1 operand is a function call
+    "sets": 0.5,           # -lx1: SET variables, parameters and statements
 }
 
 PLAIN_SFRS = ["T2", "T3", "T4", "T5", "T6", "T0REL", "T1REL", "CAPREL", "T0", "T1"]
@@ -58,7 +59,7 @@ class V:
 
     def __init__(self, name, kind, owner, n=0, m=0, varparam=False, param=False):
         self.name = name
-        self.kind = kind      # "int", "bool", "arr", "barr", "arr2", "rec", "arec", "str"
+        self.kind = kind      # "int", "bool", "arr", "barr", "arr2", "rec", "arec", "str", "set"
         self.owner = owner    # None: module; else the Proc
         self.n = n            # array length
         self.m = m            # inner length (arr2: Row length)
@@ -219,6 +220,8 @@ class Gen:
         var_lines = []
         kinds = ["int"] * r.randint(2, 5) + ["bool"] * r.randint(1, 2) + \
             r.sample(["arr", "barr", "arr2", "rec", "arec"], r.randint(2, 5))
+        if self.lx and self.chance(self.mix["sets"]):
+            kinds += ["set"] * r.randint(1, 2)
         r.shuffle(kinds)
         for k in kinds:
             var_lines.append(self.declare_var(k, None))
@@ -271,6 +274,8 @@ class Gen:
             t = "INTEGER"
         elif kind == "bool":
             t = "BOOLEAN"
+        elif kind == "set":
+            t = "SET"
         elif kind == "arr":
             t = "ARRAY %s OF INTEGER" % self.array_len(n)
         elif kind == "barr":
@@ -302,6 +307,8 @@ class Gen:
             out.append("%s := %s" % (v.name, self.literal(self.value())))
         elif v.kind == "bool":
             out.append("%s := %s" % (v.name, r.choice(["TRUE", "FALSE"])))
+        elif v.kind == "set":
+            out.append("%s := %s" % (v.name, self.set_const()))
         elif v.kind in ("arr", "barr", "arr2", "arec"):
             i = fr_loopvar
             if i is None or self.chance(0.3):
@@ -367,10 +374,12 @@ class Gen:
         for _ in range(np):
             varp = self.chance(0.5)
             k = "int" if self.chance(0.75) else "bool"
+            if self.lx and self.chance(0.15 * self.mix["sets"]):
+                k = "set"
             v = V(self.fresh("p"), k, pr, varparam=varp, param=True)
             pr.params.append(v)
             sections.append("%s%s: %s" % ("VAR " if varp else "", v.name,
-                                          "INTEGER" if k == "int" else "BOOLEAN"))
+                                          {"int": "INTEGER", "bool": "BOOLEAN", "set": "SET"}[k]))
             words += 1
         # locals
         decl = []
@@ -382,6 +391,8 @@ class Gen:
                 if words >= 8:
                     break
                 k = r.choice(["int", "int", "bool"])
+            if self.lx and self.chance(0.2 * self.mix["sets"]):
+                k = "set"
             decl.append(self.declare_var(k, pr, "l"))
             words += 1
         # the procedure's own loop counter
@@ -393,7 +404,7 @@ class Gen:
         head = "PROCEDURE%s %s%s;" % ("*" if kind == "reg" else "", name,
                                       "(" + "; ".join(sections) + ")" if sections or self.chance(0.1) else "")
         if pr.result:
-            head = head[:-1] + "%s: %s;" % ("" if sections else "()",
+            head = head[:-1] + "%s: %s;" % ("" if head.endswith(");") else "()",
                                            "INTEGER" if pr.result == "int" else "BOOLEAN")
         text = [head]
         if decl:
@@ -778,6 +789,68 @@ class Gen:
         f = self.int_expr(r.randint(0, 1))
         return ["ASSERT((%s < %s) OR (%s >= %s))" % (e, f, e, f)]
 
+    # -- -lx1: SET --------------------------------------------------------------
+    def set_designators(self, writable):
+        return [(v.name, v) for v in (self.writable_here() if writable else self.visible())
+                if v.kind == "set"]
+
+    def set_const(self):
+        r = self.r
+        parts = []
+        for _ in range(r.randint(0, 3)):
+            a = r.randint(0, 15)
+            if self.chance(0.3):
+                parts.append("%d..%d" % (a, r.randint(0, 15)))
+            else:
+                parts.append(str(a))
+        return "{%s}" % ", ".join(parts)
+
+    def set_expr(self, depth=1):
+        """A SET expression; elements computed at run time are INTEGER expressions."""
+        r = self.r
+        x = r.random()
+        if depth <= 0 or x < 0.3:
+            ds = self.set_designators(False)
+            if ds and self.chance(0.7):
+                return self.pick(ds)[0]
+            if self.chance(0.5):
+                return self.set_const()
+            parts = []
+            for _ in range(r.randint(1, 3)):
+                e = self.element()
+                parts.append(e if self.chance(0.7) else "%s..%s" % (e, self.element()))
+            return "{%s}" % ", ".join(parts)
+        if x < 0.4:
+            inner = self.set_expr(depth - 1)
+            return "-" + ("(%s)" % inner if inner.startswith("-") else self.paren(inner))
+        op = r.choice(["+", "-", "*", "/"])
+        left = self.set_expr(depth - 1)
+        if left.startswith("-"):
+            left = "(%s)" % left
+        right = self.set_expr(depth - 1)
+        if right.startswith("-"):
+            right = "(%s)" % right
+        if op in ("*", "/") and not self.simple_text(left):
+            left = "(%s)" % left
+        return "%s %s %s" % (left, op, self.paren(right))
+
+    def element(self):
+        """An element computed at run time (the chip takes it modulo 16); a
+        constant must be one of 0 to 15."""
+        t, c = self.int_tree(self.r.randint(0, 1), False)
+        if c is not None:
+            return "%s MOD 16" % self.paren(t)
+        return t
+
+    def s_assign_set(self, depth):
+        t, _ = self.pick(self.set_designators(True))
+        return ["%s := %s" % (t, self.set_expr(self.r.randint(0, 2)))]
+
+    def s_inclexcl(self, depth):
+        t, _ = self.pick(self.set_designators(True))
+        e = str(self.r.randint(0, 15)) if self.chance(0.5) else self.element()
+        return ["%s(%s, %s)" % (self.r.choice(["INCL", "EXCL"]), t, e)]
+
     # -- -lx1: BOOLEAN expressions -------------------------------------------
     # Each gives (text, level): "rel" a relation, "simple" a sum (OR),
     # "term" a product (&), "factor" a factor; an operand of a looser level
@@ -800,6 +873,10 @@ class Gen:
                 t = self.fn_call("bool")
                 if t:
                     return (t, "factor")
+            if self.chance(0.15 * self.mix["sets"]):
+                if self.chance(0.7):
+                    return ("%s IN %s" % (self.element(), self.set_expr(1)), "rel")
+                return ("%s %s %s" % (self.set_expr(1), r.choice(["=", "#"]), self.set_expr(1)), "rel")
             b = self.bool_value() if self.chance(0.6) else None
             if b:
                 return (b, "factor")
@@ -858,6 +935,9 @@ class Gen:
             table["incdec"] = self.mix["incdec"]
             table["assert"] = self.mix["assert"]
             table["case"] = self.mix["case"]
+            if self.set_designators(True):
+                table["assign_set"] = 3 * self.mix["sets"]
+                table["inclexcl"] = 2 * self.mix["sets"]
         if depth >= self.mix["depth"]:
             for k in ("if", "while", "repeat", "for", "case"):
                 if k in table:
@@ -1011,6 +1091,9 @@ class Gen:
                     return str(r.randint(0, 3))
                 e = self.int_expr(r.randint(0, 2))
                 return e + " + 0" if e in own else e
+            if formal.kind == "set":
+                e = self.set_expr(r.randint(0, 2))
+                return e + " + {}" if e in own else e
             if self.lx and self.chance(0.5):
                 return self.bool_expr(2, compound=True)[0]
             b = self.bool_value()
@@ -1022,7 +1105,8 @@ class Gen:
         # and a function calls functions only)
         pure, self.pure = self.pure, False
         try:
-            ds = self.int_designators(True) if formal.kind == "int" else self.bool_designators(True)
+            ds = {"int": self.int_designators, "bool": self.bool_designators,
+                  "set": self.set_designators}[formal.kind](True)
         finally:
             self.pure = pure
         ds = [(d, v) for d, v in ds if not (v.varparam and v.owner is self.cur)]
@@ -1069,6 +1153,8 @@ class Gen:
             n = r.randint(0, 12)
             return '"%s"' % "".join(r.choice(STRING_CHARS) for _ in range(n))
         if self.lx and x < 0.55:
+            if self.chance(0.2 * self.mix["sets"]):
+                return self.set_expr(2) + (":h" if self.chance(0.5) else "")
             return self.bool_expr(2, compound=True)[0]
         if x < 0.45:
             b = self.bool_value()

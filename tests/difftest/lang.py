@@ -68,7 +68,7 @@ _tok_re = re.compile(
   | (?P<hex>\$[0-9A-Fa-f]*)
   | (?P<bin>%[01]*)
   | (?P<dec>[0-9]+)
-  | (?P<op>:=|<=|>=|\.\.|[-+*&~=#<>()\[\].,;:|])
+  | (?P<op>:=|<=|>=|\.\.|[-+*&~=#<>()\[\].,;:|{}/])
     """,
     re.VERBOSE,
 )
@@ -175,6 +175,7 @@ class Type:
 INT = Type("int", 1, name="INTEGER")
 BOOL = Type("bool", 1, name="BOOLEAN")
 STR = Type("str", 1, name="STRING")
+SETT = Type("set", 1, name="SET")     # -lx1: bits 0 to 15 of a word
 
 # ---------------------------------------------------------------------------
 # Special function registers the evaluator knows. Plain registers hold what
@@ -239,8 +240,16 @@ UNIVERSE = {
 }
 
 # The standard procedures of -lx1 (the guide's section 17), known only there.
-LX1_UNIVERSE = {n: Sym("std", n) for n in ("INC", "DEC", "ODD", "LSL", "ASR", "ROR", "ASSERT")}
+LX1_UNIVERSE = {n: Sym("std", n) for n in ("INC", "DEC", "ODD", "LSL", "ASR", "ROR", "ASSERT", "INCL", "EXCL")}
+LX1_UNIVERSE["SET"] = Sym("type", "SET", type=SETT)
 LX1_FUNCTIONS = ("ODD", "LSL", "ASR", "ROR")
+
+
+def set_bits(lo, hi):
+    """The SET lo..hi (empty when lo > hi)."""
+    if lo > hi:
+        return 0
+    return (MASK << lo) & (MASK >> (15 - hi)) & MASK
 
 
 def shifted(fn, v, n):
@@ -423,7 +432,7 @@ class Parser:
                     n = self.ident()
                     self.expect_op("=")
                     e = self.expression()
-                    if e.const is None or e.kind not in ("int", "bool"):
+                    if e.const is None or e.kind not in ("int", "bool", "set"):
                         raise Invalid("expression not constant")
                     self.expect_op(";")
                     self.declare(Sym("const", n, type=e.type, value=e.const))
@@ -605,7 +614,78 @@ class Parser:
             self.next()
             y = self.simple()
             return self.relation(t.val, x, y)
+        if self.lx and t.kind == "id" and t.val == "IN":
+            self.next()
+            y = self.simple()
+            return self.set_in(x, y)
         return x
+
+    # -- -lx1: SET ------------------------------------------------------------
+    def as_set(self, e, what):
+        if e.kind == "set":
+            return e.fn
+        raise Invalid("bad type! (%s)" % what)
+
+    def element(self, e):
+        """An element: a constant 0..15, or a value the chip takes modulo 16."""
+        f = self.as_int(e, "SET element")
+        if e.kind == "int" and e.const is not None:
+            if not 0 <= e.const <= 15:
+                raise Invalid("value out of range (SET element %d)" % e.const)
+        return lambda fr: f(fr) & 15
+
+    def set_in(self, x, y):
+        e = self.element(x)
+        if y.kind == "sfr":
+            s = self.sfr_reader(y.sfr)
+        else:
+            s = self.as_set(y, "IN")
+        if x.const is not None and y.const is not None:
+            v = (y.const >> x.const) & 1
+            return E("bool", BOOL, const=v, fn=lambda fr: v)
+        return E("bool", BOOL, fn=lambda fr: (s(fr) >> e(fr)) & 1)
+
+    def set_constructor(self):
+        self.next()
+        parts = []
+        const = 0
+        while not self.is_op("}"):
+            lo = self.expression()
+            a = self.element(lo)
+            if self.is_op(".."):
+                self.next()
+                hi = self.expression()
+                b = self.element(hi)
+                if lo.const is not None and hi.const is not None:
+                    const |= set_bits(lo.const, hi.const)
+                else:
+                    parts.append(lambda fr, a=a, b=b: set_bits(a(fr), b(fr)))
+            elif lo.const is not None:
+                const |= 1 << lo.const
+            else:
+                parts.append(lambda fr, a=a: 1 << a(fr))
+            if not self.is_op(","):
+                break
+            self.next()
+        self.expect_op("}")
+        if not parts:
+            return E("set", SETT, const=const, fn=lambda fr: const)
+
+        def build(fr):
+            v = const
+            for p in parts:
+                v |= p(fr)
+            return v
+        return E("set", SETT, fn=build)
+
+    def set_op(self, op, x, y):
+        a, b = self.as_set(x, op), self.as_set(y, op)
+        f = {"+": lambda u, v: u | v, "-": lambda u, v: u & ~v & MASK,
+             "*": lambda u, v: u & v, "/": lambda u, v: u ^ v}[op]
+        if x.const is not None and y.const is not None:
+            r = f(x.const, y.const)
+            return E("set", SETT, const=r, fn=lambda fr: r)
+        return E("set", SETT, fn=lambda fr: f(a(fr), b(fr)))
 
     def as_int(self, e, what):
         if e.kind == "int":
@@ -632,8 +712,9 @@ class Parser:
 
     def relation_value(self, op, x, y):
         """Level 1: a relation is a BOOLEAN value; = and # compare BOOLEANs
-        (their words) too."""
-        if not (x.kind == y.kind == "int" or (x.kind == y.kind == "bool" and op in ("=", "#"))):
+        (their words) and SETs too."""
+        if not (x.kind == y.kind == "int" or (x.kind == y.kind and x.kind in ("bool", "set")
+                                                and op in ("=", "#"))):
             raise Invalid("bad type! (relation)")
         a, b = x.fn, y.fn
         cmp = {
@@ -671,11 +752,25 @@ class Parser:
         if self.is_op("+"):
             self.next()
         elif self.is_op("-"):
-            raise Invalid("no negative integers!")
-        x = self.term()
+            if not self.lx:
+                raise Invalid("no negative integers!")
+            self.next()
+            e = self.term()
+            f = self.as_set(e, "-")
+            if e.const is not None:
+                c = ~e.const & MASK
+                x = E("set", SETT, const=c, fn=lambda fr: c)
+            else:
+                x = E("set", SETT, fn=lambda fr: ~f(fr) & MASK)
+        else:
+            x = None
+        if x is None:
+            x = self.term()
         while self.tok.kind in ("op", "kw") and self.tok.val in ("+", "-", "ANDB", "ORB", "XORB", "OR"):
             op = self.next().val
-            if op == "OR" and self.lx:
+            if self.lx and op in ("+", "-") and (x.kind == "set"):
+                x = self.set_op(op, x, self.term())
+            elif op == "OR" and self.lx:
                 x = self.logical(op, x, self.term())
             elif op == "OR":
                 if not self.is_op("("):
@@ -690,9 +785,13 @@ class Parser:
 
     def term(self):
         x = self.factor()
-        while self.tok.kind in ("op", "kw") and self.tok.val in ("*", "DIV", "MOD", "&"):
+        while self.tok.kind in ("op", "kw") and self.tok.val in ("*", "DIV", "MOD", "&", "/"):
             op = self.next().val
-            if op == "&" and self.lx:
+            if self.lx and op in ("*", "/") and x.kind == "set":
+                x = self.set_op(op, x, self.factor())
+            elif op == "/":
+                raise Invalid("bad type! (/)")
+            elif op == "&" and self.lx:
                 x = self.logical(op, x, self.factor())
             elif op == "&":
                 if not self.is_op("("):
@@ -766,6 +865,8 @@ class Parser:
         if t.kind == "str":
             self.next()
             return E("str", STR, sval=t.val)
+        if self.lx and t.kind == "op" and t.val == "{":
+            return self.set_constructor()
         if t.kind == "op" and t.val == "(":
             self.next()
             e = self.expression()
@@ -841,6 +942,8 @@ class Parser:
             v = s.value
             if s.type is BOOL:
                 return E("bool", BOOL, const=v, fn=lambda fr: v)
+            if s.type is SETT:
+                return E("set", SETT, const=v, fn=lambda fr: v)
             return E("int", INT, const=v, fn=lambda fr: v)
         if s.kind == "sfr":
             if self.is_op("[") or self.is_op("."):
@@ -890,7 +993,7 @@ class Parser:
         if t.form == "str":
             raise Undefined("uses a STRING variable")
         reader = self.reader(d, s if plain else None)
-        kind = {"int": "int", "bool": "bool", "str": "str"}[t.form]
+        kind = {"int": "int", "bool": "bool", "str": "str", "set": "set"}[t.form]
         return E(kind, t, fn=reader, desig=d, sym=s if plain else None)
 
     def var_desig(self, s):
@@ -1113,6 +1216,13 @@ class Parser:
                 f = self.sfr_reader(y.sfr)
             else:
                 raise Invalid("incompatible assignement")
+        elif x.kind == "set":
+            if y.kind == "set":
+                f = y.fn
+            elif y.kind == "sfr":
+                f = self.sfr_reader(y.sfr)
+            else:
+                raise Invalid("incompatible assignement (SET)")
         elif x.kind == "bool":
             if y.kind != "bool" or (y.paren and not self.lx):
                 raise Invalid("incompatible assignement")
@@ -1339,7 +1449,7 @@ class Parser:
             if a.paren and a.kind == "bool" and not self.lx:
                 raise Invalid("a parenthesised BOOLEAN as a parameter")
             if f.varparam:
-                if a.desig is None or a.kind not in ("int", "bool"):
+                if a.desig is None or a.kind not in ("int", "bool", "set"):
                     raise Invalid("VAR actual is no variable")
                 if a.type is not f.type:
                     raise Invalid("bad parameter type")
@@ -1352,7 +1462,7 @@ class Parser:
                     continue
                 if a.kind == "sfr":
                     raise Invalid("bad parameter type (SFR)")
-                if a.type is not f.type or a.kind not in ("int", "bool"):
+                if a.type is not f.type or a.kind not in ("int", "bool", "set"):
                     raise Invalid("bad parameter type")
                 passes.append((False, a.fn))
         st = self.st
@@ -1409,6 +1519,27 @@ class Parser:
                 v = reader(at, sym)(fr)
                 writer(at, sym)(fr, (v + sign * n) & MASK)
             return step
+        if name in ("INCL", "EXCL"):
+            self.expect_op("(")
+            if self.tok.kind != "id" or self.find(self.tok.val).kind != "var":
+                raise Invalid("%s of no variable" % name)
+            x = self.designator()
+            if x.kind != "set":
+                raise Invalid("bad type! (%s)" % name)
+            self.expect_op(",")
+            e = self.element(self.expression())
+            self.expect_op(")")
+            d, sym, incl = x.desig, x.sym, name == "INCL"
+            reader, writer = self.reader, self.writer
+
+            def change(fr):
+                st.tick()
+                cell = d(fr)
+                k = e(fr)
+                at = lambda fr: cell
+                v = reader(at, sym)(fr)
+                writer(at, sym)(fr, v | (1 << k) if incl else v & ~(1 << k) & MASK)
+            return change
         if name == "ASSERT":
             self.expect_op("(")
             c = self.condition()
@@ -1463,6 +1594,12 @@ class Parser:
                 if e.kind == "str":
                     s = e.sval.encode("latin-1")
                     items.append(lambda fr, s=s: s)
+                elif e.kind == "set":
+                    f = e.fn
+                    if hexf:
+                        items.append(lambda fr, f=f: b"%04X" % f(fr))
+                    else:
+                        items.append(lambda fr, f=f: b"%d" % f(fr))
                 elif e.kind in ("int", "sfr"):
                     f = self.as_int(e, "Write")
                     if hexf:
