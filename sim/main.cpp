@@ -24,6 +24,7 @@
 #include "asm/text.h"
 #include "chip/sfr.h"
 #include "sim/cpu/machine.h"
+#include "sim/debug/dap.h"
 #include "sim/debug/session.h"
 #include "sim/debuginfo.h"
 #include "sim/periph/serialport.h"
@@ -78,6 +79,8 @@ const char* const kUsage =
     "                    trace file for genhtml (merge runs with lcov -a)\n"
     "  --debug           run under the command-line debugger (gdb's commands)\n"
     "  -x FILE           with --debug: read debugger commands from FILE first\n"
+    "  --dap             serve the Debug Adapter Protocol on standard input and output\n"
+    "                    (for editors; the launch request names the program)\n"
     "  -h, --help        print this text\n"
     "  --version         print the version\n";
 
@@ -175,7 +178,7 @@ bool WriteText(const std::string& path, const std::string& text) {
 
 int main(int argc, char** argv) {
   c167sim::Config cfg;
-  bool check = false, trace = false, stats = false, debugging = false;
+  bool check = false, trace = false, stats = false, debugging = false, adapter = false;
   std::string file, script, inputPath, portsPath, vcdPath, serialLine, stimulusPath;
   std::string profilePath, coveragePath;
   std::vector<std::string> vcdVars;
@@ -236,6 +239,8 @@ int main(int argc, char** argv) {
       cfg.irqs.push_back(irq);
     } else if (a == "--debug") {
       debugging = true;
+    } else if (a == "--dap") {
+      adapter = true;
     } else if (a == "-x") {
       if (!value(script)) return Usage("-x needs a file");
     } else if (a == "--help" || a == "-h") {
@@ -252,6 +257,9 @@ int main(int argc, char** argv) {
       return Usage("only one file can be run");
     }
   }
+  // An editor's session: the launch request names the program.
+  if (adapter && file.empty() && !debugging) return c167sim::debug::Adapter(cfg, argv[0]);
+  if (adapter) return Usage("--dap takes no file and no --debug: the launch request names the program");
   if (file.empty()) return Usage("no file given");
   // The dump follows one machine from reset to the end; a session resets
   // its own at every run.

@@ -81,6 +81,7 @@ bool Watched() {
     }
     b.old = now;
     PrintLine(g.m.at);
+    g.stopNumber = b.number;
     return true;
   }
   return false;
@@ -133,15 +134,6 @@ std::vector<uint8_t> BytesOf(const Breakpoint& b) {
 
 namespace {
 
-// A resumed run: its goal and where it started.
-struct Resumed {
-  Goal goal;
-  uint64_t count;
-  uint32_t to, target, start;
-  int file, line;
-  uint16_t sp0;
-};
-
 // Whether the run has reached its goal at the instruction it stands at.
 bool Reached(Resumed& r) {
   const uint32_t ip = g.m.ip;
@@ -179,8 +171,9 @@ bool Reached(Resumed& r) {
 
 // The goals that wait for one address (or none) run fast between stops:
 // the records of that address and of the breakpoints are made stale, and
-// the fast loop returns where it meets one.
-bool FastRun(const Resumed& r) {
+// the fast loop returns where it meets one, or at the step limit (the end
+// of a piece of the run).
+bool FastRun(const Resumed& r, uint64_t limit) {
   if (g.m.cfg.watching || g.m.attention) return false;
   if (r.goal != Goal::Continue && r.goal != Goal::Finish && r.goal != Goal::OverCall) return false;
   const auto stale = [](uint32_t a) {
@@ -191,17 +184,17 @@ bool FastRun(const Resumed& r) {
     if (b.kind == 'b' && b.enabled) stale(b.addr);
   if (r.goal != Goal::Continue) stale(r.target);
   const uint64_t steps = g.m.steps;
-  FastSteps(g.m, HistoryFastLimit());
+  FastSteps(g.m, std::min(HistoryFastLimit(), limit));
   return g.m.steps != steps;
 }
 
 }  // namespace
 
-void Resume(Goal goal, uint64_t count, uint32_t to) {
+void Begin(Goal goal, uint64_t count, uint32_t to) {
   g.selected = 0;
   const DebugLine* from = LineAt(*g.d, g.m.ip);
-  Resumed r{goal, count, to, 0, g.m.ip, from ? from->file : -1, from ? from->line : 0, Sp()};
-  const size_t depth0 = Frames().size();
+  Resumed& r = g.run;
+  r = Resumed{goal, count, to, 0, g.m.ip, from ? from->file : -1, from ? from->line : 0, Sp(), Frames().size(), true};
   if (goal == Goal::Finish) r.target = ReturnOf(Frames()[1].at);
   if (goal == Goal::OverCall) r.target = ReturnOf(g.m.ip);
   if (goal == Goal::OverCall && r.target == 0) r.goal = Goal::Instructions;
@@ -209,44 +202,59 @@ void Resume(Goal goal, uint64_t count, uint32_t to) {
     if (b.kind != 'b') b.old = BytesOf(b);
   g.m.cfg.watching = false;
   for (const Breakpoint& b : g.bps) g.m.cfg.watching |= b.kind != 'b' && b.enabled;
-  bool first = true;
-  for (;;) {
-    if (!first) {
+}
+
+Stop Proceed(uint64_t steps) {
+  Resumed& r = g.run;
+  const uint64_t end = steps == 0 ? UINT64_MAX : g.m.steps + steps;
+  while (g.m.steps < end) {
+    if (!r.first) {
       if (Breakpoint* b = Hit()) {
         std::fflush(stdout);
         std::printf("\n%s %d, ", b->temporary ? "Temporary breakpoint" : "Breakpoint", b->number);
         PrintLocation(0, true);
         ShowDisplays();
+        g.stop = Stop::Breakpoint;
+        g.stopNumber = b->number;
         if (b->temporary)
           for (size_t k = 0; k < g.bps.size(); ++k)
             if (&g.bps[k] == b) g.bps.erase(g.bps.begin() + long(k));
-        return;
+        return g.stop;
       }
     }
     HistoryOutputs();
-    bool ran = !first && FastRun(r);
-    first = false;
+    bool ran = !r.first && FastRun(r, end);
+    r.first = false;
     if (!ran) {
-      const uint64_t steps = g.m.steps;
+      const uint64_t before = g.m.steps;
       Step(g.m);
-      ran = g.m.steps != steps;
+      ran = g.m.steps != before;
     }
     HistoryAfterStep();
     if (g.m.stopped) {
       Ended();
-      return;
+      g.stop = Stop::Ended;
+      return g.stop;
     }
     if (!ran) continue;
     if (g.m.cfg.watching && Watched()) {
       ShowDisplays();
-      return;
+      g.stop = Stop::Watchpoint;
+      return g.stop;
     }
     if (!Reached(r)) continue;
     std::fflush(stdout);
-    PrintLocation(0, Frames().size() != depth0 || r.goal == Goal::Finish);
+    PrintLocation(0, Frames().size() != r.depth0 || r.goal == Goal::Finish);
     ShowDisplays();
-    return;
+    g.stop = Stop::Reached;
+    return g.stop;
   }
+  return Stop::Running;
+}
+
+void Resume(Goal goal, uint64_t count, uint32_t to) {
+  Begin(goal, count, to);
+  Proceed(0);
 }
 
 bool Locate(const std::string& where, uint32_t& addr, std::string& error) {

@@ -374,7 +374,8 @@ void List(const std::string& arg) {
   g.listNext = from + 15;
 }
 
-// One command; false for quit.
+}  // namespace
+
 bool Command(const std::string& line) {
   const std::string l = Trim(line);
   if (l.empty() || l[0] == '#') return true;
@@ -517,8 +518,6 @@ bool Command(const std::string& line) {
   }
   return true;
 }
-
-}  // namespace
 
 int Session(const Program& prog, const Config& cfg, const DebugInfo& d, const Options& o) {
   g.prog = &prog;

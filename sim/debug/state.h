@@ -31,6 +31,22 @@ struct Breakpoint {
 // given, or out of the frame.
 enum class Goal { Continue, StepLine, NextLine, Finish, Instructions, OverCall, Until, Advance };
 
+// A resumed run: its goal and where it started.
+struct Resumed {
+  Goal goal = Goal::Continue;
+  uint64_t count = 0;
+  uint32_t to = 0, target = 0, start = 0;
+  int file = -1, line = 0;
+  uint16_t sp0 = 0;
+  size_t depth0 = 0;   // the frames when it started
+  bool first = true;   // the instruction it starts on is not a stop
+};
+
+// How a resumed run stopped: at a breakpoint or watchpoint (stopNumber
+// names it), at its goal, at the program's end; Running: the steps it was
+// given are used up and it goes on with the next Proceed.
+enum class Stop { Running, Breakpoint, Watchpoint, Reached, Ended };
+
 struct State {
   const Program* prog = nullptr;
   Config cfg;
@@ -45,6 +61,9 @@ struct State {
   int listFile = 0, listNext = 0;  // where a plain list goes on
   std::map<std::string, std::vector<std::string>> sources;
   std::vector<std::string> displays;  // display's expressions, numbered from 1
+  Resumed run;
+  Stop stop = Stop::Reached;
+  int stopNumber = 0;
 };
 extern State g;
 
@@ -60,12 +79,19 @@ void PrintLocation(size_t k, bool header);    // where frame k stands
 void PrintLine(uint32_t addr);
 void ShowDisplays();
 
-// Run control (control.cpp).
+// Run control (control.cpp). Resume runs to the next stop; Begin and
+// Proceed do the same in pieces of at most `steps` steps (0: no bound), so
+// that the debug adapter reads its requests while the program runs.
 void Resume(Goal goal, uint64_t count, uint32_t to = 0);
+void Begin(Goal goal, uint64_t count, uint32_t to = 0);
+Stop Proceed(uint64_t steps);
 // The bytes of a watchpoint's place now.
 std::vector<uint8_t> BytesOf(const Breakpoint& b);
 void StartProgram();
 // The code address of a place: FILE:LINE, LINE, PROCEDURE, *ADDRESS.
 bool Locate(const std::string& where, uint32_t& addr, std::string& error);
+
+// One command of the session (session.cpp); false for quit.
+bool Command(const std::string& line);
 
 }  // namespace c167sim::debug

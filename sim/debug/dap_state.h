@@ -1,0 +1,38 @@
+// The debug adapter's parts (internal to sim/debug): the messages, and the
+// views of a stopped program that dap_views.cpp answers.
+#pragma once
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "sim/debug/state.h"
+
+namespace c167sim::debug::dap {
+
+using Json = nlohmann::json;
+
+// Messages (dap.cpp): a response to request, an event.
+void Respond(const Json& request, const Json& body = Json::object());
+void Fail(const Json& request, const std::string& message);
+void Event(const std::string& name, const Json& body = Json::object());
+// What the engine printed while command ran (its answers go to standard
+// output, which the adapter keeps for itself).
+std::string Captured(const std::string& command);
+
+// Views (dap_views.cpp); each fills body, or gives an error text.
+// Forget drops the variable references of the last stop.
+void Forget();
+std::string StackTraceReq(const Json& args, Json& body);
+std::string ScopesReq(const Json& args, Json& body);
+std::string VariablesReq(const Json& args, Json& body);
+std::string SetVariableReq(const Json& args, Json& body);
+std::string EvaluateReq(const Json& args, Json& body);
+std::string DisassembleReq(const Json& args, Json& body);
+std::string ReadMemoryReq(const Json& args, Json& body);
+// A data breakpoint's place: dataId names it for SetDataBreakpoint.
+std::string DataBreakpointInfoReq(const Json& args, Json& body);
+// A watchpoint of kind ('w', 'r', 'a') on the place dataId names.
+std::string WatchData(const std::string& dataId, char kind, Breakpoint& b);
+// The source of a debug file as the protocol names it: its name and path.
+Json SourceOf(int file);
+
+}  // namespace c167sim::debug::dap
