@@ -154,10 +154,7 @@ void Forget() { gHandles.clear(); }
 Json SourceOf(int file) {
   if (file < 0 || size_t(file) >= g.d->files.size()) return Json::object();
   const std::string& name = g.d->files[size_t(file)];
-  // Beside the program, as the engine reads the lines; else as named.
-  std::filesystem::path path = std::filesystem::path(g.opt.program).parent_path() / name;
-  if (!std::filesystem::exists(path)) path = std::filesystem::absolute(name);
-  return {{"name", name}, {"path", path.lexically_normal().string()}};
+  return {{"name", name}, {"path", SourcePath(name)}};
 }
 
 std::string StackTraceReq(const Json& args, Json& body) {

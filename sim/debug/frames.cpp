@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "chip/sfr.h"
+#include "scanner/reader.h"
 #include "sim/debug/state.h"
 
 namespace c167sim::debug {
@@ -28,9 +29,7 @@ const std::vector<std::string>& SourceOf(int file) {
   auto it = g.sources.find(name);
   if (it != g.sources.end()) return it->second;
   std::vector<std::string>& lines = g.sources[name];
-  const std::filesystem::path beside = std::filesystem::path(g.opt.program).parent_path() / name;
-  std::ifstream in(beside);
-  if (!in) in.open(name);
+  std::ifstream in(SourcePath(name));
   for (std::string l; std::getline(in, l);) {
     if (!l.empty() && l.back() == '\r') l.pop_back();
     lines.push_back(l);
@@ -53,6 +52,15 @@ std::string Args(const Scope& s) {
 }
 
 }  // namespace
+
+std::string SourcePath(const std::string& name) {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> places = {fs::path(g.opt.program).parent_path() / name, name};
+  for (const std::string& dir : RUKS::LibraryFolders()) places.push_back(fs::path(dir) / name);
+  for (const fs::path& p : places)
+    if (fs::is_regular_file(p)) return fs::absolute(p).lexically_normal().string();
+  return fs::absolute(places[0]).lexically_normal().string();
+}
 
 std::string SourceLine(int file, int line) {
   if (file < 0 || size_t(file) >= g.d->files.size()) return "";

@@ -73,6 +73,9 @@ std::vector<Frame> Frames();
 Scope ScopeOf(size_t k);
 std::string FrameText(size_t k, bool withAddress);
 std::string SourceLine(int file, int line);  // "10\t  IF n <= 1 THEN"
+// Where the text of a source file is: beside the program, in the working
+// directory, in rukc's library folders (an INSERT file); else beside.
+std::string SourcePath(const std::string& name);
 void PrintLocation(size_t k, bool header);    // where frame k stands
 // The frame header and source line of frame 0 at the instruction at addr
 // (a watchpoint's stop names the line that wrote).
