@@ -57,25 +57,28 @@ bool Fill() {
 }
 
 // The next whole message in gIn, if there is one: Content-Length framing.
+// A header without a length is dropped.
 bool Take(Json& msg) {
-  const size_t head = gIn.find("\r\n\r\n");
-  if (head == std::string::npos) return false;
-  size_t length = std::string::npos;
-  for (size_t b = 0; b < head;) {
-    size_t e = gIn.find("\r\n", b);
-    if (e == std::string::npos || e > head) e = head;
-    const std::string line = gIn.substr(b, e - b);
-    if (Upper(line.substr(0, 15)) == "CONTENT-LENGTH:") length = std::strtoul(line.c_str() + 15, nullptr, 10);
-    b = e + 2;
+  for (;;) {
+    const size_t head = gIn.find("\r\n\r\n");
+    if (head == std::string::npos) return false;
+    size_t length = std::string::npos;
+    for (size_t b = 0; b < head;) {
+      size_t e = gIn.find("\r\n", b);
+      if (e == std::string::npos || e > head) e = head;
+      const std::string line = gIn.substr(b, e - b);
+      if (Upper(line.substr(0, 15)) == "CONTENT-LENGTH:") length = std::strtoul(line.c_str() + 15, nullptr, 10);
+      b = e + 2;
+    }
+    if (length == std::string::npos) {
+      gIn.erase(0, head + 4);
+      continue;
+    }
+    if (gIn.size() < head + 4 + length) return false;
+    msg = Json::parse(gIn.substr(head + 4, length), nullptr, false);
+    gIn.erase(0, head + 4 + length);
+    return true;
   }
-  if (length == std::string::npos) {  // a header without a length: dropped
-    gIn.erase(0, head + 4);
-    return false;
-  }
-  if (gIn.size() < head + 4 + length) return false;
-  msg = Json::parse(gIn.substr(head + 4, length), nullptr, false);
-  gIn.erase(0, head + 4 + length);
-  return true;
 }
 
 // The next message; when wait, blocks for it. False when there is none.
@@ -178,7 +181,8 @@ std::string Quote(const std::string& s) {
 // "" or what went wrong. The .asm is written beside the module.
 std::string Compile(const std::string& module, const Json& args) {
   const std::filesystem::path rukc = std::filesystem::path(gSelf).parent_path() / "rukc";
-  std::string cmd = Quote(rukc.string()) + " -db1";
+  // -ed1: the errors on standard error as FILE:LINE:COLUMN, for the editor.
+  std::string cmd = Quote(rukc.string()) + " -db1 -ed1";
   for (const Json& a : args.value("compilerArgs", Json::array()))
     if (a.is_string()) cmd += " " + Quote(a.get<std::string>());
   cmd += " " + Quote(module) + " 2>&1 </dev/null";

@@ -79,7 +79,8 @@ class Client:
             answers[path] = self.request("setBreakpoints", {"source": {"path": path}, "breakpoints": specs})["body"]["breakpoints"]
         if functions is not None:
             answers["functions"] = self.request("setFunctionBreakpoints",
-                                                {"breakpoints": [{"name": f} for f in functions]})["body"]["breakpoints"]
+                                                {"breakpoints": [f if isinstance(f, dict) else {"name": f}
+                                                                 for f in functions]})["body"]["breakpoints"]
         if filters is not None:
             self.request("setExceptionBreakpoints", {"filters": filters})
         self.request("configurationDone")

@@ -10,6 +10,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -162,6 +163,9 @@ class Folder(unittest.TestCase):
             if c.p.poll() is None:
                 c.p.kill()
             c.p.wait()
+            for f in (c.p.stdin, c.p.stdout):
+                if not f.closed:
+                    f.close()
         shutil.rmtree(self.dir)
 
     def client(self):
@@ -228,6 +232,347 @@ class EveryProgram(Folder):
             for opts in OPTION_SETS:
                 with self.subTest(program=case.name, options=" ".join(opts)):
                     self.session(case, opts)
+
+
+# Fixtures of the requests' tests.
+DEEP = """MODULE Deep;
+VAR depth: INTEGER;
+
+PROCEDURE Down(n: INTEGER);
+BEGIN
+  depth := n;
+  Down(n + 1)
+END Down;
+
+BEGIN
+  depth := 0;
+  Down(1)
+END Deep.
+"""
+
+SPIN = """MODULE Spin;
+VAR n: INTEGER;
+BEGIN
+  n := 0;
+  WHILE TRUE DO n := n + 1 END
+END Spin.
+"""
+
+OOPS = """MODULE Oops;
+BEGIN
+  x := 1
+END Oops.
+"""
+
+
+def names_lines(frames):
+    return [(f["name"], f["line"]) for f in frames]
+
+
+class Requests(Folder):
+    def launch(self, name, opts=("-op0",), text=None, **extra):
+        """A client that has launched name.mod (from the kernels or
+        examples, or text) with breakpoints and filters in extra."""
+        if text is not None:
+            self.write(name + ".mod", text)
+        else:
+            for folder in ("examples", "bench/kernels"):
+                if os.path.exists(os.path.join(ROOT, folder, name + ".mod")):
+                    shutil.copy(os.path.join(ROOT, folder, name + ".mod"), self.dir)
+        c = self.client()
+        launch = {"program": self.path(name + ".mod"), "compilerArgs": list(opts)}
+        launch.update(extra.pop("launch", {}))
+        self.caps, self.answers = c.start(launch, **extra)
+        return c
+
+    def end(self, c, status=0, clear=None):
+        """Runs to the end (without the breakpoints of the file clear)."""
+        if clear is not None:
+            c.request("setBreakpoints", {"source": {"path": self.path(clear)}, "breakpoints": []})
+        c.request("continue", {"threadId": 1})
+        self.assertEqual(c.event("exited")["exitCode"], status)
+        c.event("terminated")
+        self.assertEqual(c.finish(), 0)
+
+    def test_capabilities_and_threads(self):
+        c = self.launch("Format")
+        for cap in ("supportsConfigurationDoneRequest", "supportsFunctionBreakpoints", "supportsConditionalBreakpoints",
+                    "supportsHitConditionalBreakpoints", "supportsDataBreakpoints", "supportsSetVariable",
+                    "supportsDisassembleRequest", "supportsReadMemoryRequest", "supportsTerminateRequest"):
+            self.assertTrue(self.caps.get(cap), cap)
+        self.assertEqual([f["filter"] for f in self.caps["exceptionBreakpointFilters"]], ["traps", "failures"])
+        self.assertEqual(c.request("threads")["body"]["threads"], [{"id": 1, "name": "C167"}])
+        self.assertEqual(c.event("exited")["exitCode"], 0)
+        self.assertEqual(c.output, format_output())
+
+    def test_stop_on_entry_at_the_main_body(self):
+        c = self.launch("Primes", launch={"stopOnEntry": True})
+        self.assertEqual(c.stopped()["reason"], "entry")
+        self.assertEqual(names_lines(c.frames()), [("mainstart", 22)])
+        self.assertEqual(c.output, "")
+        self.end(c)
+        self.assertEqual(c.output, PRIMES_100)
+
+    def test_condition_and_hit_counts(self):
+        # i = 5: t = a[5] = 5 * 37 MOD 64 + 1 = 58.
+        c = self.launch("Sort", breakpoints={self.path("Sort.mod"): [{"line": 18, "condition": "i = 5"}]})
+        c.stopped()
+        self.assertEqual({k: c.locals()[k]["value"] for k in ("i", "t")}, {"i": "5", "t": str(sort_start()[4])})
+        self.end(c)
+        # The third call of Strike is Strike(5), with either form of the count.
+        for count in ("3", ">= 3", "> 2"):
+            with self.subTest(hitCondition=count):
+                c = self.launch("Primes", functions=[{"name": "Strike", "hitCondition": count}])
+                self.assertEqual(c.stopped()["reason"], "function breakpoint")
+                self.assertEqual(names_lines(c.frames()), [("Strike", 14), ("mainstart", 29)])
+                self.assertEqual(c.locals()["p"]["value"], "5")
+                c.request("setFunctionBreakpoints", {"breakpoints": []})
+                self.end(c)
+
+    def test_breakpoints_that_cannot_be_set(self):
+        c = self.launch("Primes", launch={"stopOnEntry": True}, breakpoints={self.path("Other.mod"): [3]},
+                        functions=["Nope", "Strike"])
+        self.assertTrue(self.answers["functions"][1]["verified"])
+        c.request("setFunctionBreakpoints", {"breakpoints": []})
+        self.assertEqual(self.answers[self.path("Other.mod")][0]["verified"], False)
+        self.assertIn("Other.mod", self.answers[self.path("Other.mod")][0]["message"])
+        self.assertEqual(self.answers["functions"][0], {"verified": False, "message": 'Function "Nope" not defined.'})
+        bad = c.request("setBreakpoints", {"source": {"path": self.path("Primes.mod")},
+                                           "breakpoints": [{"line": 14, "hitCondition": "%2"}]})["body"]
+        self.assertFalse(bad["breakpoints"][0]["verified"])
+        # A line without code moves to the next one that has some (line 12, BEGIN: the line of k := p * p).
+        moved = c.request("setBreakpoints", {"source": {"path": self.path("Primes.mod")},
+                                             "breakpoints": [{"line": 13}]})["body"]["breakpoints"][0]
+        self.assertEqual(moved["line"], 14)
+        c.stopped()
+        c.request("continue", {"threadId": 1})
+        stop = c.stopped()
+        self.assertEqual(stop["reason"], "breakpoint")
+        self.assertEqual(stop["hitBreakpointIds"], [moved["id"]])
+
+    def test_step_in_out_and_by_instruction(self):
+        c = self.launch("Sort", breakpoints={self.path("Sort.mod"): [29]})
+        c.stopped()
+        self.assertEqual(names_lines(c.frames()), [("mainstart", 29)])
+        c.request("stepIn", {"threadId": 1})
+        self.assertEqual(c.stopped()["reason"], "step")
+        self.assertEqual(names_lines(c.frames()), [("InsertionSort", 15), ("mainstart", 29)])
+        self.assertEqual(c.locals()["n"]["value"], "64")
+        # The call is the last instruction of line 29: the return goes to line 30.
+        c.request("stepOut", {"threadId": 1})
+        c.stopped()
+        self.assertEqual(names_lines(c.frames()), [("mainstart", 30)])
+        self.assertEqual(c.evaluate("a[1] + a[2]")["body"]["result"], "3")
+        ip = int(c.frames()[0]["instructionPointerReference"], 16)
+        code = c.request("disassemble", {"memoryReference": hex(ip), "instructionOffset": 0,
+                                         "instructionCount": 1})["body"]["instructions"][0]
+        c.request("next", {"threadId": 1, "granularity": "instruction"})
+        c.stopped()
+        size = len(code["instructionBytes"].split())
+        self.assertIn(size, (2, 4))
+        self.assertEqual(int(c.frames()[0]["instructionPointerReference"], 16), ip + size)
+        self.end(c)
+
+    def test_data_breakpoints_stop_after_the_write(self):
+        c = self.launch("Primes", breakpoints={self.path("Primes.mod"): [26]})
+        c.stopped()
+        info = c.request("dataBreakpointInfo", {"name": "count", "frameId": 1})["body"]
+        self.assertEqual(info["accessTypes"], ["read", "write", "readWrite"])
+        composite = c.module()["composite"]
+        self.assertEqual(composite["indexedVariables"], 100)
+        element = c.request("dataBreakpointInfo", {"name": "[4]", "variablesReference": composite["variablesReference"]})["body"]
+        self.assertEqual(element["description"], "composite[4]")
+        ids = [b["id"] for b in c.request("setDataBreakpoints", {"breakpoints": [
+            {"dataId": info["dataId"], "accessType": "write"}, {"dataId": element["dataId"]}]})["body"]["breakpoints"]]
+        c.request("setBreakpoints", {"source": {"path": self.path("Primes.mod")}, "breakpoints": []})
+        # count := count + 1 for the prime 2; the stop is after the store,
+        # the last instruction of line 28.
+        c.request("continue", {"threadId": 1})
+        self.assertEqual(c.stopped(), {"reason": "data breakpoint", "threadId": 1, "allThreadsStopped": True,
+                                       "hitBreakpointIds": [ids[0]]})
+        self.assertEqual(c.evaluate("count")["body"]["result"], "1")
+        self.assertEqual(names_lines(c.frames()), [("mainstart", 29)])
+        # Strike(2) strikes 4 first: composite[k] := TRUE, then k := k + p.
+        c.request("continue", {"threadId": 1})
+        self.assertEqual(c.stopped()["hitBreakpointIds"], [ids[1]])
+        self.assertEqual(names_lines(c.frames()), [("Strike", 17), ("mainstart", 29)])
+        self.assertEqual(c.evaluate("composite[4]")["body"]["result"], "TRUE")
+        # A register has no place a data breakpoint watches.
+        regs = c.scopes(1)["Registers"]["variablesReference"]
+        self.assertIsNone(c.request("dataBreakpointInfo", {"name": "R1", "variablesReference": regs})["body"]["dataId"])
+        c.request("setDataBreakpoints", {"breakpoints": []})
+        self.end(c)
+        self.assertEqual(c.output, PRIMES_100)
+
+    def test_read_data_breakpoint(self):
+        # Format's first read of v is WriteLn's, on line 11 (v := 1 only writes it).
+        c = self.launch("Format", launch={"stopOnEntry": True})
+        c.stopped()
+        info = c.request("dataBreakpointInfo", {"name": "v", "frameId": 1})["body"]
+        c.request("setDataBreakpoints", {"breakpoints": [{"dataId": info["dataId"], "accessType": "read"}]})
+        c.request("continue", {"threadId": 1})
+        self.assertEqual(c.stopped()["reason"], "data breakpoint")
+        self.assertEqual(c.frames()[0]["line"], 11)
+        self.assertEqual(c.evaluate("v")["body"]["result"], "1")
+        c.request("setDataBreakpoints", {"breakpoints": []})
+        self.end(c)
+
+    def test_values_expressions_and_memory(self):
+        c = self.launch("Sort", breakpoints={self.path("Sort.mod"): [18]})
+        c.stopped()
+        hexa = c.request("evaluate", {"expression": "a[3]", "frameId": 1, "context": "watch", "format": {"hex": True}})
+        self.assertEqual(hexa["body"]["result"], hex(sort_start()[2]))
+        self.assertEqual(c.evaluate("a[1] + t")["body"]["result"], str(38 + 11))
+        self.assertEqual(c.evaluate("zz", ok=False)["message"], 'No symbol "zz" in current context.')
+        # The caller's frame sees the module's i, after the loop that filled a.
+        self.assertEqual(c.evaluate("n", frame_id=2, ok=False)["message"], 'No symbol "n" in current context.')
+        a = c.module()["a"]
+        self.assertEqual(a["type"], "ARRAY 64 OF INTEGER")
+        page = c.variables(a["variablesReference"], start=62, count=2)
+        self.assertEqual({k: v["value"] for k, v in page.items()},
+                         {"[63]": str(sort_start()[62]), "[64]": str(sort_start()[63])})
+        data = c.request("readMemory", {"memoryReference": a["memoryReference"], "count": 4})["body"]
+        self.assertEqual(list(base64.b64decode(data["data"])), [38, 0, 11, 0])
+        # Odd counts: base64 padding; past the 16 MB address space: unreadable.
+        self.assertEqual(list(base64.b64decode(c.request("readMemory", {"memoryReference": a["memoryReference"],
+                                                                         "offset": 2, "count": 1})["body"]["data"])), [11])
+        self.assertEqual(c.request("readMemory", {"memoryReference": "0xFFFFFE", "count": 4})["body"]["unreadableBytes"], 2)
+        # The debug console takes the command-line debugger's commands.
+        self.assertEqual(c.evaluate("-exec info args", context="repl")["body"]["result"], "n = 64\n")
+        self.assertIn("t = 11\n", c.evaluate("-exec info locals", context="repl")["body"]["result"])
+        self.assertFalse(c.evaluate("-exec continue", context="repl", ok=False)["success"])
+        regs = c.variables(c.scopes(1)["Registers"]["variablesReference"])
+        self.assertEqual(list(regs)[:16], ["R%d" % k for k in range(16)])
+        self.assertIn("PSW", regs)
+        sfrs = c.variables(c.scopes(1)["SFRs"]["variablesReference"])
+        self.assertEqual(sfrs["DPP3"]["value"], "0x3")  # the system page, as at reset
+        self.end(c, clear="Sort.mod")
+
+    def test_set_variable_changes_the_run(self):
+        # v becomes 2 before v := v * 3 of the first pass: 6, 18, ... follow.
+        c = self.launch("Format", breakpoints={self.path("Format.mod"): [12]})
+        c.stopped()
+        module = c.scopes(1)["Module"]["variablesReference"]
+        self.assertEqual(c.request("setVariable", {"variablesReference": module, "name": "v", "value": "2"})["body"]["value"], "2")
+        self.assertFalse(c.request("setVariable", {"variablesReference": module, "name": "v", "value": "zz"}, ok=False)["success"])
+        c.request("setBreakpoints", {"source": {"path": self.path("Format.mod")}, "breakpoints": []})
+        self.end(c)
+        expected = "1: 1 = $0001" + NL
+        v = 6
+        for i in range(2, 13):
+            expected += "%d: %d = $%04X" % (i, v, v) + NL
+            v = v * 3 & 0xFFFF
+        self.assertEqual(c.output, expected)
+
+    def test_set_variable_in_an_array_and_a_record(self):
+        c = self.launch("Machine", breakpoints={self.path("Machine.mod"): [24]})
+        c.stopped()
+        recs = c.module()["recs"]
+        first = c.variables(recs["variablesReference"])["[1]"]
+        self.assertEqual(first["evaluateName"], "recs[1]")
+        fields = c.variables(first["variablesReference"])
+        self.assertEqual({k: v["value"] for k, v in fields.items()}, {"kind": "2", "value": "5"})
+        c.request("setVariable", {"variablesReference": first["variablesReference"], "name": "value", "value": "7"})
+        self.assertEqual(c.evaluate("recs[1].value")["body"]["result"], "7")
+        self.assertFalse(c.request("setVariable", {"variablesReference": c.scopes(1)["Module"]["variablesReference"],
+                                                   "name": "recs", "value": "1"}, ok=False)["success"])
+
+    def test_trap_stops_with_the_call_stack(self):
+        # Every call takes the next register bank: 32 banks fit below the
+        # system stack (0F600h .. 0FA00h), the main body's and 31 calls',
+        # so the 32nd call traps in its entry after depth := 31.
+        c = self.launch("Deep", text=DEEP)
+        stop = c.stopped()
+        self.assertEqual(stop["reason"], "exception")
+        self.assertIn("register bank", stop["text"])
+        self.assertEqual(c.request("exceptionInfo", {"threadId": 1})["body"]["description"], stop["text"])
+        frames = c.frames()
+        self.assertEqual(frames[0]["name"], "Down")
+        self.assertEqual(names_lines(frames[-1:]), [("mainstart", 12)])
+        self.assertEqual(set(f["name"] for f in frames[:-1]), {"Down"})
+        self.assertEqual(c.evaluate("depth")["body"]["result"], "31")
+        self.end(c, 4)
+        self.assertIn("Program stopped:", c.console)
+
+    def test_trap_without_the_filter_ends_the_run(self):
+        c = self.launch("Deep", text=DEEP, filters=[])
+        self.assertEqual(c.event("exited")["exitCode"], 4)
+        c.event("terminated")
+        self.assertEqual([e["event"] for e in c.events if e["event"] != "output"], [])
+
+    def test_other_failed_ends_with_their_filter(self):
+        c = self.launch("Spin", text=SPIN, launch={"args": ["--max", "1000"]}, filters=["failures"])
+        stop = c.stopped()
+        self.assertEqual(stop["reason"], "exception")
+        self.assertIn("(--max)", stop["text"])
+        self.assertEqual(c.frames()[0]["line"], 5)
+        self.end(c, 3)
+
+    def test_pause_and_terminate(self):
+        # Past the startup code after a fifth of a second, the run is in
+        # the loop of line 5 when it pauses.
+        c = self.launch("Spin", text=SPIN, launch={"args": ["--max", "4000000000"]})
+        time.sleep(0.2)
+        c.request("pause", {"threadId": 1})
+        self.assertEqual(c.stopped()["reason"], "pause")
+        self.assertEqual(names_lines(c.frames()), [("mainstart", 5)])
+        first = int(c.evaluate("n")["body"]["result"])
+        c.request("continue", {"threadId": 1})
+        time.sleep(0.1)
+        c.request("pause", {"threadId": 1})
+        c.stopped()
+        self.assertNotEqual(int(c.evaluate("n")["body"]["result"]), first)
+        c.request("terminate", {})
+        c.event("terminated")
+        self.assertEqual(c.finish(), 0)
+
+    def test_a_hex_image_with_its_debug_file(self):
+        shutil.copy(os.path.join(ROOT, "bench/kernels/Crc.mod"), self.dir)
+        rukc, asm = os.path.join(os.path.dirname(SIM), "rukc"), os.path.join(os.path.dirname(SIM), "c167asm")
+        subprocess.run([rukc, "-db1", "Crc"], cwd=self.dir, check=True, capture_output=True)
+        subprocess.run([asm, "Crc.asm"], cwd=self.dir, check=True, capture_output=True)
+        os.remove(self.path("Crc.asm"))
+        c = self.client()
+        c.start({"program": self.path("Crc.hex")}, functions=["Crc16"])
+        self.assertEqual(c.stopped()["reason"], "function breakpoint")
+        self.assertEqual(names_lines(c.frames()), [("Crc16", 15), ("mainstart", 31)])
+        self.assertEqual(c.locals()["init"]["value"], str(0xFFFF))
+        c.request("setFunctionBreakpoints", {"breakpoints": []})
+        self.end(c)
+        self.assertEqual(c.output, "%04X %04X" % (crc16(0xFFFF, b"123456789"), crc16(0, b"123456789")) + NL)
+
+    def test_launch_errors(self):
+        cases = [
+            ({"program": self.write("Oops.mod", OOPS)}, "Oops.mod:3:3: error: undef: x"),
+            ({"program": self.path("Missing.asm")}, "Missing.asm"),
+            ({}, "launch needs a program"),
+            ({"program": self.path("Oops.mod"), "args": ["--trace"]}, None),
+            ({"program": self.path("Oops.mod"), "args": ["--irq", "12:100"]}, None),
+        ]
+        for launch, text in cases:
+            with self.subTest(launch=launch):
+                c = self.client()
+                c.request("initialize", {"adapterID": "c167sim"})
+                answer = c.request("launch", launch, ok=False)
+                self.assertFalse(answer["success"])
+                if text is not None:
+                    self.assertIn(text, answer["message"])
+                self.assertEqual(c.finish(), 0)
+
+    def test_hostile_messages(self):
+        c = self.client()
+        c.p.stdin.write(b"Content-Length: 5\r\n\r\n{nope")
+        c.p.stdin.write(b"X-Other: 1\r\n\r\n")
+        c.send([1, 2])
+        c.send({"type": "request", "seq": 7})
+        self.assertFalse(c.request("fly", {}, ok=False)["success"])
+        self.assertFalse(c.request("stackTrace", {"threadId": 1}, ok=False)["success"])
+        self.assertTrue(c.request("initialize", {"adapterID": "c167sim"})["success"])
+        self.assertEqual(c.finish(), 0)
+        # The client going away ends the adapter too.
+        c = self.client()
+        c.p.stdin.close()
+        self.assertEqual(c.p.wait(timeout=30), 0)
 
 
 if __name__ == "__main__":
