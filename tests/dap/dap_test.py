@@ -478,17 +478,18 @@ class Requests(Folder):
                                                    "name": "recs", "value": "1"}, ok=False)["success"])
 
     def test_trap_stops_with_the_call_stack(self):
-        # Every call takes the next register bank: 32 banks fit below the
-        # system stack (0F600h .. 0FA00h), the main body's and 31 calls',
-        # so the 32nd call traps in its entry after depth := 31.
+        # Every call takes the next register bank, switched by the caller:
+        # 32 banks fit below the system stack (0F600h .. 0FA00h), the main
+        # body's and 31 calls', so Down(31) traps on line 7 as it switches
+        # to the bank of the 32nd call, after depth := 31.
         c = self.launch("Deep", text=DEEP)
         stop = c.stopped()
         self.assertEqual(stop["reason"], "exception")
         self.assertIn("register bank", stop["text"])
         self.assertEqual(c.request("exceptionInfo", {"threadId": 1})["body"]["description"], stop["text"])
         frames = c.frames()
-        self.assertEqual(frames[0]["name"], "Down")
-        self.assertEqual(names_lines(frames[-1:]), [("mainstart", 12)])
+        self.assertEqual(len(frames), 32)
+        self.assertEqual(names_lines(frames[:1] + frames[-1:]), [("Down", 7), ("mainstart", 12)])
         self.assertEqual(set(f["name"] for f in frames[:-1]), {"Down"})
         self.assertEqual(c.evaluate("depth")["body"]["result"], "31")
         self.end(c, 4)

@@ -1,0 +1,87 @@
+// c167sim --dap driven by the VS Code project's own test client
+// (@vscode/debugadapter-testsupport): the requests and events as the
+// editor sends and awaits them. Expected values come from what the
+// programs compute.
+//
+// usage: node testsupport_test.js NODE_MODULES C167SIM SOURCE_ROOT
+'use strict';
+const assert = require('assert');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const [modules, sim, root] = process.argv.slice(2).map((p) => path.resolve(p));
+const { DebugClient } = require(path.join(modules, '@vscode/debugadapter-testsupport'));
+
+const NL = '\r\n';
+
+// A client of a fresh adapter, the module copied into a folder of its own.
+async function session(folder, module) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'dap-'));
+  fs.copyFileSync(path.join(root, folder, module + '.mod'), path.join(dir, module + '.mod'));
+  const dc = new DebugClient(sim, '--dap', 'c167sim');
+  dc.defaultTimeout = 20000;
+  await dc.start();
+  return { dc, dir, program: path.join(dir, module + '.mod') };
+}
+
+async function done(s) {
+  await s.dc.stop();
+  fs.rmSync(s.dir, { recursive: true, force: true });
+}
+
+const tests = {
+  // Sort at -op0: InsertionSort's WHILE for i = 2 (t = a[2] = 2 * 37 MOD 64 + 1).
+  async 'a breakpoint in a frame procedure, its locals, the run to the end'() {
+    const s = await session('bench/kernels', 'Sort');
+    const output = s.dc.assertOutput('stdout', '38 11 1' + NL + '1 2 64 misplaced 0' + NL);
+    await s.dc.hitBreakpoint({ program: s.program, compilerArgs: ['-op0'] }, { path: s.program, line: 18 });
+    const frames = (await s.dc.stackTraceRequest({ threadId: 1 })).body.stackFrames;
+    assert.deepStrictEqual(frames.map((f) => [f.name, f.line]), [['InsertionSort', 18], ['mainstart', 29]]);
+    const scopes = (await s.dc.scopesRequest({ frameId: frames[0].id })).body.scopes;
+    const locals = (await s.dc.variablesRequest({ variablesReference: scopes[0].variablesReference })).body.variables;
+    assert.deepStrictEqual(locals.map((v) => [v.name, v.value]), [['n', '64'], ['i', '2'], ['j', '2'], ['t', '11']]);
+    await s.dc.setBreakpointsRequest({ source: { path: s.program }, breakpoints: [] });
+    await Promise.all([s.dc.continueRequest({ threadId: 1 }), output, s.dc.waitForEvent('terminated')]);
+    await done(s);
+  },
+
+  // Blink at -op3: DelayMs of the library's delay.inc, called for step 1.
+  async 'a breakpoint in an INSERT file of the library'() {
+    const s = await session('examples', 'Blink');
+    const delay = path.join(root, 'lib', 'delay.inc');
+    await s.dc.hitBreakpoint({ program: s.program, compilerArgs: ['-op3'] }, { path: delay, line: 38 });
+    const frames = (await s.dc.stackTraceRequest({ threadId: 1 })).body.stackFrames;
+    assert.deepStrictEqual(frames.map((f) => [f.name, f.source.name, f.line]),
+      [['DelayMs', 'delay.inc', 38], ['mainstart', 'Blink.mod', 24]]);
+    const ms = await s.dc.evaluateRequest({ expression: 'ms', frameId: frames[0].id, context: 'hover' });
+    assert.strictEqual(ms.body.result, '20');
+    await done(s);
+  },
+
+  // Primes: the entry is the main body's first line; its FOR stands on
+  // one line, so the next line is 23.
+  async 'stop on entry, then next'() {
+    const s = await session('examples', 'Primes');
+    await Promise.all([
+      s.dc.configurationSequence(),
+      s.dc.launch({ program: s.program, stopOnEntry: true }),
+      s.dc.assertStoppedLocation('entry', { path: s.program, line: 22 }),
+    ]);
+    await Promise.all([s.dc.nextRequest({ threadId: 1 }), s.dc.assertStoppedLocation('step', { line: 23 })]);
+    await done(s);
+  },
+};
+
+(async () => {
+  let failed = 0;
+  for (const [name, test] of Object.entries(tests)) {
+    try {
+      await test();
+      console.log('ok   ' + name);
+    } catch (e) {
+      failed += 1;
+      console.log('FAIL ' + name + ': ' + (e && e.stack ? e.stack : e));
+    }
+  }
+  process.exit(failed ? 1 : 0);
+})();
