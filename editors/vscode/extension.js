@@ -1,8 +1,19 @@
-// Starts `rukc --lsp` as the language server of .mod files.
+// Starts `rukc --lsp` as the language server of .mod files, and
+// `c167sim --dap` as the debug adapter of the debugger type "c167sim".
 const vscode = require('vscode');
 const { LanguageClient } = require('vscode-languageclient/node');
 
 let client;
+
+// The adapter is the simulator itself, speaking the protocol on its
+// standard input and output; the launch configuration goes to it as the
+// launch request.
+const adapters = {
+  createDebugAdapterDescriptor() {
+    const command = vscode.workspace.getConfiguration('rukc').get('simulatorPath') || 'c167sim';
+    return new vscode.DebugAdapterExecutable(command, ['--dap']);
+  },
+};
 
 function activate(context) {
   const command = vscode.workspace.getConfiguration('rukc').get('path') || 'rukc';
@@ -12,6 +23,7 @@ function activate(context) {
   });
   client.start();
   context.subscriptions.push({ dispose: () => client && client.stop() });
+  context.subscriptions.push(vscode.debug.registerDebugAdapterDescriptorFactory('c167sim', adapters));
 }
 
 function deactivate() {

@@ -58,6 +58,22 @@ const tests = {
     await done(s);
   },
 
+  // The extension's first launch configuration, as VS Code writes it into
+  // launch.json, with ${file} the module open in the editor: Strike(2).
+  async 'the extension\'s launch configuration'() {
+    const s = await session('examples', 'Primes');
+    const manifest = JSON.parse(fs.readFileSync(path.join(root, 'editors/vscode/package.json'), 'utf8'));
+    const debuggers = manifest.contributes.debuggers;
+    assert.deepStrictEqual(debuggers.map((d) => d.type), ['c167sim']);
+    const config = JSON.parse(JSON.stringify(debuggers[0].initialConfigurations[0]).replace('${file}', s.program));
+    assert.deepStrictEqual(Object.keys(config).filter((k) => !['type', 'request', 'name'].includes(k))
+      .filter((k) => !(k in debuggers[0].configurationAttributes.launch.properties)), []);
+    await s.dc.hitBreakpoint(config, { path: s.program, line: 15 });
+    const p = await s.dc.evaluateRequest({ expression: 'p', frameId: 1, context: 'watch' });
+    assert.strictEqual(p.body.result, '2');
+    await done(s);
+  },
+
   // Primes: the entry is the main body's first line; its FOR stands on
   // one line, so the next line is 23.
   async 'stop on entry, then next'() {
