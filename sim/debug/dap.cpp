@@ -343,6 +343,25 @@ Json Place(const std::string& where, const Json& spec, const std::string& owner)
   return out;
 }
 
+// A breakpoint on a line of an assembly file: its first instruction from
+// that line on.
+Json AsmBreakpoint(const std::string& name, const Json& spec, const std::string& owner) {
+  const int line = int(Int(spec, "line", 0));
+  const Instr* best = nullptr;
+  for (const Instr& i : gProg.code)
+    if (std::filesystem::path(i.file).filename() == name && i.line >= line && (best == nullptr || i.line < best->line))
+      best = &i;
+  if (best == nullptr) return {{"verified", false}, {"message", "no instruction from line " + std::to_string(line) + " of " + name}};
+  Json out = Place("*" + std::to_string(best->addr), spec, owner);
+  Json source;
+  int at = 0;
+  if (out["verified"] == true && AsmLine(best->addr, source, at)) {
+    out["source"] = source;
+    out["line"] = at;
+  }
+  return out;
+}
+
 void SetBreakpoints(const Json& req) {
   const Json args = req.value("arguments", Json::object());
   const Json source = args.value("source", Json::object());
@@ -351,8 +370,14 @@ void SetBreakpoints(const Json& req) {
   const std::string name = std::filesystem::path(path).filename().string();
   Forsake("source " + path);
   Json list = Json::array();
+  // A file the debug information names, else an assembly file.
+  const bool named = gLaunched && std::find(g.d->files.begin(), g.d->files.end(), name) != g.d->files.end();
+  const bool asm_ = gLaunched && !named && std::any_of(gProg.code.begin(), gProg.code.end(), [&](const Instr& i) {
+    return std::filesystem::path(i.file).filename() == name;
+  });
   for (const Json& bp : args.value("breakpoints", Json::array()))
-    list.push_back(Place(name + ":" + std::to_string(Int(bp, "line", 0)), bp, "source " + path));
+    list.push_back(asm_ ? AsmBreakpoint(name, bp, "source " + path)
+                        : Place(name + ":" + std::to_string(Int(bp, "line", 0)), bp, "source " + path));
   Respond(req, {{"breakpoints", list}});
 }
 
@@ -510,7 +535,9 @@ Json Capabilities() {
 }
 
 void Stepping(const Json& req, bool into) {
-  const bool instruction = req.value("arguments", Json::object()).value("granularity", "") == "instruction";
+  // Without source lines a step is one instruction.
+  const bool instruction = req.value("arguments", Json::object()).value("granularity", "") == "instruction" ||
+                           (gLaunched && g.d->lines.empty());
   if (into) Go(req, instruction ? Goal::Instructions : Goal::StepLine);
   else Go(req, instruction ? Goal::OverCall : Goal::NextLine);
 }

@@ -34,5 +34,8 @@ std::string DataBreakpointInfoReq(const Json& args, Json& body);
 std::string WatchData(const std::string& dataId, char kind, Breakpoint& b);
 // The source of a debug file as the protocol names it: its name and path.
 Json SourceOf(int file);
+// The assembly line of the instruction at addr (for code without a line of
+// the debug information): its source and line; false where none is.
+bool AsmLine(uint32_t addr, Json& source, int& line);
 
 }  // namespace c167sim::debug::dap

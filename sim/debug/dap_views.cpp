@@ -157,6 +157,31 @@ Json SourceOf(int file) {
   return {{"name", name}, {"path", SourcePath(name)}};
 }
 
+bool AsmLine(uint32_t addr, Json& source, int& line) {
+  const auto it = g.prog->at.find(addr);
+  if (it == g.prog->at.end()) return false;
+  const Instr& i = g.prog->code[it->second];
+  namespace fs = std::filesystem;
+  fs::path path = i.file;
+  if (!fs::is_regular_file(path)) path = fs::path(g.opt.program).parent_path() / path.filename();
+  source = {{"name", path.filename().string()}, {"path", fs::absolute(path).lexically_normal().string()}};
+  line = i.line;
+  return true;
+}
+
+// A frame's name: its procedure's, else the nearest label before it.
+std::string FrameName(const Scope& s) {
+  if (s.proc != nullptr) return s.proc->name;
+  std::string best = "??";
+  uint32_t at = 0;
+  for (const auto& [name, addr] : g.prog->labels)
+    if (addr <= s.at && (best == "??" || addr > at)) {
+      best = name;
+      at = addr;
+    }
+  return best;
+}
+
 std::string StackTraceReq(const Json& args, Json& body) {
   const std::vector<Frame> frames = Frames();
   const size_t from = size_t(std::max<int64_t>(0, args.value("startFrame", int64_t(0))));
@@ -164,11 +189,16 @@ std::string StackTraceReq(const Json& args, Json& body) {
   Json list = Json::array();
   for (size_t k = from; k < frames.size() && (levels <= 0 || int64_t(k - from) < levels); ++k) {
     const Scope s = ScopeOf(k);
-    Json f = {{"id", k + 1}, {"name", s.proc != nullptr ? s.proc->name : "??"},
+    int line = 0;
+    Json f = {{"id", k + 1}, {"name", FrameName(s)},
               {"instructionPointerReference", Hex(s.at)}, {"line", 0}, {"column", 0}};
     if (const DebugLine* l = LineAt(*g.d, s.at); l != nullptr && l->line > 0) {
       f["source"] = SourceOf(l->file);
       f["line"] = l->line;
+      f["column"] = 1;
+    } else if (Json source; AsmLine(s.at, source, line)) {
+      f["source"] = source;
+      f["line"] = line;
       f["column"] = 1;
     } else {
       f["presentationHint"] = "subtle";

@@ -258,6 +258,15 @@ BEGIN
 END Spin.
 """
 
+# Counts R1 down from 3; lines from 1.
+COUNT = """\torg\t0200h
+START:\tmov\tR1, #3
+LOOP:\tsub\tR1, #1
+\tjmpr\tcc_NZ, LOOP
+\tmov\tR2, #7
+X:\tjmpr\tcc_UC, X
+"""
+
 OOPS = """MODULE Oops;
 BEGIN
   x := 1
@@ -541,6 +550,34 @@ class Requests(Folder):
         c.request("setFunctionBreakpoints", {"breakpoints": []})
         self.end(c)
         self.assertEqual(c.output, "%04X %04X" % (crc16(0xFFFF, b"123456789"), crc16(0, b"123456789")) + NL)
+
+    def test_an_assembly_program_without_debug_information(self):
+        program = self.write("Count.asm", COUNT)
+        c = self.client()
+        _, answers = c.start({"program": program}, {program: [3]})
+        self.assertIn("no debugging symbols", c.console)
+        self.assertEqual(answers[program][0]["line"], 3)
+        c.stopped()
+        self.assertEqual(names_lines(c.frames()), [("LOOP", 3)])
+        self.assertEqual(c.frames()[0]["source"]["path"], program)
+        self.assertEqual(c.evaluate("R1")["body"]["result"], "3")
+        # Without source lines a step is one instruction.
+        c.request("next", {"threadId": 1})
+        c.stopped()
+        self.assertEqual(names_lines(c.frames()), [("LOOP", 4)])
+        self.assertEqual(c.evaluate("R1")["body"]["result"], "2")
+        c.request("continue", {"threadId": 1})
+        c.stopped()
+        self.assertEqual(names_lines(c.frames()), [("LOOP", 3)])
+        c.request("setBreakpoints", {"source": {"path": program}, "breakpoints": [{"line": 5}]})
+        c.request("continue", {"threadId": 1})
+        c.stopped()
+        self.assertEqual(c.evaluate("R1")["body"]["result"], "0")
+        c.request("next", {"threadId": 1})
+        c.stopped()
+        self.assertEqual(names_lines(c.frames()), [("X", 6)])
+        self.assertEqual(c.evaluate("R2")["body"]["result"], "7")
+        self.end(c, clear="Count.asm")
 
     def test_launch_errors(self):
         cases = [
