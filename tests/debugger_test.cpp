@@ -196,6 +196,16 @@ TEST(Debugger, InsertFileRegisterProcedureAndData) {
 // An interrupt procedure entered by --irq: each entry stops at its line,
 // the interrupted main loop (lines 14 and 15) is its caller, and the count
 // it keeps goes up by one an entry. stepi shows the address inside a line.
+// An INSERT file of rukc's library is not beside the module: its lines are
+// read where rukc found it.
+TEST(Debugger, LibraryInsertFileLines) {
+  const char* mod = "MODULE Wait;\nINSERT delay.inc;\nBEGIN\n  DelayMs(2)\nEND Wait.\n";
+  const Session s = Debug({{"Wait.mod", mod}}, "Wait", {"-db1"}, "break DelayMs\nrun\nnext\nquit\n");
+  EXPECT_EQ(From(s, "Breakpoint 1, DelayMs (ms=2) at delay.inc:38", 3),
+            (std::vector<std::string>{"Breakpoint 1, DelayMs (ms=2) at delay.inc:38", "38\t  FOR i := 1 TO ms DO",
+                                      "39\t    VERBATIM"}));
+}
+
 TEST(Debugger, InterruptProcedure) {
   const char* src = R"(MODULE Tick;
 SFR PSW; T0IC;

@@ -4,8 +4,8 @@
 #include <fstream>
 
 #include "chip/sfr.h"
-#include "scanner/reader.h"
 #include "sim/debug/state.h"
+#include "sim/sources.h"
 
 namespace c167sim::debug {
 
@@ -55,11 +55,13 @@ std::string Args(const Scope& s) {
 
 std::string SourcePath(const std::string& name) {
   namespace fs = std::filesystem;
-  std::vector<fs::path> places = {fs::path(g.opt.program).parent_path() / name, name};
-  for (const std::string& dir : RUKS::LibraryFolders()) places.push_back(fs::path(dir) / name);
-  for (const fs::path& p : places)
-    if (fs::is_regular_file(p)) return fs::absolute(p).lexically_normal().string();
-  return fs::absolute(places[0]).lexically_normal().string();
+  if (!g.mapped) g.map = BuildSourceMap(*g.prog, *g.d, g.opt.program);
+  g.mapped = true;
+  for (size_t k = 0; k < g.map.names.size() && k < g.map.paths.size(); ++k)
+    if (g.map.names[k] == name && !g.map.paths[k].empty()) return fs::absolute(g.map.paths[k]).lexically_normal().string();
+  // The working directory, as a run from there names its files.
+  const fs::path beside = fs::path(g.opt.program).parent_path() / name;
+  return fs::absolute(fs::is_regular_file(name) ? fs::path(name) : beside).lexically_normal().string();
 }
 
 std::string SourceLine(int file, int line) {

@@ -8,6 +8,7 @@
 #include "sim/debug/session.h"
 #include "sim/debug/values.h"
 #include "sim/debuginfo.h"
+#include "sim/sources.h"
 
 namespace c167sim::debug {
 
@@ -61,6 +62,8 @@ struct State {
   int listFile = 0, listNext = 0;  // where a plain list goes on
   std::map<std::string, std::vector<std::string>> sources;
   std::vector<std::string> displays;  // display's expressions, numbered from 1
+  SourceMap map;             // where the sources are, found once
+  bool mapped = false;
   Resumed run;
   Stop stop = Stop::Reached;
   int stopNumber = 0;
@@ -73,8 +76,8 @@ std::vector<Frame> Frames();
 Scope ScopeOf(size_t k);
 std::string FrameText(size_t k, bool withAddress);
 std::string SourceLine(int file, int line);  // "10\t  IF n <= 1 THEN"
-// Where the text of a source file is: beside the program, in the working
-// directory, in rukc's library folders (an INSERT file); else beside.
+// Where the text of a source file is: beside the program, in rukc's
+// library folders (an INSERT file), in the working directory; else beside.
 std::string SourcePath(const std::string& name);
 void PrintLocation(size_t k, bool header);    // where frame k stands
 // The frame header and source line of frame 0 at the instruction at addr
