@@ -3,6 +3,7 @@
 // the program means: the calls it makes, the values it computes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <regex>
 #include <string>
@@ -193,9 +194,6 @@ TEST(Debugger, InsertFileRegisterProcedureAndData) {
     }
 }
 
-// An interrupt procedure entered by --irq: each entry stops at its line,
-// the interrupted main loop (lines 14 and 15) is its caller, and the count
-// it keeps goes up by one an entry. stepi shows the address inside a line.
 // An INSERT file of rukc's library is not beside the module: its lines are
 // read where rukc found it.
 TEST(Debugger, LibraryInsertFileLines) {
@@ -206,6 +204,26 @@ TEST(Debugger, LibraryInsertFileLines) {
                                       "39\t    VERBATIM"}));
 }
 
+// A breakpoint on an interrupt procedure stops at its body's first line,
+// where the interrupted main loop is its caller: Ticker sleeps on line 19
+// until the first tick, and goes on at line 20.
+TEST(Debugger, BreakOnAnInterruptProcedure) {
+  const std::string src =
+      harness::ReadFile((std::filesystem::path(__FILE__).parent_path().parent_path() / "examples/Ticker.mod").string())
+          .value_or("");
+  for (const char* op : {"-op0", "-op3"}) {
+    SCOPED_TRACE(op);
+    const Session s = Debug({{"Ticker.mod", src}}, "Ticker", {"-db1", op}, "break T0INT\nrun\nbt\nprint Ticks\nquit\n");
+    EXPECT_EQ(From(s, "Breakpoint 1, T0INT () at tick0.inc:45", 5),
+              (std::vector<std::string>{"Breakpoint 1, T0INT () at tick0.inc:45", "45\t  Ticks := Ticks + 1",
+                                        "#0  T0INT () at tick0.inc:45", "#1  ADDR in mainstart () at Ticker.mod:20",
+                                        "$1 = 0"}));
+  }
+}
+
+// An interrupt procedure entered by --irq: each entry stops at its line,
+// the interrupted main loop (lines 14 and 15) is its caller, and the count
+// it keeps goes up by one an entry. stepi shows the address inside a line.
 TEST(Debugger, InterruptProcedure) {
   const char* src = R"(MODULE Tick;
 SFR PSW; T0IC;

@@ -274,11 +274,22 @@ bool Locate(const std::string& where, uint32_t& addr, std::string& error) {
   }
   for (const DebugProc& p : g.d->procs) {
     if (p.name != where) continue;
-    for (const DebugLine& l : g.d->lines)
-      if (l.addr >= p.start && l.addr < p.end && l.line > 0) {
+    // An interrupt procedure's first line is its heading, where the entry
+    // switches to a register bank of its own: the body starts after it,
+    // where the interrupted code is its caller.
+    const DebugLine* first = nullptr;
+    for (const DebugLine& l : g.d->lines) {
+      if (l.addr < p.start || l.addr >= p.end || l.line <= 0) continue;
+      if (first == nullptr) first = &l;
+      if (p.kind != "interrupt" || l.line != first->line || l.file != first->file) {
         addr = l.addr;
         return true;
       }
+    }
+    if (first != nullptr) {
+      addr = first->addr;
+      return true;
+    }
   }
   int file = -1, line = 0;
   const size_t colon = where.rfind(':');

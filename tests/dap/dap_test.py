@@ -338,6 +338,19 @@ class Requests(Folder):
                 c.request("setFunctionBreakpoints", {"breakpoints": []})
                 self.end(c)
 
+    def test_function_breakpoint_on_an_interrupt_procedure(self):
+        # The body's first line, where the main loop that slept on line 19
+        # is the caller; the second tick finds Ticks = 1.
+        for opts in (["-op0"], ["-op3"]):
+            with self.subTest(options=opts):
+                c = self.launch("Ticker", opts, functions=["T0INT"])
+                self.assertEqual(c.stopped()["reason"], "function breakpoint")
+                self.assertEqual(names_lines(c.frames()), [("T0INT", 45), ("mainstart", 20)])
+                c.request("continue", {"threadId": 1})
+                c.stopped()
+                self.assertEqual(c.evaluate("Ticks")["body"]["result"], "1")
+                self.assertEqual(c.output, "tick 1" + NL)
+
     def test_breakpoints_that_cannot_be_set(self):
         c = self.launch("Primes", launch={"stopOnEntry": True}, breakpoints={self.path("Other.mod"): [3]},
                         functions=["Nope", "Strike"])
