@@ -67,8 +67,9 @@ class Client:
             if m.get("type") == "event":
                 self.events.append(m)
 
-    def start(self, launch, breakpoints=None, functions=None, filters=None):
-        """initialize, launch, the breakpoints of {path: [lines]}, configurationDone."""
+    def start(self, launch, breakpoints=None, functions=None, filters=None, instructions=None):
+        """initialize, launch, the breakpoints of {path: [lines]}, of
+        procedures and of instruction addresses, configurationDone."""
         caps = self.request("initialize", {"adapterID": "c167sim", "linesStartAt1": True,
                                            "columnsStartAt1": True, "pathFormat": "path"})["body"]
         self.request("launch", launch)
@@ -81,6 +82,9 @@ class Client:
             answers["functions"] = self.request("setFunctionBreakpoints",
                                                 {"breakpoints": [f if isinstance(f, dict) else {"name": f}
                                                                  for f in functions]})["body"]["breakpoints"]
+        if instructions is not None:
+            answers["instructions"] = self.request("setInstructionBreakpoints", {"breakpoints": [
+                {"instructionReference": a} for a in instructions]})["body"]["breakpoints"]
         if filters is not None:
             self.request("setExceptionBreakpoints", {"filters": filters})
         self.request("configurationDone")

@@ -351,6 +351,24 @@ class Requests(Folder):
                 self.assertEqual(c.evaluate("Ticks")["body"]["result"], "1")
                 self.assertEqual(c.output, "tick 1" + NL)
 
+    def test_instruction_breakpoint(self):
+        # The first instruction of line 14 (k := p * p), set by address as
+        # the disassembly view sets it: Strike(2) reaches it first.
+        c = self.launch("Primes", launch={"stopOnEntry": True})
+        c.stopped()
+        line = c.request("setBreakpoints", {"source": {"path": self.path("Primes.mod")},
+                                            "breakpoints": [{"line": 14}]})["body"]["breakpoints"][0]
+        c.request("setBreakpoints", {"source": {"path": self.path("Primes.mod")}, "breakpoints": []})
+        at = c.request("setInstructionBreakpoints", {"breakpoints": [
+            {"instructionReference": line["instructionReference"]}]})["body"]["breakpoints"][0]
+        self.assertEqual((at["verified"], at["line"]), (True, 14))
+        c.request("continue", {"threadId": 1})
+        self.assertEqual(c.stopped()["reason"], "instruction breakpoint")
+        self.assertEqual(names_lines(c.frames()), [("Strike", 14), ("mainstart", 29)])
+        self.assertEqual(c.locals()["p"]["value"], "2")
+        c.request("setInstructionBreakpoints", {"breakpoints": []})
+        self.end(c)
+
     def test_breakpoints_that_cannot_be_set(self):
         c = self.launch("Primes", launch={"stopOnEntry": True}, breakpoints={self.path("Other.mod"): [3]},
                         functions=["Nope", "Strike"])
