@@ -1,25 +1,18 @@
-// c167sim --dap: the messages, the launch and run control of the debug
-// adapter. Standard output carries the protocol; the engine's own answers
+// c167sim --dap: the messages and the run control of the debug adapter. Standard output carries the protocol; the engine's own answers
 // (gdb's texts) go to a scratch file that fd 1 is pointed at.
 #include "sim/debug/dap.h"
 
 #include <poll.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <map>
 
-#include "asm/files.h"
-#include "asm/hex.h"
 #include "asm/text.h"
 #include "chip/sfr.h"
 #include "sim/debug/dap_state.h"
-#include "sim/debuginfo.h"
 #include "sim/run.h"
-#include "sim/stats.h"
 
 namespace c167sim::debug::dap {
 namespace {
@@ -29,16 +22,11 @@ std::string gIn;              // bytes read, not yet a whole message
 bool gInEnd = false;
 int gSeq = 0;
 
-Program gProg;
-DebugInfo gDbg;
-Config gCfg;          // the command line's options
-std::string gSelf;    // argv[0]
-bool gLaunched = false, gRunning = false, gEnded = false, gDone = false;
-bool gStopOnEntry = false, gTrapStops = true, gFailureStops = false;
+bool gRunning = false, gEnded = false, gDone = false;
+bool gTrapStops = true, gFailureStops = false;
 bool gPausing = false;
 int gEntry = 0;       // the hidden breakpoint of stopOnEntry
 size_t gSent = 0;     // serial bytes sent as output events
-std::map<int, std::string> gOwner;  // breakpoint number: source path, "function", "data"
 
 // Steps of one piece of a run between looks at the input (a few
 // milliseconds of the careful step).
@@ -98,24 +86,10 @@ void Send(Json m) {
   std::fflush(gProto);
 }
 
-void Output(const std::string& category, const std::string& text) {
-  if (!text.empty()) Event("output", {{"category", category}, {"output", text}});
-}
-
 // The serial bytes the program sent since the last look.
 void SerialOut() {
   if (g.m.output.size() > gSent) Output("stdout", g.m.output.substr(gSent));
   gSent = g.m.output.size();
-}
-
-// What a number argument holds, or fallback.
-int64_t Int(const Json& args, const char* key, int64_t fallback) {
-  const auto it = args.find(key);
-  return it != args.end() && it->is_number_integer() ? it->get<int64_t>() : fallback;
-}
-std::string Str(const Json& args, const char* key) {
-  const auto it = args.find(key);
-  return it != args.end() && it->is_string() ? it->get<std::string>() : "";
 }
 
 }  // namespace
@@ -133,6 +107,20 @@ void Fail(const Json& request, const std::string& message) {
 
 void Event(const std::string& name, const Json& body) {
   Send({{"type", "event"}, {"event", name}, {"body", body}});
+}
+
+void Output(const std::string& category, const std::string& text) {
+  if (!text.empty()) Event("output", {{"category", category}, {"output", text}});
+}
+
+// What a number argument holds, or fallback.
+int64_t Int(const Json& args, const char* key, int64_t fallback) {
+  const auto it = args.find(key);
+  return it != args.end() && it->is_number_integer() ? it->get<int64_t>() : fallback;
+}
+std::string Str(const Json& args, const char* key) {
+  const auto it = args.find(key);
+  return it != args.end() && it->is_string() ? it->get<std::string>() : "";
 }
 
 namespace {
@@ -168,269 +156,6 @@ std::string Captured(const std::string& command) {
 }
 
 namespace {
-
-// ---- launch ----
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-// Compiles a module with rukc -db1 and the launch's compiler options;
-// "" or what went wrong. The .asm is written beside the module.
-std::string Compile(const std::string& module, const Json& args) {
-  const std::filesystem::path rukc = std::filesystem::path(gSelf).parent_path() / "rukc";
-  // -ed1: the errors on standard error as FILE:LINE:COLUMN, for the editor.
-  std::string cmd = Quote(rukc.string()) + " -db1 -ed1";
-  for (const Json& a : args.value("compilerArgs", Json::array()))
-    if (a.is_string()) cmd += " " + Quote(a.get<std::string>());
-  cmd += " " + Quote(module) + " 2>&1 </dev/null";
-  std::FILE* p = popen(cmd.c_str(), "r");
-  if (p == nullptr) return "cannot start " + rukc.string();
-  std::string text;
-  char buf[4096];
-  for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
-  const int status = pclose(p);
-  Output("console", text);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    return "rukc could not compile " + module + (text.empty() ? "" : ":\n" + text);
-  return "";
-}
-
-// The further options of a launch: those of a run that a debug session
-// takes. "" or what is wrong.
-std::string RunOptions(const Json& list, Config& cfg) {
-  for (size_t k = 0; k < list.size(); ++k) {
-    const std::string a = list[k].is_string() ? list[k].get<std::string>() : "";
-    const std::string v = k + 1 < list.size() && list[k + 1].is_string() ? list[k + 1].get<std::string>() : "";
-    const auto n = ParseNumber(v);
-    if (a == "--max" && n && *n > 0) cfg.maxSteps = uint64_t(*n);
-    else if (a == "--clock" && n && *n > 0 && *n <= 1'000'000'000) cfg.clockHz = uint32_t(*n);
-    else if (a == "--baud" && n && *n > 0 && *n <= 1'000'000'000) cfg.baud = uint32_t(*n);
-    else if (a == "--max-time" && ParseSeconds(v)) cfg.maxCycles = SecondsToStates(*ParseSeconds(v), cfg.clockHz);
-    else if (a == "--irq") {
-      // N:PERIOD[:COUNT]; no COUNT: without end.
-      IrqSource irq;
-      int64_t part[3] = {0, 0, 0};
-      size_t b = 0, k2 = 0;
-      for (; k2 < 3 && b <= v.size(); ++k2) {
-        const size_t e = std::min(v.find(':', b), v.size());
-        const auto n2 = ParseNumber(v.substr(b, e - b));
-        if (!n2) break;
-        part[k2] = *n2;
-        b = e + 1;
-      }
-      if (k2 < 2 || b <= v.size() || part[0] < 16 || part[0] > 71 || IcAddress(int(part[0])) == 0 || part[1] < 1 ||
-          (k2 == 3 && part[2] < 1))
-        return "--irq needs N:PERIOD[:COUNT], not " + v;
-      irq.vector = int(part[0]);
-      irq.period = uint64_t(part[1]);
-      irq.count = uint64_t(part[2]);
-      cfg.irqs.push_back(irq);
-    } else {
-      return "the launch's args: " + a + (v.empty() ? "" : " " + v) + " is not an option of a debug run";
-    }
-    ++k;
-  }
-  return "";
-}
-
-// The program's image: an assembly text or an Intel HEX file.
-std::string Load(const std::string& file) {
-  const bool hex = file.size() > 4 && Upper(file.substr(file.size() - 4)) == ".HEX";
-  gProg = Program{};
-  if (hex) {
-    std::string text, err;
-    if (!ReadRegularFile(file, text, err) || !ReadHex(text, gProg.data, err)) return file + ": " + err;
-  } else {
-    gProg = ReadProgramFile(file);
-  }
-  std::string errors;
-  for (const std::string& e : gProg.errors) errors += e + "\n";
-  if (!errors.empty()) return errors;
-  std::string err;
-  gDbg = LoadDebug(file, gProg, err);
-  if (!err.empty()) Output("console", err + " (run without it)\n");
-  return "";
-}
-
-void Launch(const Json& req) {
-  const Json args = req.value("arguments", Json::object());
-  std::string program = Str(args, "program");
-  if (program.empty()) return Fail(req, "launch needs a program (.mod, .asm or .hex)");
-  program = std::filesystem::absolute(program).lexically_normal().string();
-  std::string error;
-  if (program.size() > 4 && Upper(program.substr(program.size() - 4)) == ".MOD") {
-    error = Compile(program, args);
-    program = program.substr(0, program.size() - 4) + ".asm";
-  }
-  Config cfg = gCfg;
-  if (error.empty()) error = RunOptions(args.value("args", Json::array()), cfg);
-  if (const std::string baud = std::to_string(Int(args, "baud", 0)); baud != "0")
-    if (error.empty()) error = RunOptions(Json::array({"--baud", baud}), cfg);
-  if (const std::string input = Str(args, "input"); error.empty() && !input.empty()) {
-    cfg.inputFile = std::fopen(input.c_str(), "rb");
-    if (cfg.inputFile == nullptr) error = "cannot open " + input;
-  }
-  if (error.empty()) error = Load(program);
-  if (!error.empty()) return Fail(req, error);
-  cfg.liveOutput = nullptr;  // the output events carry it
-  cfg.debug = gDbg.present ? &gDbg : nullptr;
-  g.prog = &gProg;
-  g.cfg = cfg;
-  g.d = &gDbg;
-  g.opt.program = program;
-  StartProgram();
-  gStopOnEntry = args.value("stopOnEntry", false);
-  gLaunched = true;
-  Respond(req);
-  if (!gDbg.present) Output("console", "(no debugging symbols found in " + program + ")\n");
-  Event("initialized");
-}
-
-// ---- breakpoints ----
-
-// hitCondition: "N" or ">= N" stop at the N-th hit and after it, "> N"
-// after the N-th.
-bool HitCount(const std::string& text, int& ignore) {
-  std::string t = text;
-  int after = 1;
-  t.erase(0, t.find_first_not_of(" \t"));
-  if (t.rfind(">=", 0) == 0) t = t.substr(2);
-  else if (t.rfind(">", 0) == 0) t = t.substr(1), after = 0;
-  t.erase(0, t.find_first_not_of(" \t"));
-  const auto n = ParseNumber(t);
-  if (!n || *n < 1 || *n > 1'000'000'000) return false;
-  ignore = int(*n - after);
-  return true;
-}
-
-void Forsake(const std::string& owner) {
-  std::erase_if(g.bps, [&](const Breakpoint& b) {
-    const auto it = gOwner.find(b.number);
-    return it != gOwner.end() && it->second == owner;
-  });
-}
-
-// One breakpoint at where (the engine's location text) for owner.
-Json Place(const std::string& where, const Json& spec, const std::string& owner) {
-  Json out = {{"verified", false}};
-  uint32_t addr = 0;
-  std::string error;
-  Breakpoint b;
-  b.condition = Str(spec, "condition");
-  if (!Str(spec, "hitCondition").empty() && !HitCount(Str(spec, "hitCondition"), b.ignore))
-    error = "a hit count is N, >= N or > N";
-  else if (!gLaunched) error = "the program is not launched";
-  else if (!Locate(where, addr, error)) {}
-  if (!error.empty()) {
-    out["message"] = error;
-    return out;
-  }
-  b.number = g.nextNumber++;
-  b.addr = addr;
-  g.bps.push_back(b);
-  gOwner[b.number] = owner;
-  out = {{"id", b.number}, {"verified", true}};
-  char ref[16];
-  std::snprintf(ref, sizeof ref, "0x%06X", unsigned(addr));
-  out["instructionReference"] = ref;
-  if (const DebugLine* l = LineAt(*g.d, addr); l != nullptr && l->line > 0) {
-    out["line"] = l->line;
-    out["source"] = SourceOf(l->file);
-  }
-  return out;
-}
-
-// A breakpoint on a line of an assembly file: its first instruction from
-// that line on.
-Json AsmBreakpoint(const std::string& name, const Json& spec, const std::string& owner) {
-  const int line = int(Int(spec, "line", 0));
-  const Instr* best = nullptr;
-  for (const Instr& i : gProg.code)
-    if (std::filesystem::path(i.file).filename() == name && i.line >= line && (best == nullptr || i.line < best->line))
-      best = &i;
-  if (best == nullptr) return {{"verified", false}, {"message", "no instruction from line " + std::to_string(line) + " of " + name}};
-  Json out = Place("*" + std::to_string(best->addr), spec, owner);
-  Json source;
-  int at = 0;
-  if (out["verified"] == true && AsmLine(best->addr, source, at)) {
-    out["source"] = source;
-    out["line"] = at;
-  }
-  return out;
-}
-
-void SetBreakpoints(const Json& req) {
-  const Json args = req.value("arguments", Json::object());
-  const Json source = args.value("source", Json::object());
-  std::string path = Str(source, "path");
-  if (path.empty()) path = Str(source, "name");
-  const std::string name = std::filesystem::path(path).filename().string();
-  Forsake("source " + path);
-  Json list = Json::array();
-  // A file the debug information names, else an assembly file.
-  const bool named = gLaunched && std::find(g.d->files.begin(), g.d->files.end(), name) != g.d->files.end();
-  const bool asm_ = gLaunched && !named && std::any_of(gProg.code.begin(), gProg.code.end(), [&](const Instr& i) {
-    return std::filesystem::path(i.file).filename() == name;
-  });
-  for (const Json& bp : args.value("breakpoints", Json::array()))
-    list.push_back(asm_ ? AsmBreakpoint(name, bp, "source " + path)
-                        : Place(name + ":" + std::to_string(Int(bp, "line", 0)), bp, "source " + path));
-  Respond(req, {{"breakpoints", list}});
-}
-
-void SetFunctionBreakpoints(const Json& req) {
-  Forsake("function");
-  Json list = Json::array();
-  for (const Json& bp : req.value("arguments", Json::object()).value("breakpoints", Json::array())) {
-    const std::string name = Str(bp, "name");
-    // Only procedures: a number here would be taken for a line.
-    const bool proc = gLaunched && std::any_of(g.d->procs.begin(), g.d->procs.end(),
-                                               [&](const DebugProc& p) { return p.name == name; });
-    list.push_back(proc ? Place(name, bp, "function")
-                        : Json{{"verified", false}, {"message", "Function \"" + name + "\" not defined."}});
-  }
-  Respond(req, {{"breakpoints", list}});
-}
-
-void SetInstructionBreakpoints(const Json& req) {
-  Forsake("instruction");
-  Json list = Json::array();
-  for (const Json& bp : req.value("arguments", Json::object()).value("breakpoints", Json::array())) {
-    const int64_t at = std::strtoll(Str(bp, "instructionReference").c_str(), nullptr, 0) + Int(bp, "offset", 0);
-    list.push_back(Place("*" + std::to_string(at), bp, "instruction"));
-  }
-  Respond(req, {{"breakpoints", list}});
-}
-
-void SetDataBreakpoints(const Json& req) {
-  Forsake("data");
-  Json list = Json::array();
-  for (const Json& bp : req.value("arguments", Json::object()).value("breakpoints", Json::array())) {
-    const std::string access = Str(bp, "accessType");
-    Breakpoint b;
-    std::string error = WatchData(Str(bp, "dataId"), access == "read" ? 'r' : access == "readWrite" ? 'a' : 'w', b);
-    b.condition = Str(bp, "condition");
-    if (error.empty() && !Str(bp, "hitCondition").empty() && !HitCount(Str(bp, "hitCondition"), b.ignore))
-      error = "a hit count is N, >= N or > N";
-    if (!error.empty()) {
-      list.push_back({{"verified", false}, {"message", error}});
-      continue;
-    }
-    b.number = g.nextNumber++;
-    g.bps.push_back(b);
-    gOwner[b.number] = "data";
-    list.push_back({{"id", b.number}, {"verified", true}});
-  }
-  // A run in progress takes the careful step from now on, or no longer.
-  g.m.cfg.watching = false;
-  for (const Breakpoint& b : g.bps) g.m.cfg.watching |= b.kind != 'b' && b.enabled;
-  Respond(req, {{"breakpoints", list}});
-}
-
-// ---- run control ----
 
 void Exited() {
   SerialOut();

@@ -1,6 +1,7 @@
 // The debug adapter's parts (internal to sim/debug): the messages, and the
 // views of a stopped program that dap_views.cpp answers.
 #pragma once
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -10,10 +11,30 @@ namespace c167sim::debug::dap {
 
 using Json = nlohmann::json;
 
-// Messages (dap.cpp): a response to request, an event.
+// The program launched and the options it runs with (dap_launch.cpp).
+extern Program gProg;
+extern DebugInfo gDbg;
+extern Config gCfg;        // the command line's options
+extern std::string gSelf;  // argv[0]
+extern bool gLaunched, gStopOnEntry;
+// Breakpoint number: what set it ("source PATH", "function", "instruction", "data").
+extern std::map<int, std::string> gOwner;
+
+// Messages (dap.cpp): a response to request, an event, an output event.
 void Respond(const Json& request, const Json& body = Json::object());
 void Fail(const Json& request, const std::string& message);
 void Event(const std::string& name, const Json& body = Json::object());
+void Output(const std::string& category, const std::string& text);
+// A request's argument, or fallback ("" for a string).
+int64_t Int(const Json& args, const char* key, int64_t fallback);
+std::string Str(const Json& args, const char* key);
+
+// Requests that set up the session (dap_launch.cpp, dap_breakpoints.cpp).
+void Launch(const Json& req);
+void SetBreakpoints(const Json& req);
+void SetFunctionBreakpoints(const Json& req);
+void SetInstructionBreakpoints(const Json& req);
+void SetDataBreakpoints(const Json& req);
 // What the engine printed while command ran (its answers go to standard
 // output, which the adapter keeps for itself).
 std::string Captured(const std::string& command);
