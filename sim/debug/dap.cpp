@@ -95,13 +95,13 @@ void SerialOut() {
 }  // namespace
 
 void Respond(const Json& request, const Json& body) {
-  Send({{"type", "response"}, {"request_seq", request.value("seq", 0)}, {"success", true},
-        {"command", request.value("command", "")}, {"body", body}});
+  Send({{"type", "response"}, {"request_seq", Int(request, "seq", 0)}, {"success", true},
+        {"command", Str(request, "command")}, {"body", body}});
 }
 
 void Fail(const Json& request, const std::string& message) {
-  Send({{"type", "response"}, {"request_seq", request.value("seq", 0)}, {"success", false},
-        {"command", request.value("command", "")}, {"message", message},
+  Send({{"type", "response"}, {"request_seq", Int(request, "seq", 0)}, {"success", false},
+        {"command", Str(request, "command")}, {"message", message},
         {"body", {{"error", {{"id", 1}, {"format", message}}}}}});
 }
 
@@ -113,14 +113,32 @@ void Output(const std::string& category, const std::string& text) {
   if (!text.empty()) Event("output", {{"category", category}, {"output", text}});
 }
 
-// What a number argument holds, or fallback.
-int64_t Int(const Json& args, const char* key, int64_t fallback) {
-  const auto it = args.find(key);
-  return it != args.end() && it->is_number_integer() ? it->get<int64_t>() : fallback;
+int64_t Int(const Json& j, const char* key, int64_t fallback) {
+  const auto it = j.is_object() ? j.find(key) : j.end();
+  if (it == j.end() || !it->is_number_integer()) return fallback;
+  const int64_t limit = int64_t(1) << 40;
+  if (it->is_number_unsigned()) return it->get<uint64_t>() > uint64_t(limit) ? limit : it->get<int64_t>();
+  return std::clamp(it->get<int64_t>(), -limit, limit);
 }
-std::string Str(const Json& args, const char* key) {
-  const auto it = args.find(key);
-  return it != args.end() && it->is_string() ? it->get<std::string>() : "";
+bool Bool(const Json& j, const char* key, bool fallback) {
+  const auto it = j.is_object() ? j.find(key) : j.end();
+  return it != j.end() && it->is_boolean() ? it->get<bool>() : fallback;
+}
+std::string Str(const Json& j, const char* key) {
+  const auto it = j.is_object() ? j.find(key) : j.end();
+  return it != j.end() && it->is_string() ? it->get<std::string>() : "";
+}
+Json Obj(const Json& j, const char* key) {
+  const auto it = j.is_object() ? j.find(key) : j.end();
+  return it != j.end() && it->is_object() ? *it : Json::object();
+}
+int64_t Reference(const Json& j, const char* key) {
+  const int64_t limit = int64_t(1) << 40;
+  return std::clamp<int64_t>(std::strtoll(Str(j, key).c_str(), nullptr, 0), -limit, limit);
+}
+Json Arr(const Json& j, const char* key) {
+  const auto it = j.is_object() ? j.find(key) : j.end();
+  return it != j.end() && it->is_array() ? *it : Json::array();
 }
 
 namespace {
@@ -228,7 +246,7 @@ void ConfigurationDone(const Json& req) {
 
 void SetExceptionBreakpoints(const Json& req) {
   gTrapStops = gFailureStops = false;
-  for (const Json& f : req.value("arguments", Json::object()).value("filters", Json::array())) {
+  for (const Json& f : Arr(Obj(req, "arguments"), "filters")) {
     gTrapStops |= f == "traps";
     gFailureStops |= f == "failures";
   }
@@ -261,7 +279,7 @@ Json Capabilities() {
 
 void Stepping(const Json& req, bool into) {
   // Without source lines a step is one instruction.
-  const bool instruction = req.value("arguments", Json::object()).value("granularity", "") == "instruction" ||
+  const bool instruction = Str(Obj(req, "arguments"), "granularity") == "instruction" ||
                            (gLaunched && g.d->lines.empty());
   if (into) Go(req, instruction ? Goal::Instructions : Goal::StepLine);
   else Go(req, instruction ? Goal::OverCall : Goal::NextLine);
@@ -269,7 +287,7 @@ void Stepping(const Json& req, bool into) {
 
 // Answers the requests that need a stopped program: body or error.
 bool Looked(const Json& req, const std::string& command) {
-  const Json args = req.value("arguments", Json::object());
+  const Json args = Obj(req, "arguments");
   Json body = Json::object();
   std::string error;
   if (gRunning && command != "dataBreakpointInfo") {
@@ -292,8 +310,8 @@ bool Looked(const Json& req, const std::string& command) {
 }
 
 void Handle(const Json& req) {
-  if (req.is_discarded() || !req.is_object() || req.value("type", "") != "request") return;
-  const std::string command = req.value("command", "");
+  if (req.is_discarded() || !req.is_object() || Str(req, "type") != "request") return;
+  const std::string command = Str(req, "command");
   if (command == "initialize") {
     Respond(req, Capabilities());
   } else if (command == "launch") {

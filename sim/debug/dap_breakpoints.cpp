@@ -89,8 +89,8 @@ Json AsmBreakpoint(const std::string& name, const Json& spec, const std::string&
 }  // namespace
 
 void SetBreakpoints(const Json& req) {
-  const Json args = req.value("arguments", Json::object());
-  const Json source = args.value("source", Json::object());
+  const Json args = Obj(req, "arguments");
+  const Json source = Obj(args, "source");
   std::string path = Str(source, "path");
   if (path.empty()) path = Str(source, "name");
   const std::string name = std::filesystem::path(path).filename().string();
@@ -101,16 +101,19 @@ void SetBreakpoints(const Json& req) {
   const bool asm_ = gLaunched && !named && std::any_of(gProg.code.begin(), gProg.code.end(), [&](const Instr& i) {
     return std::filesystem::path(i.file).filename() == name;
   });
-  for (const Json& bp : args.value("breakpoints", Json::array()))
-    list.push_back(asm_ ? AsmBreakpoint(name, bp, "source " + path)
-                        : Place(name + ":" + std::to_string(Int(bp, "line", 0)), bp, "source " + path));
+  for (const Json& bp : Arr(args, "breakpoints")) {
+    const int64_t line = Int(bp, "line", 0);
+    if (line < 1 || line > 10'000'000) list.push_back({{"verified", false}, {"message", "no line " + std::to_string(line)}});
+    else if (asm_) list.push_back(AsmBreakpoint(name, bp, "source " + path));
+    else list.push_back(Place(name + ":" + std::to_string(line), bp, "source " + path));
+  }
   Respond(req, {{"breakpoints", list}});
 }
 
 void SetFunctionBreakpoints(const Json& req) {
   Forsake("function");
   Json list = Json::array();
-  for (const Json& bp : req.value("arguments", Json::object()).value("breakpoints", Json::array())) {
+  for (const Json& bp : Arr(Obj(req, "arguments"), "breakpoints")) {
     const std::string name = Str(bp, "name");
     // Only procedures: a number here would be taken for a line.
     const bool proc = gLaunched && std::any_of(g.d->procs.begin(), g.d->procs.end(),
@@ -124,8 +127,8 @@ void SetFunctionBreakpoints(const Json& req) {
 void SetInstructionBreakpoints(const Json& req) {
   Forsake("instruction");
   Json list = Json::array();
-  for (const Json& bp : req.value("arguments", Json::object()).value("breakpoints", Json::array())) {
-    const int64_t at = std::strtoll(Str(bp, "instructionReference").c_str(), nullptr, 0) + Int(bp, "offset", 0);
+  for (const Json& bp : Arr(Obj(req, "arguments"), "breakpoints")) {
+    const int64_t at = Reference(bp, "instructionReference") + Int(bp, "offset", 0);
     list.push_back(Place("*" + std::to_string(at), bp, "instruction"));
   }
   Respond(req, {{"breakpoints", list}});
@@ -134,7 +137,7 @@ void SetInstructionBreakpoints(const Json& req) {
 void SetDataBreakpoints(const Json& req) {
   Forsake("data");
   Json list = Json::array();
-  for (const Json& bp : req.value("arguments", Json::object()).value("breakpoints", Json::array())) {
+  for (const Json& bp : Arr(Obj(req, "arguments"), "breakpoints")) {
     const std::string access = Str(bp, "accessType");
     Breakpoint b;
     std::string error = WatchData(Str(bp, "dataId"), access == "read" ? 'r' : access == "readWrite" ? 'a' : 'w', b);

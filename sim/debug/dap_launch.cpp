@@ -35,7 +35,7 @@ std::string Compile(const std::string& module, const Json& args) {
   const std::filesystem::path rukc = std::filesystem::path(gSelf).parent_path() / "rukc";
   // -ed1: the errors on standard error as FILE:LINE:COLUMN, for the editor.
   std::string cmd = Quote(rukc.string()) + " -db1 -ed1";
-  for (const Json& a : args.value("compilerArgs", Json::array()))
+  for (const Json& a : Arr(args, "compilerArgs"))
     if (a.is_string()) cmd += " " + Quote(a.get<std::string>());
   cmd += " " + Quote(module) + " 2>&1 </dev/null";
   std::FILE* p = popen(cmd.c_str(), "r");
@@ -110,7 +110,7 @@ std::string Load(const std::string& file) {
 }  // namespace
 
 void Launch(const Json& req) {
-  const Json args = req.value("arguments", Json::object());
+  const Json args = Obj(req, "arguments");
   std::string program = Str(args, "program");
   if (program.empty()) return Fail(req, "launch needs a program (.mod, .asm or .hex)");
   program = std::filesystem::absolute(program).lexically_normal().string();
@@ -120,7 +120,7 @@ void Launch(const Json& req) {
     program = program.substr(0, program.size() - 4) + ".asm";
   }
   Config cfg = gCfg;
-  if (error.empty()) error = RunOptions(args.value("args", Json::array()), cfg);
+  if (error.empty()) error = RunOptions(Arr(args, "args"), cfg);
   if (const std::string baud = std::to_string(Int(args, "baud", 0)); baud != "0")
     if (error.empty()) error = RunOptions(Json::array({"--baud", baud}), cfg);
   if (const std::string input = Str(args, "input"); error.empty() && !input.empty()) {
@@ -136,7 +136,7 @@ void Launch(const Json& req) {
   g.d = &gDbg;
   g.opt.program = program;
   StartProgram();
-  gStopOnEntry = args.value("stopOnEntry", false);
+  gStopOnEntry = Bool(args, "stopOnEntry", false);
   gLaunched = true;
   Respond(req);
   if (!gDbg.present) Output("console", "(no debugging symbols found in " + program + ")\n");

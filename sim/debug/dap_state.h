@@ -25,9 +25,16 @@ void Respond(const Json& request, const Json& body = Json::object());
 void Fail(const Json& request, const std::string& message);
 void Event(const std::string& name, const Json& body = Json::object());
 void Output(const std::string& category, const std::string& text);
-// A request's argument, or fallback ("" for a string).
-int64_t Int(const Json& args, const char* key, int64_t fallback);
-std::string Str(const Json& args, const char* key);
+// A member of a message of the kind asked for, or fallback (an empty
+// string, object or array): a client's mistake is no exception. Numbers
+// are kept within +-2^40, so that sums of them cannot overflow.
+int64_t Int(const Json& j, const char* key, int64_t fallback);
+bool Bool(const Json& j, const char* key, bool fallback);
+std::string Str(const Json& j, const char* key);
+Json Obj(const Json& j, const char* key);
+Json Arr(const Json& j, const char* key);
+// A memory or instruction reference ("0x00E000"), within +-2^40.
+int64_t Reference(const Json& j, const char* key);
 
 // Requests that set up the session (dap_launch.cpp, dap_breakpoints.cpp).
 void Launch(const Json& req);

@@ -35,10 +35,11 @@ std::string Hex(uint32_t n) {
   return buf;
 }
 
-// The frame of a frameId (1 for the innermost).
+// The frame of a frameId (1 for the innermost; none given: 1); past the
+// frames for an id that names none.
 size_t FrameOf(const Json& args) {
-  const int64_t id = args.value("frameId", int64_t(1));
-  return id > 0 ? size_t(id - 1) : 0;
+  const int64_t id = Int(args, "frameId", 1);
+  return id > 0 ? size_t(id - 1) : SIZE_MAX;
 }
 
 std::string TypeName(const Type& t) {
@@ -61,7 +62,7 @@ Json Variable(const std::string& name, const std::string& expr, const Value& v, 
 }
 
 char FormatOf(const Json& args, char otherwise = 0) {
-  return args.value("format", Json::object()).value("hex", false) ? 'x' : otherwise;
+  return Bool(Obj(args, "format"), "hex", false) ? 'x' : otherwise;
 }
 
 // The named registers beside R0..R15 in the Registers scope.
@@ -113,8 +114,8 @@ std::string Parts(const Handle& h, const Json& args, Json& list) {
   if (!error.empty()) return error;
   const char format = FormatOf(args);
   if (v.type.kind == "ARRAY") {
-    const int64_t from = std::max<int64_t>(0, args.value("start", int64_t(0)));
-    int64_t count = args.value("count", int64_t(0));
+    const int64_t from = std::max<int64_t>(0, Int(args, "start", 0));
+    int64_t count = Int(args, "count", 0);
     if (count <= 0 || from + count > v.type.count) count = v.type.count - from;
     const int size = SizeOf(v.type.elems[0]);
     for (int64_t k = from; k < from + count; ++k) {
@@ -137,7 +138,7 @@ std::string Parts(const Handle& h, const Json& args, Json& list) {
 }
 
 const Handle* HandleOf(const Json& args) {
-  const int64_t ref = args.value("variablesReference", int64_t(0));
+  const int64_t ref = Int(args, "variablesReference", 0);
   return ref >= 1 && size_t(ref) <= gHandles.size() ? &gHandles[size_t(ref - 1)] : nullptr;
 }
 
@@ -184,8 +185,8 @@ std::string FrameName(const Scope& s) {
 
 std::string StackTraceReq(const Json& args, Json& body) {
   const std::vector<Frame> frames = Frames();
-  const size_t from = size_t(std::max<int64_t>(0, args.value("startFrame", int64_t(0))));
-  const int64_t levels = args.value("levels", int64_t(0));
+  const size_t from = size_t(std::max<int64_t>(0, Int(args, "startFrame", 0)));
+  const int64_t levels = Int(args, "levels", 0);
   Json list = Json::array();
   for (size_t k = from; k < frames.size() && (levels <= 0 || int64_t(k - from) < levels); ++k) {
     const Scope s = ScopeOf(k);
@@ -211,7 +212,7 @@ std::string StackTraceReq(const Json& args, Json& body) {
 
 std::string ScopesReq(const Json& args, Json& body) {
   const size_t k = FrameOf(args);
-  if (k >= Frames().size()) return "no frame " + std::to_string(k + 1);
+  if (k >= Frames().size()) return "no frame " + std::to_string(Int(args, "frameId", 1));
   const Scope s = ScopeOf(k);
   const size_t locals = s.proc != nullptr ? s.proc->vars.size() : 0;
   body = {{"scopes",
@@ -243,11 +244,11 @@ std::string SetVariableReq(const Json& args, Json& body) {
   const Handle* h = HandleOf(args);
   if (h == nullptr) return "no such variables reference";
   const Handle keep = *h;
-  const std::string expr = ExpressionOf(keep, args.value("name", ""));
+  const std::string expr = ExpressionOf(keep, Str(args, "name"));
   const Scope s = ScopeOf(keep.frame);
   std::string error;
   const Value place = debug::Evaluate(g.m, *g.d, s, expr, error);
-  const Value v = error.empty() ? debug::Evaluate(g.m, *g.d, s, args.value("value", ""), error) : Value{};
+  const Value v = error.empty() ? debug::Evaluate(g.m, *g.d, s, Str(args, "value"), error) : Value{};
   if (!error.empty()) return error;
   if (v.unavailable) return "value is not available";
   if (!Assign(g.m, place, NumberOf(g.m, v))) return "Left operand of assignment is not an lvalue.";
@@ -256,10 +257,10 @@ std::string SetVariableReq(const Json& args, Json& body) {
 }
 
 std::string EvaluateReq(const Json& args, Json& body) {
-  const std::string text = args.value("expression", "");
+  const std::string text = Str(args, "expression");
   // In the debug console, "-exec COMMAND" asks the command-line debugger;
   // the commands that run the program are the editor's buttons.
-  if (args.value("context", "") == "repl" && text.rfind("-exec ", 0) == 0) {
+  if (Str(args, "context") == "repl" && text.rfind("-exec ", 0) == 0) {
     const std::string command = text.substr(6);
     const std::string word = command.substr(0, command.find_first_of(" /"));
     for (const char* w : {"run", "r", "start", "continue", "c", "step", "s", "next", "n", "stepi", "si", "nexti",
@@ -269,6 +270,7 @@ std::string EvaluateReq(const Json& args, Json& body) {
     return "";
   }
   const size_t k = FrameOf(args);
+  if (k >= Frames().size()) return "no frame " + std::to_string(Int(args, "frameId", 1));
   std::string error;
   const Value v = debug::Evaluate(g.m, *g.d, ScopeOf(k), text, error);
   if (!error.empty()) return error;
@@ -281,13 +283,17 @@ std::string EvaluateReq(const Json& args, Json& body) {
 }
 
 std::string DataBreakpointInfoReq(const Json& args, Json& body) {
-  const std::string name = args.value("name", "");
+  const std::string name = Str(args, "name");
   const Handle* h = HandleOf(args);
   const std::string expr = h != nullptr ? ExpressionOf(*h, name) : name;
   const size_t frame = h != nullptr ? h->frame : FrameOf(args);
   body = {{"dataId", nullptr}, {"description", expr}};
   if (h != nullptr && (h->holds == Holds::Registers || h->holds == Holds::Sfrs)) {
     body["description"] = "registers of the bank and SFRs are not watched";
+    return "";
+  }
+  if (frame >= Frames().size()) {
+    body["description"] = "no such frame";
     return "";
   }
   std::string error;
@@ -315,9 +321,9 @@ std::string WatchData(const std::string& dataId, char kind, Breakpoint& b) {
 }
 
 std::string ReadMemoryReq(const Json& args, Json& body) {
-  const int64_t base = std::strtoll(args.value("memoryReference", "").c_str(), nullptr, 0);
-  const int64_t from = base + args.value("offset", int64_t(0));
-  const int64_t count = std::min<int64_t>(args.value("count", int64_t(0)), 65536);
+  const int64_t base = Reference(args, "memoryReference");
+  const int64_t from = base + Int(args, "offset", 0);
+  const int64_t count = std::clamp<int64_t>(Int(args, "count", 0), 0, 65536);
   if (from < 0 || from > 0xFFFFFF) {
     body = {{"address", Hex(uint32_t(std::max<int64_t>(from, 0)))}, {"unreadableBytes", std::max<int64_t>(count, 0)}};
     return "";
@@ -336,9 +342,10 @@ std::string ReadMemoryReq(const Json& args, Json& body) {
 }
 
 std::string DisassembleReq(const Json& args, Json& body) {
-  const int64_t at = std::strtoll(args.value("memoryReference", "").c_str(), nullptr, 0) + args.value("offset", int64_t(0));
-  const int64_t skip = args.value("instructionOffset", int64_t(0));
-  const int64_t count = std::clamp<int64_t>(args.value("instructionCount", int64_t(0)), 0, 4096);
+  const int64_t at = Reference(args, "memoryReference") + Int(args, "offset", 0);
+  // Far offsets answer with invalid lines, not with a decode of megabytes.
+  const int64_t skip = std::clamp<int64_t>(Int(args, "instructionOffset", 0), -65536, 65536);
+  const int64_t count = std::clamp<int64_t>(Int(args, "instructionCount", 0), 0, 4096);
   const uint32_t target = uint32_t(std::clamp<int64_t>(at, 0, 0xFFFFFE)) & ~1u;
   // Instructions are 2 or 4 bytes: decoding starts where one is known to
   // start (a source line's first instruction) far enough before.

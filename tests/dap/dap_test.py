@@ -634,10 +634,39 @@ class Requests(Folder):
         c.p.stdin.write(b"X-Other: 1\r\n\r\n")
         c.send([1, 2])
         c.send({"type": "request", "seq": 7})
+        c.send({"type": "request", "seq": 8, "command": 5})
+        c.send({"type": "request", "seq": "x", "command": "threads"})
         self.assertFalse(c.request("fly", {}, ok=False)["success"])
         self.assertFalse(c.request("stackTrace", {"threadId": 1}, ok=False)["success"])
         self.assertTrue(c.request("initialize", {"adapterID": "c167sim"})["success"])
         self.assertEqual(c.finish(), 0)
+        # Arguments of the wrong kinds, out of range, on a launched program.
+        c = self.launch("Primes", launch={"stopOnEntry": "yes", "compilerArgs": "-op0", "args": 7},
+                        breakpoints={self.path("Primes.mod"): [{"line": "x"}, {"line": 2 ** 70}]})
+        self.assertEqual([b["verified"] for b in self.answers[self.path("Primes.mod")]], [False, False])
+        for command, args in [("setBreakpoints", {"source": 3, "breakpoints": "x"}),
+                              ("setFunctionBreakpoints", {"breakpoints": [5, {"name": 6}]}),
+                              ("setDataBreakpoints", {"breakpoints": [{"dataId": None}]}),
+                              ("setExceptionBreakpoints", {"filters": "traps"}),
+                              ("setInstructionBreakpoints", {"breakpoints": [{"instructionReference": "0x" + "F" * 30,
+                                                                              "offset": -2 ** 63}]})]:
+            self.assertTrue(c.request(command, args)["success"], command)
+        self.assertEqual(c.event("exited")["exitCode"], 0)
+        self.assertEqual(c.output, PRIMES_100)
+        c = self.launch("Primes", launch={"stopOnEntry": True})
+        c.stopped()
+        for command, args in [("variables", {"variablesReference": "x"}), ("variables", {"variablesReference": 2 ** 40}),
+                              ("scopes", {"frameId": -5}), ("evaluate", {"expression": 5}),
+                              ("setVariable", {"variablesReference": 1, "name": [], "value": {}})]:
+            self.assertFalse(c.request(command, args, ok=False)["success"], command)
+        for command, args in [("readMemory", {"memoryReference": "0x" + "F" * 30, "offset": 2 ** 62, "count": -1}),
+                              ("readMemory", {"memoryReference": "-99", "count": 2 ** 40}),
+                              ("disassemble", {"memoryReference": "0x1", "instructionOffset": -2 ** 62,
+                                               "instructionCount": 2 ** 62}),
+                              ("stackTrace", {"startFrame": 2 ** 62, "levels": -1}),
+                              ("dataBreakpointInfo", {"name": "((((", "frameId": 99})]:
+            self.assertTrue(c.request(command, args)["success"], command)
+        self.end(c)
         # The client going away ends the adapter too.
         c = self.client()
         c.p.stdin.close()
