@@ -214,6 +214,10 @@ void Stopped(Stop s) {
                      : owner == "instruction" ? "instruction breakpoint"
                                               : "breakpoint";
     if (g.stopNumber != gEntry) body["hitBreakpointIds"] = {g.stopNumber};
+    // A condition that cannot be evaluated stops the run, as in gdb; the
+    // console says why.
+    if (const std::string text = Printed(); text.find("Error in testing condition") != std::string::npos)
+      Output("console", text.substr(text.find("Error in testing condition")));
   } else {
     body["reason"] = "step";
   }

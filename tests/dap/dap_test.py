@@ -369,6 +369,12 @@ class Requests(Folder):
         c.request("setInstructionBreakpoints", {"breakpoints": []})
         self.end(c)
 
+    def test_a_condition_that_cannot_be_evaluated_stops(self):
+        c = self.launch("Primes", breakpoints={self.path("Primes.mod"): [{"line": 14, "condition": "q > 1"}]})
+        self.assertEqual(c.stopped()["reason"], "breakpoint")
+        self.assertEqual(c.locals()["p"]["value"], "2")
+        self.assertIn('Error in testing condition for breakpoint 1:\nNo symbol "q" in current context.', c.console)
+
     def test_breakpoints_that_cannot_be_set(self):
         c = self.launch("Primes", launch={"stopOnEntry": True}, breakpoints={self.path("Other.mod"): [3]},
                         functions=["Nope", "Strike"])
