@@ -12,6 +12,7 @@
 #include "asm/text.h"
 #include "chip/sfr.h"
 #include "sim/debug/dap_state.h"
+#include "sim/debug/reverse.h"
 #include "sim/run.h"
 
 namespace c167sim::debug::dap {
@@ -225,6 +226,34 @@ void Stopped(Stop s) {
   Event("stopped", body);
 }
 
+// stepBack and reverseContinue: the history of the run replayed to the
+// point found (reverse.h), told as a stop.
+void Back(const Json& req, bool toBreakpoint) {
+  std::string why;
+  if (!gLaunched) return Fail(req, "the program is not launched");
+  if (gRunning) return Fail(req, "the program is running");
+  if (!HistoryUsable(why)) return Fail(req, why);
+  Respond(req);
+  Forget();
+  const bool instruction = Str(Obj(req, "arguments"), "granularity") == "instruction" || g.d->lines.empty();
+  const BackStop b = toBreakpoint ? ReverseContinue() : instruction ? ReverseNexti() : ReverseNext();
+  // Back before the end, the run goes on from there (forwards it replays
+  // the same history).
+  g.started = true;
+  gEnded = false;
+  std::erase_if(g.bps, [&b](const Breakpoint& x) { return x.number == b.number && x.temporary; });
+  Discard();
+  Json body = {{"threadId", 1}, {"allThreadsStopped", true}, {"reason", "step"}};
+  if (b.kind == 'b') body["reason"] = gOwner.count(b.number) && gOwner[b.number] == "function" ? "function breakpoint"
+                                      : gOwner.count(b.number) && gOwner[b.number] == "instruction"
+                                          ? "instruction breakpoint"
+                                          : "breakpoint";
+  else if (b.kind != 0) body["reason"] = "data breakpoint";
+  if (b.kind != 0) body["hitBreakpointIds"] = {b.number};
+  if (b.historyStart || !b.moved) body["description"] = "No more reverse-execution history.";
+  Event("stopped", body);
+}
+
 void ConfigurationDone(const Json& req) {
   Respond(req);
   if (!gLaunched) return;
@@ -272,6 +301,7 @@ Json Capabilities() {
       {"supportsSteppingGranularity", true},
       {"supportsTerminateRequest", true},
       {"supportsExceptionInfoRequest", true},
+      {"supportsStepBack", true},
       {"supportsValueFormattingOptions", true},
       {"exceptionBreakpointFilters",
        {{{"filter", "traps"}, {"label", "Traps"}, {"default", true},
@@ -344,6 +374,10 @@ void Handle(const Json& req) {
     Stepping(req, true);
   } else if (command == "stepOut") {
     Go(req, gLaunched && g.started && Frames().size() > 1 ? Goal::Finish : Goal::Continue);
+  } else if (command == "stepBack") {
+    Back(req, false);
+  } else if (command == "reverseContinue") {
+    Back(req, true);
   } else if (command == "pause") {
     Respond(req);
     if (gRunning) gPausing = true;

@@ -9,6 +9,7 @@
 #include "asm/disasm.h"
 #include "chip/sfr.h"
 #include "sim/debug/dap_state.h"
+#include "sim/debug/reverse.h"
 
 namespace c167sim::debug::dap {
 namespace {
@@ -252,6 +253,7 @@ std::string SetVariableReq(const Json& args, Json& body) {
   if (!error.empty()) return error;
   if (v.unavailable) return "value is not available";
   if (!Assign(g.m, place, NumberOf(g.m, v))) return "Left operand of assignment is not an lvalue.";
+  HistoryForget();  // the run goes on from a machine no replay gives
   body = {{"value", Show(g.m, place, FormatOf(args, keep.holds == Holds::Registers || keep.holds == Holds::Sfrs ? 'x' : 0))}};
   return "";
 }

@@ -375,6 +375,55 @@ class Requests(Folder):
         self.assertEqual(c.locals()["p"]["value"], "2")
         self.assertIn('Error in testing condition for breakpoint 1:\nNo symbol "q" in current context.', c.console)
 
+    def test_step_back_and_reverse_continue(self):
+        # Format's second pass (i = 2, v = 3); one line back is its WriteLn;
+        # the breakpoint hit before is the first pass's (i = 1, v = 1).
+        # Forwards again, the run replays the same history: the serial
+        # output is not sent twice.
+        c = self.launch("Format", breakpoints={self.path("Format.mod"): [12]})
+        self.assertTrue(self.caps["supportsStepBack"])
+        c.stopped()
+        c.request("continue", {"threadId": 1})
+        c.stopped()
+        values = lambda: (c.frames()[0]["line"], c.evaluate("i")["body"]["result"], c.evaluate("v")["body"]["result"])
+        self.assertEqual(values(), (12, "2", "3"))
+        c.request("stepBack", {"threadId": 1})
+        self.assertEqual(c.stopped()["reason"], "step")
+        self.assertEqual(values(), (11, "2", "3"))
+        c.request("reverseContinue", {"threadId": 1})
+        self.assertEqual(c.stopped()["reason"], "breakpoint")
+        self.assertEqual(values(), (12, "1", "1"))
+        c.request("continue", {"threadId": 1})
+        c.stopped()
+        self.assertEqual(values(), (12, "2", "3"))
+        self.end(c, clear="Format.mod")
+        self.assertEqual(c.output, format_output())
+
+    def test_reverse_continue_to_the_last_write(self):
+        # Who last wrote count? count := count + 1 for 97, the 25th prime,
+        # and before it for 89: the stop is before the write.
+        c = self.launch("Primes", breakpoints={self.path("Primes.mod"): [33]})
+        c.stopped()
+        self.assertEqual(c.evaluate("count")["body"]["result"], "25")
+        info = c.request("dataBreakpointInfo", {"name": "count", "frameId": 1})["body"]
+        c.request("setDataBreakpoints", {"breakpoints": [{"dataId": info["dataId"], "accessType": "write"}]})
+        for count, prime in (("24", "97"), ("23", "89")):
+            c.request("reverseContinue", {"threadId": 1})
+            self.assertEqual(c.stopped()["reason"], "data breakpoint")
+            self.assertEqual(names_lines(c.frames()), [("mainstart", 28)])
+            self.assertEqual((c.evaluate("count")["body"]["result"], c.evaluate("i")["body"]["result"]), (count, prime))
+
+    def test_step_back_from_a_trap(self):
+        # Back from the trap to line 7 of Down(31); forwards it traps again.
+        c = self.launch("Deep", text=DEEP)
+        self.assertEqual(c.stopped()["reason"], "exception")
+        c.request("stepBack", {"threadId": 1})
+        c.stopped()
+        self.assertEqual((c.frames()[0]["line"], c.evaluate("depth")["body"]["result"]), (7, "31"))
+        c.request("continue", {"threadId": 1})
+        self.assertEqual(c.stopped()["reason"], "exception")
+        self.end(c, 4)
+
     def test_breakpoints_that_cannot_be_set(self):
         c = self.launch("Primes", launch={"stopOnEntry": True}, breakpoints={self.path("Other.mod"): [3]},
                         functions=["Nope", "Strike"])
