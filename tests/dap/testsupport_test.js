@@ -74,6 +74,19 @@ const tests = {
     await done(s);
   },
 
+  // Format: the second pass's v := v * 3, one line back its WriteLn, and
+  // back to the first pass's stop (v = 1).
+  async 'step back and reverse continue'() {
+    const s = await session('bench/kernels', 'Format');
+    await s.dc.hitBreakpoint({ program: s.program }, { path: s.program, line: 12 });
+    await Promise.all([s.dc.continueRequest({ threadId: 1 }), s.dc.assertStoppedLocation('breakpoint', { line: 12 })]);
+    await Promise.all([s.dc.stepBackRequest({ threadId: 1 }), s.dc.assertStoppedLocation('step', { line: 11 })]);
+    await Promise.all([s.dc.reverseContinueRequest({ threadId: 1 }), s.dc.assertStoppedLocation('breakpoint', { line: 12 })]);
+    const v = await s.dc.evaluateRequest({ expression: 'v', frameId: 1, context: 'watch' });
+    assert.strictEqual(v.body.result, '1');
+    await done(s);
+  },
+
   // Primes: the entry is the main body's first line; its FOR stands on
   // one line, so the next line is 23.
   async 'stop on entry, then next'() {
