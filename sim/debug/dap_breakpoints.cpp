@@ -38,13 +38,13 @@ void Forsake(const std::string& owner) {
 }
 
 // One breakpoint at where (the engine's location text) for owner.
-Json Place(const std::string& where, const Json& spec, const std::string& owner) {
+Json Place(const std::string& where, const Json& asked, const std::string& owner) {
   Json out = {{"verified", false}};
   uint32_t addr = 0;
   std::string error;
   Breakpoint b;
-  b.condition = Str(spec, "condition");
-  if (!Str(spec, "hitCondition").empty() && !HitCount(Str(spec, "hitCondition"), b.ignore))
+  b.condition = Str(asked, "condition");
+  if (!Str(asked, "hitCondition").empty() && !HitCount(Str(asked, "hitCondition"), b.ignore))
     error = "a hit count is N, >= N or > N";
   else if (!gLaunched) error = "the program is not launched";
   else if (!Locate(where, addr, error)) {}
@@ -69,14 +69,14 @@ Json Place(const std::string& where, const Json& spec, const std::string& owner)
 
 // A breakpoint on a line of an assembly file: its first instruction from
 // that line on.
-Json AsmBreakpoint(const std::string& name, const Json& spec, const std::string& owner) {
-  const int line = int(Int(spec, "line", 0));
+Json AsmBreakpoint(const std::string& name, const Json& asked, const std::string& owner) {
+  const int line = int(Int(asked, "line", 0));
   const Instr* best = nullptr;
   for (const Instr& i : gProg.code)
     if (std::filesystem::path(i.file).filename() == name && i.line >= line && (best == nullptr || i.line < best->line))
       best = &i;
   if (best == nullptr) return {{"verified", false}, {"message", "no instruction from line " + std::to_string(line) + " of " + name}};
-  Json out = Place("*" + std::to_string(best->addr), spec, owner);
+  Json out = Place("*" + std::to_string(best->addr), asked, owner);
   Json source;
   int at = 0;
   if (out["verified"] == true && AsmLine(best->addr, source, at)) {
