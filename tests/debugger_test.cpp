@@ -3,6 +3,7 @@
 // the program means: the calls it makes, the values it computes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -197,11 +198,18 @@ TEST(Debugger, InsertFileRegisterProcedureAndData) {
 // An INSERT file of rukc's library is not beside the module: its lines are
 // read where rukc found it.
 TEST(Debugger, LibraryInsertFileLines) {
+  // DelayMs's FOR, and the VERBATIM block that is its body.
+  const std::string lib = (std::filesystem::path(__FILE__).parent_path().parent_path() / "lib/delay.inc").string();
+  const std::string text = harness::ReadFile(lib).value_or("");
+  const std::string head = "\n  FOR i := 1 TO ms DO\n";
+  const size_t at = text.find(head);
+  ASSERT_NE(at, std::string::npos);
+  const int line = int(std::count(text.begin(), text.begin() + long(at) + 1, '\n')) + 1;
+  const std::string stop = "Breakpoint 1, DelayMs (ms=2) at delay.inc:" + std::to_string(line);
   const char* mod = "MODULE Wait;\nINSERT delay.inc;\nBEGIN\n  DelayMs(2)\nEND Wait.\n";
   const Session s = Debug({{"Wait.mod", mod}}, "Wait", {"-db1"}, "break DelayMs\nrun\nnext\nquit\n");
-  EXPECT_EQ(From(s, "Breakpoint 1, DelayMs (ms=2) at delay.inc:38", 3),
-            (std::vector<std::string>{"Breakpoint 1, DelayMs (ms=2) at delay.inc:38", "38\t  FOR i := 1 TO ms DO",
-                                      "39\t    VERBATIM"}));
+  EXPECT_EQ(From(s, stop, 3), (std::vector<std::string>{stop, std::to_string(line) + "\t  FOR i := 1 TO ms DO",
+                                                        std::to_string(line + 1) + "\t    VERBATIM"}));
 }
 
 // A breakpoint on an interrupt procedure stops at its body's first line,

@@ -78,6 +78,18 @@ def sort_start():
     return [i * 37 % 64 + 1 for i in range(1, 65)]
 
 
+def line_of(file, text):
+    """The number of the line of a library file that is text."""
+    with open(os.path.join(LIB, file)) as f:
+        return [l.rstrip("\r\n") for l in f].index(text) + 1
+
+
+# DelayMs's FOR and the VERBATIM block in it; the interrupt procedure's
+# statement and end; WriteChar's first two statements.
+DELAY_FOR = line_of("delay.inc", "  FOR i := 1 TO ms DO")
+TICK = line_of("tick0.inc", "  Ticks := Ticks + 1")
+SEND = line_of("serial.inc", "  S0TBUF := c;")
+
 PRIMES_100 = ("Primes up to 100:" + NL + "".join(" %d" % p for p in primes(100)) + NL
               + "%d primes" % len(primes(100)) + NL)
 
@@ -98,18 +110,18 @@ class Case:
 
 CASES = [
     # DelayMs(20) from the first step: i = 1, the LED lit (1 ANDB 1).
-    Case("Blink", "examples", "delay.inc", 38, [("DelayMs", "delay.inc", 38), ("mainstart", "Blink.mod", 24)],
+    Case("Blink", "examples", "delay.inc", DELAY_FOR, [("DelayMs", "delay.inc", DELAY_FOR), ("mainstart", "Blink.mod", 24)],
          {"ms": "20"}, {"i": "1", "Led": "1", "DP2": "1", "Steps": "10", "StepMs": "20"},
-         "Blink" + NL, 39, "Blink" + NL + "".join("step %d" % i + NL for i in range(1, 11)) + "done" + NL),
+         "Blink" + NL, DELAY_FOR + 1, "Blink" + NL + "".join("step %d" % i + NL for i in range(1, 11)) + "done" + NL),
     # WriteChar of the first character read, "O" (79), after "1: ".
-    Case("Echo", "examples", "serial.inc", 56, [("WriteChar", "serial.inc", 56), ("mainstart", "Echo.mod", 22)],
-         {"c": "79"}, {"c": "79", "n": "1", "Period": "46"}, "Echo: type text, end with ." + NL + "1: ", 57,
+    Case("Echo", "examples", "serial.inc", SEND, [("WriteChar", "serial.inc", SEND), ("mainstart", "Echo.mod", 22)],
+         {"c": "79"}, {"c": "79", "n": "1", "Period": "46"}, "Echo: type text, end with ." + NL + "1: ", SEND + 1,
          "Echo: type text, end with ." + NL + "1: O = 79 = $004F" + NL + "2: k = 107 = $006B" + NL
          + "3: ! = 33 = $0021" + NL + "3 characters" + NL, launch={"input": "in.txt"}),
     # The first timer interrupt comes while the main loop sleeps: it returns
     # to the line after Sleep.
-    Case("Ticker", "examples", "tick0.inc", 45, [("T0INT", "tick0.inc", 45), ("mainstart", "Ticker.mod", 20)],
-         {}, {"Ticks": "0", "seen": "0", "Count": "5"}, "", 46,
+    Case("Ticker", "examples", "tick0.inc", TICK, [("T0INT", "tick0.inc", TICK), ("mainstart", "Ticker.mod", 20)],
+         {}, {"Ticks": "0", "seen": "0", "Count": "5"}, "", TICK + 1,
          "".join("tick %d" % i + NL for i in range(1, 6)) + "done after 5 ticks" + NL),
     # Strike(2): k = 2 * 2, nothing struck yet.
     Case("Primes", "examples", "Primes.mod", 15, [("Strike", "Primes.mod", 15), ("mainstart", "Primes.mod", 29)],
@@ -345,7 +357,7 @@ class Requests(Folder):
             with self.subTest(options=opts):
                 c = self.launch("Ticker", opts, functions=["T0INT"])
                 self.assertEqual(c.stopped()["reason"], "function breakpoint")
-                self.assertEqual(names_lines(c.frames()), [("T0INT", 45), ("mainstart", 20)])
+                self.assertEqual(names_lines(c.frames()), [("T0INT", TICK), ("mainstart", 20)])
                 c.request("continue", {"threadId": 1})
                 c.stopped()
                 self.assertEqual(c.evaluate("Ticks")["body"]["result"], "1")

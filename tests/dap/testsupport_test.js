@@ -14,6 +14,11 @@ const { DebugClient } = require(path.join(modules, '@vscode/debugadapter-testsup
 
 const NL = '\r\n';
 
+// The number of the line of a library file that is text.
+function lineOf(file, text) {
+  return fs.readFileSync(path.join(root, 'lib', file), 'utf8').split(/\r?\n/).indexOf(text) + 1;
+}
+
 // A client of a fresh adapter, the module copied into a folder of its own.
 async function session(folder, module) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'dap-'));
@@ -49,10 +54,11 @@ const tests = {
   async 'a breakpoint in an INSERT file of the library'() {
     const s = await session('examples', 'Blink');
     const delay = path.join(root, 'lib', 'delay.inc');
-    await s.dc.hitBreakpoint({ program: s.program, compilerArgs: ['-op3'] }, { path: delay, line: 38 });
+    const line = lineOf('delay.inc', '  FOR i := 1 TO ms DO');
+    await s.dc.hitBreakpoint({ program: s.program, compilerArgs: ['-op3'] }, { path: delay, line });
     const frames = (await s.dc.stackTraceRequest({ threadId: 1 })).body.stackFrames;
     assert.deepStrictEqual(frames.map((f) => [f.name, f.source.name, f.line]),
-      [['DelayMs', 'delay.inc', 38], ['mainstart', 'Blink.mod', 24]]);
+      [['DelayMs', 'delay.inc', line], ['mainstart', 'Blink.mod', 24]]);
     const ms = await s.dc.evaluateRequest({ expression: 'ms', frameId: frames[0].id, context: 'hover' });
     assert.strictEqual(ms.body.result, '20');
     await done(s);
