@@ -38,6 +38,7 @@ int32_t slotBase = 0;                   // callee-bank register holding the firs
 // A call whose actual parameters hold a function call is open while that
 // call is compiled: its state waits here.
 struct OpenCall {
+  bool forHead;  // the call is in a FOR header
   bool calleeSmall;
   int16_t parCount, slotCount;
   std::array<int32_t, kMaxSlots> slotReg;
@@ -65,7 +66,7 @@ void Pass(const std::string& source) {
 
 // A call opens: the callee's bank (and frame) receive the actual parameters from here on.
 void G_OpenProc(int16_t frameSize, bool small, bool callerSmall, int16_t varFormals) {
-  outerCalls.push_back(OpenCall{calleeSmall, ParCount, slotCount, slotReg, slotBase});
+  outerCalls.push_back(OpenCall{SuspendForHead(), calleeSmall, ParCount, slotCount, slotReg, slotBase});
   // From a write statement's bank R0 must hold the software stack pointer,
   // which is fetched there like the frame pointer (the two are one).
   const bool nested = Foreign;
@@ -233,6 +234,7 @@ void G_EndCall() {
   slotCount = outer.slotCount;
   slotReg = outer.slotReg;
   slotBase = outer.slotBase;
+  ResumeForHead(outer.forHead);
 }
 
 namespace {

@@ -68,6 +68,17 @@ void G_BeginForHead() {
 
 void G_EndForHead() { forHead = outerForHead; }
 
+// A call in a FOR header (-lx1: a function in its bounds) compiles its
+// actual parameters as anywhere else: their comparisons give their
+// registers back.
+bool SuspendForHead() {
+  const bool was = forHead;
+  forHead = false;
+  return was;
+}
+
+void ResumeForHead(bool was) { forHead = was; }
+
 void ResetForHead() { forHead = outerForHead = false; }
 
 // Compares the BOOLEAN x with TRUE: its jump tests x = TRUE.

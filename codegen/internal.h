@@ -53,6 +53,10 @@ void TestRange(int32_t v);
 void Deref(G_Item& x);
 // v is 0 (n = 0) or a 16-bit power of two, 2 to the n.
 bool IsPot(int32_t& n, int32_t v);
+// The comparisons of a FOR header keep their registers; a call inside one
+// suspends that and resumes it (the old state is returned and given back).
+bool SuspendForHead();
+void ResumeForHead(bool was);
 // Jumps to the label named target when the condition x is false; x's
 // register is given back.
 void FalseJumpTo(G_Item& x, const std::string& target);

@@ -427,6 +427,34 @@ TEST(ExecLx1, RecursiveFunctionsAsParameters) {
   ExpectAtLevel1({{"Fibonacci", kFib, kFibOut}});
 }
 
+// Function calls in a FOR header: the header keeps its own comparison's
+// registers, but a call's parameters (BOOLEAN values compared there, a
+// nested call, a register variable passed to a VAR formal) must not.
+const char* kForHeader = R"(MODULE M;
+PROCEDURE F(a: INTEGER; p, q: BOOLEAN; VAR v: INTEGER): INTEGER;
+  VAR r: INTEGER;
+BEGIN
+  r := a; IF p THEN r := r + v END; IF q THEN r := r + 10 END
+RETURN r
+END F;
+PROCEDURE* S;
+  VAR b: BOOLEAN; i, k, n, c, d, e, m: INTEGER;
+BEGIN
+  b := TRUE; k := 2; n := 0; c := 1; d := 2; e := 3; m := 4;
+  FOR i := 1 TO F(1, (b # (0 > k)) = (k > 1), ((c < d) = (d < e)) # (e > m), m) DO n := n + i END; Write(n, " ");
+  FOR i := F(0, k = 2, c > d, k) TO F(F(1, FALSE, d < c, m), b, (m > 3) = (c < 2), m) DO n := n + 1 END; Write(n)
+END S;
+BEGIN S; WriteLn
+END M.
+)";
+// (TRUE # FALSE) = TRUE and (TRUE = TRUE) # FALSE: F = 1 + 4 + 10 = 15,
+// n = 1 + ... + 15 = 120; from F(0, TRUE, FALSE) = 2 to F(F(1, FALSE,
+// FALSE) = 1, TRUE, TRUE = TRUE) = 15: 14 more passes, 134. (The register
+// variable m, R8, is passed to a VAR formal after five comparisons.)
+TEST(ExecLx1, FunctionCallsInForHeaders) {
+  ExpectAtLevel1({{"FOR header", kForHeader, "120 134\r\n"}});
+}
+
 // The messages of function procedures: first message and its line.
 TEST(ExecLx1, FunctionMessages) {
   struct Case {
