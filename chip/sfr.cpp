@@ -3,6 +3,7 @@
 #include "chip/sfr.h"
 
 #include <array>
+#include <cstdio>
 #include <map>
 
 namespace c167sim {
@@ -31,7 +32,25 @@ constexpr Named kRegisters[] = {
     {"DP0L", 0xF100}, {"DP0H", 0xF102}, {"DP1L", 0xF104}, {"DP1H", 0xF106},
     {"ODP2", 0xF1C2}, {"ODP3", 0xF1C6}, {"ODP6", 0xF1CE}, {"ODP7", 0xF1D2},
     {"ODP8", 0xF1D6}, {"EXICON", 0xF1C0},
+    // The A/D converter.
+    {"ADDAT2", 0xF0A0}, {"P5DIDIS", 0xFFA4},
+    // CAPCOM2's timers and the channel mode registers of both units.
+    {"T7", 0xF050}, {"T8", 0xF052}, {"T7REL", 0xF054}, {"T8REL", 0xF056}, {"T78CON", 0xFF20},
+    {"CCM0", 0xFF52}, {"CCM1", 0xFF54}, {"CCM2", 0xFF56}, {"CCM3", 0xFF58},
+    {"CCM4", 0xFF22}, {"CCM5", 0xFF24}, {"CCM6", 0xFF26}, {"CCM7", 0xFF28},
 };
+
+// The CAPCOM channel registers: CC0..CC15 at 0FE80h + 2x, CC16..CC31 at
+// 0FE60h + 2(x - 16).
+struct Cc { char name[5]; uint16_t addr; };
+std::array<Cc, 32> MakeCcTable() {
+  std::array<Cc, 32> t{};
+  for (int x = 0; x < 32; ++x) {
+    std::snprintf(t[x].name, sizeof t[x].name, "CC%d", x);
+    t[x].addr = uint16_t(x < 16 ? 0xFE80 + 2 * x : 0xFE60 + 2 * (x - 16));
+  }
+  return t;
+}
 
 // Interrupt control registers of vectors 16..71, in vector order.
 struct Ic { const char* name; uint16_t addr; };
@@ -69,6 +88,7 @@ const std::map<std::string, uint16_t>& RegisterMap() {
     std::map<std::string, uint16_t> r;
     for (const auto& n : kRegisters) r[n.name] = n.addr;
     for (const auto& ic : IcTable()) r[ic.name] = ic.addr;
+    for (const auto& cc : MakeCcTable()) r[cc.name] = cc.addr;
     return r;
   }();
   return m;

@@ -19,7 +19,13 @@ constexpr uint32_t A_DPP0 = 0xFE00, A_CSP = 0xFE08, A_MDH = 0xFE0C, A_MDL = 0xFE
 constexpr uint32_t A_T2 = 0xFE40, A_T3 = 0xFE42, A_T4 = 0xFE44, A_T5 = 0xFE46, A_T6 = 0xFE48,
                    A_T0 = 0xFE50, A_T1 = 0xFE52, A_T0REL = 0xFE54, A_T1REL = 0xFE56,
                    A_T2CON = 0xFF40, A_T3CON = 0xFF42, A_T4CON = 0xFF44, A_T5CON = 0xFF46,
-                   A_T6CON = 0xFF48, A_T01CON = 0xFF50;
+                   A_T6CON = 0xFF48, A_T01CON = 0xFF50, A_CAPREL = 0xFE4A, A_CRIC = 0xFF6A,
+                   A_T7 = 0xF050, A_T8 = 0xF052, A_T7REL = 0xF054, A_T8REL = 0xF056,
+                   A_T78CON = 0xFF20;
+
+// The A/D converter.
+constexpr uint32_t A_ADCON = 0xFFA0, A_ADDAT = 0xFEA0, A_ADDAT2 = 0xF0A0, A_ADCIC = 0xFF98,
+                   A_ADEIC = 0xFF9A, A_P5 = 0xFFA2, A_P5DIDIS = 0xFFA4;
 
 // Ports and their direction registers.
 constexpr uint32_t A_P2 = 0xFFC0, A_DP2 = 0xFFC2, A_P3 = 0xFFC4, A_DP3 = 0xFFC6, A_P7 = 0xFFD0,

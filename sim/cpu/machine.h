@@ -31,6 +31,19 @@ struct IrqSource {
 
 struct DebugInfo;
 
+// The A/D converter (sim/periph/adc.cpp): the conversion under way and
+// the state of ADDAT.
+struct AdcState {
+  bool busy = false;
+  int channel = 0;              // the channel being converted
+  uint64_t start = 0;           // the cycle its conversion started
+  uint64_t due = UINT64_MAX;    // the cycle it ends (UINT64_MAX: none under way)
+  bool last = false;            // ADST was cleared: no conversion follows this one
+  bool unread = false;          // ADDAT holds a result not read yet
+  bool held = false;            // ADWR: a result waits until ADDAT has been read
+  uint16_t heldValue = 0;
+};
+
 // Watchdog resets and trap entries told one by one; the rest are counted at
 // the end of the run (a trap routine that returns may trap again at once).
 const uint64_t kNotesShown = 10;
@@ -96,7 +109,7 @@ struct PageLog {
 void NoteWritten(PageLog& log, uint32_t a);
 
 constexpr uint32_t kMemSize = 1u << 24;
-constexpr int kTimerCount = 7;  // T0, T1, T2..T6
+constexpr int kTimerCount = 9;  // T0, T1, T2..T6, T7, T8
 constexpr int kPortCount = 4;   // P2, P3, P7, P8
 
 // The whole 24-bit address space is RAM (one zero-filled block that the
@@ -146,8 +159,12 @@ struct Machine {
   uint64_t nextEvent = 0;    // earliest cycle at which a timed event is due
   // Timers (timers.cpp): bit i set when timer i counts; the cycle of its last
   // input tick, to which its register's count belongs.
-  uint8_t timersOn = 0;
+  uint16_t timersOn = 0;
   uint64_t timerLast[kTimerCount] = {};
+  // CAPCOM (capcom.cpp): bit x set once channel x has matched in its
+  // timer's current period (compare modes 2 and 3 act on the first only).
+  uint32_t ccMatched = 0;
+  AdcState adc;
   uint16_t latch[kPortCount] = {};  // output latches of P2, P3, P7, P8
   uint16_t pinIn[kPortCount] = {};  // levels driven on the pins from outside (--stimulus)
   std::vector<Change> changes;

@@ -146,6 +146,8 @@ void ResetRegisters(Machine& m) {
   m.trapBits = 0;
   m.wdtOn = true;
   m.timersOn = 0;
+  m.ccMatched = 0;
+  m.adc = {};
   for (uint16_t& l : m.latch) l = 0;
   for (int k = 0; k < kPortCount; ++k) ShowPort(m, k);  // all pins inputs: the driven levels
   m.initDone = false;

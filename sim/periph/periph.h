@@ -50,6 +50,23 @@ bool OnPortWrite(Machine& m, uint32_t w, uint16_t before, uint16_t after);
 // Sets port k's register to what a read gives: the latch on output pins,
 // the driven input level (Machine::pinIn) on the others.
 void ShowPort(Machine& m, int k);
+// A peripheral sets bit `bit` of port k's latch at `cycle` (a CAPCOM
+// compare output, T3OUT/T6OUT); an output pin's change goes to --ports.
+void DriveLatch(Machine& m, int k, int bit, bool level, uint64_t cycle);
+// The level of pin `bit` of port k changed at `cycle`: capture inputs,
+// counter inputs and gates (timers.cpp, capcom.cpp, gpt.cpp).
+void PinChanged(Machine& m, int k, int bit, bool level, uint64_t cycle);
+
+// The A/D converter (adc.cpp): conversions that ended by now deliver their
+// results; the cycle of the next end (wakeMode as for NextTimerEvent).
+void AdcSync(Machine& m);
+uint64_t AdcNextEvent(const Machine& m, int wakeMode);
+bool OnAdcRead(Machine& m, uint32_t w);
+bool OnAdcWrite(Machine& m, uint32_t w, uint16_t before, uint16_t after);
+
+// The first access to each register that nothing models is told on
+// m.cfg.notes (unmodelled.cpp).
+void NoteRegisterAccess(Machine& m, uint32_t w, bool write);
 
 // Waits in place (idle, or an instruction that jumps to itself) until
 // something can change the machine; ends the run when nothing can.

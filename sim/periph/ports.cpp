@@ -18,10 +18,23 @@ void ShowPort(Machine& m, int k) {
   Wr16(&m.mem[kPorts[k].port], uint16_t((m.latch[k] & dir) | (m.pinIn[k] & ~dir)));
 }
 
+void DriveLatch(Machine& m, int k, int bit, bool level, uint64_t cycle) {
+  uint16_t b = uint16_t(1u << bit), was = m.latch[k];
+  m.latch[k] = uint16_t(level ? was | b : was & ~b);
+  if (m.latch[k] == was) return;
+  ShowPort(m, k);
+  m.attention = true;
+  if (m.cfg.ports && (Rd16(&m.mem[kPorts[k].dir]) & b))
+    std::fprintf(m.cfg.ports, "%" PRIu64 " P%d.%d %d\n", cycle, kPorts[k].number, bit, level ? 1 : 0);
+}
+
 bool OnPortWrite(Machine& m, uint32_t w, uint16_t before, uint16_t after) {
   for (int k = 0; k < kPortCount; ++k) {
     const PortDesc& p = kPorts[k];
     if (w != p.port && w != p.dir) continue;
+    // Compare outputs due before this write change the latch first.
+    if (m.timersOn) SyncTimers(m);
+    uint16_t shownBefore = Rd16(&m.mem[p.port]);
     uint16_t dirBefore = w == p.dir ? before : Rd16(&m.mem[p.dir]);
     uint16_t dir = Rd16(&m.mem[p.dir]);
     uint16_t latchBefore = m.latch[k];
@@ -37,6 +50,10 @@ bool OnPortWrite(Machine& m, uint32_t w, uint16_t before, uint16_t after) {
                      (m.latch[k] & b) ? 1 : 0);
       }
     }
+    // What a read gives changed: an edge for capture and counter inputs.
+    uint16_t changed = uint16_t(shownBefore ^ Rd16(&m.mem[p.port]));
+    for (int bit = 0; bit < 16; ++bit)
+      if (changed & (1u << bit)) PinChanged(m, k, bit, (Rd16(&m.mem[p.port]) >> bit) & 1, m.cycles);
     return true;
   }
   return false;

@@ -168,7 +168,8 @@ void RxPull(Machine& m) {
 }
 
 void OnRegisterRead(Machine& m, uint32_t a) {
-  if (OnTimerRead(m, a)) return;
+  NoteRegisterAccess(m, a, false);
+  if (OnTimerRead(m, a) || OnAdcRead(m, a)) return;
   if (a == A_S0RIC) RxPull(m);
   if (a == A_S0RBUF) {
     RxPull(m);
@@ -179,6 +180,7 @@ void OnRegisterRead(Machine& m, uint32_t a) {
 
 void AfterRegisterWrite(Machine& m, uint32_t a, uint16_t before, uint16_t after) {
   uint32_t w = a & ~1u;
+  NoteRegisterAccess(m, w, true);
   if (w == A_PSW || (w >= 0xFF60 && w <= 0xFF9F) || (w >= 0xF160 && w <= 0xF19F)) {
     if (before != after) m.attention = true;
     if (w == A_S0RIC && Paced(m)) PlanEvents(m);  // S0RIE decides whether paced input is an event
@@ -189,7 +191,9 @@ void AfterRegisterWrite(Machine& m, uint32_t a, uint16_t before, uint16_t after)
     CheckBank(m, after);
     return;
   }
-  if (OnTimerWrite(m, w, before, after) || OnPortWrite(m, w, before, after)) return;
+  if (OnTimerWrite(m, w, before, after) || OnPortWrite(m, w, before, after) ||
+      OnAdcWrite(m, w, before, after))
+    return;
   if (w == A_S0CON && !m.cfg.baud && ((before ^ after) & S0CON_R)) {
     if (after & S0CON_R) {
       m.rxDue = m.cycles + FrameStates(m);  // the receiver starts listening now
@@ -227,6 +231,7 @@ void PlanEvents(Machine& m) {
   uint64_t next = StimulusNext(m);
   if (m.wdtOn) next = std::min(next, m.wdtDue);
   if (m.timersOn) next = std::min(next, NextTimerEvent(m, 0));
+  next = std::min(next, AdcNextEvent(m, 0));
   if (LineTimed(m) && !m.txQueue.empty()) next = std::min(next, m.txDone);
   if (m.cfg.baud && !m.rxEnd) {
     if (m.rxDue == 0) m.rxDue = FrameStates(m);
@@ -241,6 +246,7 @@ void TickTimed(Machine& m) {
   if (m.cycles < m.nextEvent) return;
   StimulusApply(m);
   if (m.timersOn) SyncTimers(m);
+  AdcSync(m);
   while (LineTimed(m) && !m.txQueue.empty() && m.txDone <= m.cycles) {
     Send(m, m.txQueue.front());
     m.txQueue.erase(0, 1);
@@ -291,7 +297,9 @@ void Wait(Machine& m, bool idle) {
   // A paced byte comes only when the program looks: a bit test on itself
   // or the receive interrupt.
   if ((Rd16(&m.mem[A_S0RIC]) & IC_IE) || (!idle && d.kind == K_JBit)) timed = std::min(timed, PacedRxDue(m));
-  if (m.timersOn) timed = std::min(timed, NextTimerEvent(m, idle ? 1 : d.kind == K_JBit ? 0 : 2));
+  int wakeMode = idle ? 1 : d.kind == K_JBit ? 0 : 2;
+  if (m.timersOn) timed = std::min(timed, NextTimerEvent(m, wakeMode));
+  timed = std::min(timed, AdcNextEvent(m, wakeMode));
   uint64_t states = RepeatStates(m, d, idle);  // a jump to itself: from the jump cache
   if (irqStep == UINT64_MAX && timed == UINT64_MAX) {
     constexpr uint8_t kS0ricBitoff = 0x80 + (A_S0RIC - 0xFF00) / 2;  // S0RIR is its bit 7

@@ -5,6 +5,9 @@
 //   0       P2.3 1          from cycle 0 on, pin P2.3 is driven high
 //   1.5ms   P2.3 0          from 1.5 ms on, low
 //   2ms     serial "Ok" 0Dh bytes that reach the serial line at 2 ms
+//   3ms     AN2 1.25V       from 3 ms on, analog input 2 is at 1.25 V
+//   3ms     AN3 700         analog input 3 gives the raw 10-bit value 700
+//   0       VAREF 3.3V      the converter's reference (5 V unless given)
 //
 // A time is a number of CPU states, or a number with the unit s, ms, us or
 // ns (converted at --clock, rounded to a state). A pin level counts only
@@ -13,8 +16,11 @@
 // drives read 0. Serial bytes are given as "text" (with \r, \n, \t, \\, \"
 // and \xHH) or numbers as the assembler writes them (79, 4Fh, $4F); they
 // are the channel's input in place of --input and arrive as the channel
-// model lets bytes arrive, none before its time. Lines need not be in time
-// order; at one time they act in the order of the file.
+// model lets bytes arrive, none before its time. An analog input (AN0 ..
+// AN15) is given in volts against VAREF (code = 1024 V / VAREF, rounded
+// down, at most 1023) or as a raw code 0 .. 1023; an input never given
+// reads 0. Lines need not be in time order; at one time they act in the
+// order of the file.
 #include "sim/periph/stimulus.h"
 
 #include <algorithm>
@@ -39,6 +45,15 @@ struct ByteEvent {
   uint64_t cycle;
   uint8_t byte;
 };
+
+// An analog input from `cycle` on: in volts, or a raw code (volts < 0).
+struct AnalogEvent {
+  uint64_t cycle;
+  double volts;
+  int raw;
+};
+constexpr int kAnalogInputs = 16;
+std::vector<AnalogEvent> g_analog[kAnalogInputs + 1];  // AN0 .. AN15, then VAREF
 
 std::vector<PinEvent> g_pins;
 std::vector<ByteEvent> g_bytes;
@@ -118,6 +133,34 @@ std::string ParseBytes(const std::string& s, size_t i, uint64_t cycle) {
   return any ? "" : "serial needs bytes";
 }
 
+// "AN3 1.25V", "AN3 700", "VAREF 3.3V": returns "" or what is wrong.
+std::string ParseAnalog(const std::string& name, const std::string& value, uint64_t cycle) {
+  int input = kAnalogInputs;
+  if (name != "VAREF") {
+    auto n = ParseNumber(name.substr(2));
+    if (!n || *n < 0 || *n >= kAnalogInputs) return "no analog input: " + name;
+    input = int(*n);
+  }
+  if (!value.empty() && (value.back() == 'V' || value.back() == 'v')) {
+    std::string num = value.substr(0, value.size() - 1);
+    char* end = nullptr;
+    double v = std::strtod(num.c_str(), &end);
+    if (num.empty() || *end || !(v >= 0) || v > 1000) return "not a voltage: " + value;
+    if (input == kAnalogInputs && v == 0) return "VAREF must be above 0 V";
+    g_analog[input].push_back({cycle, v, 0});
+    return "";
+  }
+  auto raw = ParseNumber(value);
+  if (input == kAnalogInputs || !raw || *raw < 0 || *raw > 1023)
+    return "an analog value is a voltage (1.25V) or a code 0 .. 1023: " + value;
+  g_analog[input].push_back({cycle, -1, int(*raw)});
+  return "";
+}
+
+bool IsAnalogName(const std::string& s) {
+  return s == "VAREF" || (s.size() > 2 && s.compare(0, 2, "AN") == 0 && std::isdigit(static_cast<unsigned char>(s[2])));
+}
+
 // One line; returns "" or what is wrong with it.
 std::string ParseLine(const std::string& line, uint32_t clockHz) {
   size_t a = line.find_first_not_of(" \t\r");
@@ -131,6 +174,8 @@ std::string ParseLine(const std::string& line, uint32_t clockHz) {
     return ParseBytes(rest, 6, cycle);
   std::string plain = Trim(rest.substr(0, rest.find('#')));
   size_t gap = plain.find_first_of(" \t");
+  if (gap != std::string::npos && IsAnalogName(plain.substr(0, gap)))
+    return ParseAnalog(plain.substr(0, gap), Trim(plain.substr(gap)), cycle);
   int port = 0, bit = 0;
   if (gap == std::string::npos || !ParsePin(plain.substr(0, gap), port, bit))
     return "expected a pin (P2.0 .. P8.15) and a level, or serial and bytes: " + plain;
@@ -143,6 +188,7 @@ std::string ParseLine(const std::string& line, uint32_t clockHz) {
 }  // namespace
 
 void StimulusClear() {
+  for (auto& a : g_analog) a.clear();
   g_pins.clear();
   g_bytes.clear();
   g_nextPin = g_nextByte = 0;
@@ -166,7 +212,30 @@ bool StimulusRead(const std::string& path, uint32_t clockHz, std::string& err) {
   auto early = [](const auto& x, const auto& y) { return x.cycle < y.cycle; };
   std::stable_sort(g_pins.begin(), g_pins.end(), early);
   std::stable_sort(g_bytes.begin(), g_bytes.end(), early);
+  for (auto& a : g_analog) std::stable_sort(a.begin(), a.end(), early);
   return true;
+}
+
+namespace {
+
+// The event of one analog list in force at `cycle`, or null.
+const AnalogEvent* AnalogAt(const std::vector<AnalogEvent>& list, uint64_t cycle) {
+  auto it = std::upper_bound(list.begin(), list.end(), cycle,
+                             [](uint64_t c, const AnalogEvent& e) { return c < e.cycle; });
+  return it == list.begin() ? nullptr : &*(it - 1);
+}
+
+}  // namespace
+
+int StimulusAnalog(int input, uint64_t cycle) {
+  if (input < 0 || input >= kAnalogInputs) return 0;
+  const AnalogEvent* e = AnalogAt(g_analog[input], cycle);
+  if (!e) return 0;
+  if (e->volts < 0) return e->raw;
+  const AnalogEvent* ref = AnalogAt(g_analog[kAnalogInputs], cycle);
+  double vref = ref ? ref->volts : 5.0;
+  double code = std::floor(e->volts * 1024.0 / vref);
+  return code >= 1023 ? 1023 : int(code);
 }
 
 bool StimulusHasBytes() { return !g_bytes.empty(); }
@@ -194,9 +263,11 @@ void StimulusApply(Machine& m) {
   for (; g_nextPin < g_pins.size() && g_pins[g_nextPin].cycle <= m.cycles; ++g_nextPin) {
     const PinEvent& e = g_pins[g_nextPin];
     uint16_t b = uint16_t(1u << e.bit);
+    bool was = Rd16(&m.mem[kPorts[e.port].port]) & b;
     m.pinIn[e.port] = uint16_t(e.level ? m.pinIn[e.port] | b : m.pinIn[e.port] & ~b);
     ShowPort(m, e.port);
     m.attention = true;
+    if (was != bool(Rd16(&m.mem[kPorts[e.port].port]) & b)) PinChanged(m, e.port, e.bit, e.level, e.cycle);
   }
 }
 

@@ -1,5 +1,5 @@
 // c167sim: signals from outside at given times (--stimulus, stimulus.cpp):
-// levels of input pins and bytes on the serial line.
+// levels of input pins, analog inputs and bytes on the serial line.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -20,6 +20,8 @@ bool StimulusByteReady(const Machine& m);
 uint64_t StimulusByteTime();  // the cycle of the next byte (UINT64_MAX: none)
 // The cycle of the next pin change or byte still to come (UINT64_MAX: none).
 uint64_t StimulusNext(const Machine& m);
+// The code (0 .. 1023) of analog input AN`input` at `cycle`.
+int StimulusAnalog(int input, uint64_t cycle);
 // Sets the input levels whose time has come.
 void StimulusApply(Machine& m);
 // How far the file has been taken (pin changes, bytes), and going back
