@@ -34,7 +34,7 @@ bool OnPortWrite(Machine& m, uint32_t w, uint16_t before, uint16_t after) {
     if (w != p.port && w != p.dir) continue;
     // Compare outputs due before this write change the latch first.
     if (m.timersOn) SyncTimers(m);
-    uint16_t shownBefore = Rd16(&m.mem[p.port]);
+    uint16_t shownBefore = w == p.port ? before : Rd16(&m.mem[p.port]);
     uint16_t dirBefore = w == p.dir ? before : Rd16(&m.mem[p.dir]);
     uint16_t dir = Rd16(&m.mem[p.dir]);
     uint16_t latchBefore = m.latch[k];
