@@ -118,6 +118,41 @@ class Stimulus(unittest.TestCase):
         r = self.sim(source, '0 serial "O"\n', status=3)
         self.assertRegex(r.stderr.decode(), r"waits for a serial byte, but the input has ended\n$")
 
+    def test_analog_inputs(self):
+        # One single conversion of AN5 (ADCON 0085h) at the start: the code in
+        # the low 10 bits of ADDAT, the channel in the top 4; sent as two
+        # bytes, high first.
+        source = ("\torg\t0\n\tmov\tADCON, #0085h\nW:\tjnb\tADCIR, W\n\tmov\tR1, ADDAT\n"
+                  "\tmov\tR2, R1\n\tshr\tR2, #8\n\tmov\tS0TBUF, R2\n\tmov\tS0TBUF, R1\nX:\tjmp\tX\n")
+        for stim, code in (
+                ("0 AN5 1V\n", 204),                  # 1024 x 1 / 5 = 204.8
+                ("0 AN5 0.5V\n0 VAREF 2V\n", 256),   # 1024 x 0.5 / 2
+                ("0 AN5 9V\n", 1023),                 # above VAREF: the top code
+                ("0 AN5 700\n", 700),
+                ("0 AN4 700\n", 0),                   # AN5 never given
+                ("0 AN5 3V\n1ms AN5 4V\n", 614)):    # 1024 x 3 / 5 = 614.4: before 1 ms
+            with self.subTest(stim=stim):
+                r = self.sim(source, stim)
+                value = 0x5000 | code
+                self.assertEqual(r.stdout, bytes([value >> 8, value & 0xFF]))
+
+    def test_unmodelled_registers_are_told_once(self):
+        source = ("\torg\t0\n\tmov\tR1, P5\n\tmov\tR1, P5\n\tmov\tP5DIDIS, R1\n"
+                  "\tmov\tR2, BUSCON1\n\textr\t#1\n\tmov\tODP2, R1\n\tmov\tADCON, #0\nX:\tjmp\tX\n")
+        r = self.sim(source, "")
+        p = self.path("P.asm")
+        self.assertEqual(r.stderr.decode(),
+                         "c167sim: %s:2: read of P5 at FFA2h, which the simulator does not model (plain memory)\n"
+                         "c167sim: %s:4: write of P5DIDIS at FFA4h, which the simulator does not model (plain memory)\n"
+                         "c167sim: %s:7: write of ODP2 at F1C2h, which the simulator does not model (plain memory)\n"
+                         % (p, p, p))
+        # With rukc's debug information the module's line is named.
+        self.write("U.mod", "MODULE U;\nSFR P5;\nVAR v: INTEGER;\nBEGIN\n  v := 1;\n  v := P5\nEND U.\n")
+        subprocess.run([RUKC, "-db1", "U"], cwd=self.dir, check=True, capture_output=True, timeout=60)
+        r = subprocess.run([SIM, self.path("U.asm")], capture_output=True, timeout=60, cwd=self.dir)
+        self.assertEqual(r.stderr.decode(),
+                         "c167sim: U.mod:6: read of P5 at FFA2h, which the simulator does not model (plain memory)\n")
+
     def test_errors(self):
         for stim, message in (
                 ("x P2.0 1\n", "s.txt:1: not a time: x"),
@@ -129,7 +164,12 @@ class Stimulus(unittest.TestCase):
                 ('10 serial "ab\n', 's.txt:1: text without its closing "'),
                 ('10 serial "\\q"\n', "s.txt:1: unknown escape \\q"),
                 ("10 serial 300\n", "s.txt:1: not a byte: 300"),
-                ("10 serial\n", "s.txt:1: serial needs bytes")):
+                ("10 serial\n", "s.txt:1: serial needs bytes"),
+                ("10 AN16 1V\n", "s.txt:1: no analog input: AN16"),
+                ("10 AN2 1024\n", "s.txt:1: an analog value is a voltage (1.25V) or a code 0 .. 1023: 1024"),
+                ("10 AN2 -1V\n", "s.txt:1: not a voltage: -1V"),
+                ("10 VAREF 0V\n", "s.txt:1: VAREF must be above 0 V"),
+                ("10 VAREF 700\n", "s.txt:1: an analog value is a voltage (1.25V) or a code 0 .. 1023: 700")):
             with self.subTest(stim=stim):
                 r = self.sim(PIN_WAIT, stim, status=1)
                 self.assertEqual(r.stderr.decode(), "c167sim: %s/%s\n" % (self.dir, message))
