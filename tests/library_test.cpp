@@ -21,6 +21,11 @@ namespace fs = std::filesystem;
 
 fs::path SourceLib() { return fs::path(__FILE__).parent_path().parent_path() / "lib"; }
 
+// A stimulus file of tests/stimuli/.
+std::string Stimulus(const std::string& name) {
+  return (fs::path(__FILE__).parent_path() / "stimuli" / name).string();
+}
+
 std::string CrLf(const std::vector<std::string>& lines) {
   std::string out;
   for (const auto& l : lines) out += l + "\r\n";
@@ -115,10 +120,49 @@ std::vector<LibCase> Cases() {
        "  WriteLn(\"ticks \", Ticks, \" \", T01CON:h, \" \", T0IC:h)\n",
        CrLf({"0543 F3CB 68 2048", "ticks 3 0503 0000"})},
       {"delay", {"delay.inc"}, "", "  DelayMs(2); WriteLn(\"waited\")\n", CrLf({"waited"})},
+      // The inputs of tests/stimuli/adc.txt: AN3 512, AN1 256; the scan
+      // from 2 goes 2, 1, 0, 2; after the stop a single conversion again.
+      {"adc",
+       {"adc.inc"},
+       "ADCON;",
+       "  AdcRead(3, v); Write(v, \" \"); AdcRead(1, v); WriteLn(v, \" \", ADCON:h);\n"
+       "  AdcScanStart(2);\n"
+       "  FOR i := 1 TO 4 DO AdcScanNext(Ticks, v); Write(Ticks, \":\", v, \" \") END;\n"
+       "  AdcStop; WriteLn(ADCON ANDB $0180);\n"
+       "  AdcRead(0, v); WriteLn(v)\n",
+       // After a single conversion ADST and ADBSY are clear: ADCON 0001h.
+       CrLf({"512 256 0001", "2:100 1:256 0:1023 2:100 0", "1023"}),
+       {"--stimulus", Stimulus("adc.txt")}},
+      // Captures of T0 at fCPU / 8 (tests/stimuli/capcom.txt): rising edges
+      // 4000 states apart, 500 counts; both edges, 1000 apart, 125. Compare
+      // mode 1 on CC5 toggles P2.5 at each match, mode 3 on CC6 sets P2.6 at
+      // the match and clears it at T1's overflow (T1IR); CC5IR and CC6IR
+      // come with the matches. T1 at fCPU / 1024: its matches are 64 ticks,
+      // 65536 states apart, far more than the lines between them take.
+      {"capcom",
+       {"capcom.inc"},
+       "P2; DP2; T1IC;",
+       "  CapcomTimer(0, 0, 0); CaptureSet(3, 1, 0);\n"
+       "  CaptureWait(3, v); CaptureWait(3, i); Write(i - v, \" \");\n"
+       "  CaptureSet(3, 3, 0); CaptureWait(3, v); CaptureWait(3, i); WriteLn(i - v);\n"
+       "  CapcomOff(3);\n"
+       "  CapcomTimer(1, 7, $FF00); T1IC := 0;\n"
+       "  CompareSet(5, 1, 1, $FF40); CompareSet(6, 3, 1, $FF80);\n"
+       "  Write(DP2:h, \" \");\n"
+       "  CaptureWait(5, v); Write(v:h, \" \", P2 ANDB $0060, \" \");\n"
+       "  CaptureWait(6, v); Write(v:h, \" \", P2 ANDB $0060, \" \");\n"
+       "  v := T1IC ANDB $0080; WHILE v = 0 DO v := T1IC ANDB $0080 END;\n"
+       "  Write(P2 ANDB $0060, \" \");\n"
+       "  CaptureWait(5, v); WriteLn(P2 ANDB $0060)\n",
+       // DP2: bits 5 and 6 (0060h); P2.5 high after the first match (32),
+       // P2.6 too (96); T1's overflow clears P2.6 (32), the next match of CC5
+       // clears P2.5 (0).
+       CrLf({"500 125", "0060 FF40 32 FF80 96 32 0"}),
+       {"--stimulus", Stimulus("capcom.txt")}},
       // All five in one module, in any order: no name of one file clashes
       // with another's or with the serial routines.
       {"together",
-       {"delay.inc", "numbers.inc", "pins.inc", "serial.inc", "tick0.inc"},
+       {"delay.inc", "numbers.inc", "pins.inc", "serial.inc", "tick0.inc", "adc.inc", "capcom.inc"},
        "",
        "  SerialInit(9600); DelayMs(1); P2Output(1); P2Set(1); P2Get(1, v);\n"
        "  WriteNum(v, 3, TRUE); WriteLn\n",
