@@ -67,6 +67,11 @@ std::vector<Example> Examples() {
       {"Ticker", {}, "",
        CrLf({"tick 1", "tick 2", "tick 3", "tick 4", "tick 5",
              "done after 5 ticks"})},
+      // The stimulus' bursts: rises 1 ms, 400 us, 2.5 ms and 20 ms apart,
+      // 2500, 1000, 6250 and 50000 counts of 0.4 us; 2500000 / counts Hz.
+      {"FreqMeter", {"--stimulus", (ExamplesDir() / "FreqMeter.stim").string()}, "",
+       CrLf({"FreqMeter", "1000 Hz, period 1000 us", "2500 Hz, period 400 us",
+             "400 Hz, period 2500 us", "50 Hz, period 20000 us"})},
       {"Primes", {}, "",
        CrLf({"Primes up to 100:",
              " 2 3 5 7 11 13 17 19 23 29 31 37 41 43 47 53 59 61 67 71 73 79"
