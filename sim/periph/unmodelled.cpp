@@ -9,9 +9,11 @@
 // channel 0, the timers and CAPCOM channels, the A/D converter's ADCON and
 // ADDAT, every interrupt control register (a program may request any
 // interrupt by setting its xxIR), and the ports P2, P3, P7, P8 with their
-// direction registers. The bus configuration (BUSCON0..4, ADDRSEL1..4) is
-// modelled as memory on purpose: the simulator's memory has no wait states
-// to set and every address is RAM.
+// direction registers. Memory on purpose: the bus configuration
+// (BUSCON0..4, ADDRSEL1..4), since the simulator's memory has no wait
+// states to set and every address is RAM; and the open-drain registers
+// (ODP2, ODP3, ODP6, ODP7, ODP8), since an output pin shows its latch as if
+// each open-drain pin had its pull-up.
 #include <bitset>
 
 #include "chip/sfr.h"
@@ -40,6 +42,8 @@ constexpr Range kModelled[] = {
     {0xFFC0, 0xFFC6},  // P2, DP2, P3, DP3
     {0xFFD0, 0xFFD6},  // P7, DP7, P8, DP8
     {0xF050, 0xF056},  // T7, T8, T7REL, T8REL
+    {0xF1C2, 0xF1C2}, {0xF1C6, 0xF1C6}, {0xF1CE, 0xF1CE}, {0xF1D2, 0xF1D2},
+    {0xF1D6, 0xF1D6},  // ODP2, ODP3, ODP6, ODP7, ODP8 (memory on purpose)
 };
 
 bool IsInterruptControl(uint32_t w) {
@@ -48,21 +52,32 @@ bool IsInterruptControl(uint32_t w) {
   return false;
 }
 
-bool Modelled(uint32_t w) {
-  for (const Range& r : kModelled)
-    if (w >= r.from && w <= r.to) return true;
-  return IsInterruptControl(w);
-}
-
 // One bit per word of the ESFR area (0F000h..) and the SFR area (0FE00h..).
-std::bitset<512> g_told;
+using Words = std::bitset<512>;
 
 int Slot(uint32_t w) { return w >= 0xFE00 ? 256 + int((w - 0xFE00) / 2) : int((w - 0xF000) / 2); }
+
+// Every SFR access asks: the answer is a table made once.
+const Words& ModelledWords() {
+  static const Words words = [] {
+    Words b;
+    for (uint32_t w = 0xF000; w < 0x10000; w += 2) {
+      if (!InSfrArea(w)) continue;
+      bool in = IsInterruptControl(w);
+      for (const Range& r : kModelled) in = in || (w >= r.from && w <= r.to);
+      b[Slot(w)] = in;
+    }
+    return b;
+  }();
+  return words;
+}
+
+Words g_told;
 
 }  // namespace
 
 void NoteRegisterAccess(Machine& m, uint32_t w, bool write) {
-  if (Modelled(w) || m.cfg.notes == nullptr || g_told[Slot(w)]) return;
+  if (m.cfg.notes == nullptr || ModelledWords()[Slot(w)] || g_told[Slot(w)]) return;
   g_told[Slot(w)] = true;
   std::string name = SfrName(w);
   char addr[16];

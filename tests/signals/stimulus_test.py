@@ -138,13 +138,13 @@ class Stimulus(unittest.TestCase):
 
     def test_unmodelled_registers_are_told_once(self):
         source = ("\torg\t0\n\tmov\tR1, P5\n\tmov\tR1, P5\n\tmov\tP5DIDIS, R1\n"
-                  "\tmov\tR2, BUSCON1\n\textr\t#1\n\tmov\tODP2, R1\n\tmov\tADCON, #0\nX:\tjmp\tX\n")
+                  "\tmov\tR2, BUSCON1\n\textr\t#2\n\tmov\tODP2, R1\n\tmov\tEXICON, R1\n\tmov\tADCON, #0\nX:\tjmp\tX\n")
         r = self.sim(source, "")
         p = self.path("P.asm")
         self.assertEqual(r.stderr.decode(),
                          "c167sim: %s:2: read of P5 at FFA2h, which the simulator does not model (plain memory)\n"
                          "c167sim: %s:4: write of P5DIDIS at FFA4h, which the simulator does not model (plain memory)\n"
-                         "c167sim: %s:7: write of ODP2 at F1C2h, which the simulator does not model (plain memory)\n"
+                         "c167sim: %s:8: write of EXICON at F1C0h, which the simulator does not model (plain memory)\n"
                          % (p, p, p))
         # With rukc's debug information the module's line is named.
         self.write("U.mod", "MODULE U;\nSFR P5;\nVAR v: INTEGER;\nBEGIN\n  v := 1;\n  v := P5\nEND U.\n")
