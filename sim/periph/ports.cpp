@@ -11,6 +11,7 @@
 #include "chip/sfr.h"
 #include "sim/cpu/machine.h"
 #include "sim/periph/periph.h"
+#include "sim/periph/vcd.h"
 
 namespace c167sim {
 void ShowPort(Machine& m, int k) {
@@ -24,6 +25,7 @@ void DriveLatch(Machine& m, int k, int bit, bool level, uint64_t cycle) {
   if (m.latch[k] == was) return;
   ShowPort(m, k);
   m.attention = true;
+  if (m.cfg.vcd) VcdPin(m, k, bit, cycle);
   if (m.cfg.ports && (Rd16(&m.mem[kPorts[k].dir]) & b))
     std::fprintf(m.cfg.ports, "%" PRIu64 " P%d.%d %d\n", cycle, kPorts[k].number, bit, level ? 1 : 0);
 }

@@ -255,6 +255,16 @@ void VcdSample(Machine& m) {
   }
 }
 
+void VcdPin(Machine& m, int k, int bit, uint64_t cycle) {
+  for (uint32_t s = kRxd + 1; s < g_signals.size(); ++s) {
+    const Signal& g = g_signals[s];
+    if (g.kind != kPin || g.addr != kPorts[k].port || g.bit != bit) continue;
+    uint32_t v = Value(m, g);
+    if (v != g_noted[s]) Hold(m, cycle, s, v);
+    return;
+  }
+}
+
 void VcdSent(Machine& m, uint8_t byte, uint64_t frame, int bits) {
   uint64_t start = std::max(m.cycles, g_txFree);
   Frame(m, kTxd, byte, start, frame, bits);

@@ -18,6 +18,10 @@ bool VcdStart(Machine& m, const std::vector<std::string>& sfrs, std::string& err
 // Notes the pins, request flags and named SFRs that differ from what the
 // file shows, at the current cycle.
 void VcdSample(Machine& m);
+// A peripheral changed pin `bit` of port k (an index into kPorts) at
+// `cycle`, which may lie before the current one (a compare match found
+// when the timers are brought up to date).
+void VcdPin(Machine& m, int k, int bit, uint64_t cycle);
 // One frame on TXD0 or RXD0: `bits` bit times in `frame` states (start
 // bit, 8 data bits LSB first, stop bits). A byte written to S0TBUF now
 // starts when the line is free, now or after the frames before it; a

@@ -136,6 +136,23 @@ class Stimulus(unittest.TestCase):
                 value = 0x5000 | code
                 self.assertEqual(r.stdout, bytes([value >> 8, value & 0xFF]))
 
+    def test_compare_output_at_its_match_in_the_vcd(self):
+        # CC0 in compare mode 1 with T0 (fCPU / 8 from T0REL = 0FF00h, a
+        # period of 256 ticks, 2048 states): P2.0 toggles every 2048 states,
+        # 10240 units of 10 ns, at the match itself, while the program waits
+        # for P3.15 and the simulator skips ahead to 11000 states.
+        source = ("\torg\t0\n\tdiswdt\n\tmov\tDP2, #1\n\tmov\tT0REL, #0FF00h\n\tmov\tT0, #0FF00h\n"
+                  "\tmov\tCC0, #0FF10h\n\tmov\tCCM0, #5\n\tmov\tT01CON, #40h\n"
+                  "W:\tjnb\tP3.15, W\nX:\tjmp\tX\n")
+        self.sim(source, "11000 P3.15 1\n", "--vcd", self.path("o.vcd"), "--ports", self.path("o.txt"))
+        _, changes, _ = vcdfile.read(self.path("o.vcd"))
+        times = [t for t, _ in changes["P2.P2_0"][1:]]
+        self.assertEqual([b - a for a, b in zip(times, times[1:])], [10240] * (len(times) - 1))
+        self.assertGreaterEqual(len(times), 5)
+        with open(self.path("o.txt")) as f:
+            logged = [int(l.split()[0]) * 5 for l in f if l.split()[1] == "P2.0"][1:]
+        self.assertEqual(times, logged)
+
     def test_unmodelled_registers_are_told_once(self):
         source = ("\torg\t0\n\tmov\tR1, P5\n\tmov\tR1, P5\n\tmov\tP5DIDIS, R1\n"
                   "\tmov\tR2, BUSCON1\n\textr\t#2\n\tmov\tODP2, R1\n\tmov\tEXICON, R1\n\tmov\tADCON, #0\nX:\tjmp\tX\n")
