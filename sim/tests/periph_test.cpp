@@ -60,7 +60,7 @@ TEST(Timers, CountFromTheInputClock) {
       {"T1 prescaler 16", "T1", "T01CON", 0x4100, 0x0000, 0x0000, 100, false, 0x0019, false, "T1IC"},
       // T1 overflows from 0FFFFh into T1REL: 50 ticks, 1 to the overflow, 49 from 8000h.
       {"T1 reloads", "T1", "T01CON", 0x4000, 0xFFFF, 0x8000, 100, false, 0x8031, true, "T1IC"},
-      // Counter mode has no input here: T0 keeps its count.
+      // Counter mode with T0I = 0 counts T6 overflows; T6 stands: T0 keeps its count.
       {"T0 counter mode", "T0", "T01CON", 0x0048, 0x1234, 0x0000, 100, false, 0x1234, false, "T0IC"},
       // Not running: nothing counts.
       {"T0 stopped", "T0", "T01CON", 0x0000, 0x1234, 0x0000, 100, false, 0x1234, false, "T0IC"},
@@ -74,7 +74,7 @@ TEST(Timers, CountFromTheInputClock) {
       {"T5 overflows to 0", "T5", "T5CON", 0x0040, 0xFFC0, 0, 100, false, 0x0025, true, "T5IC"},
       // T6I = 1: 404 / 8 = 50 ticks down from 100: 50.
       {"T6 counts down", "T6", "T6CON", 0x00C1, 0x0064, 0, 100, false, 0x0032, false, "T6IC"},
-      // GPT counter mode (TxM = 001) is not modelled: no count.
+      // GPT counter mode (TxM = 001) without edges on T3IN: no count.
       {"T3 counter mode", "T3", "T3CON", 0x0048, 0x0005, 0, 100, false, 0x0005, false, "T3IC"},
   };
   for (const auto& c : cases) {
