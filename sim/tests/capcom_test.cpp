@@ -96,6 +96,33 @@ TEST(Capcom, CompareOutputsFollowTheTimerClock) {
   }
 }
 
+TEST(Capcom, CompareRequestWakesIdleAtTheMatch) {
+  // T0 at fCPU / 1024 (T0I = 7), 16 ticks a period from T0REL = 0FFF0h; CC0
+  // in mode 0 at 0FFF8h with CC0IE. Each request wakes idle; the handler
+  // reads T0 within the tick of the match (a tick is 1024 states, the
+  // entry a few), so it sees the compare value, and counts.
+  auto s = RunWithSignals("\torg\t0\n\tjmp\tStart\n"
+                          "\torg\t0040h\n\tjmp\tCc0Int\n"  // CC0INT: vector 10h
+                          "\torg\t0200h\n"
+                          "Start:\tdiswdt\n"
+                          "\tmov\tT0REL, #0FFF0h\n\tmov\tT0, #0FFF0h\n"
+                          "\tmov\tCC0, #0FFF8h\n\tmov\tCCM0, #4\n"
+                          "\tmov\tCC0IC, #0044h\n\tbset\tIEN\n"
+                          "\tmov\tT01CON, #0047h\n"
+                          "\tidle\n\tidle\n\tidle\n"
+                          "\tbclr\tT01CON.6\n"
+                          "Stop:\tjmp\tStop\n"
+                          "Cc0Int:\tmov\tR4, T0\n\tadd\tR5, #1\n\treti\n",
+                          "");
+  ASSERT_EQ(s.r->status, 0) << s.r->m.message;
+  EXPECT_EQ(s.r->R(5), 3);
+  EXPECT_EQ(s.r->R(4), 0xFFF8);
+  // Three matches, 8 ticks into the first period and a period (16 ticks)
+  // apart: the run lasts at least 8 + 32 ticks.
+  EXPECT_GE(s.r->m.cycles, (8u + 32u) * 1024u);
+  EXPECT_LT(s.r->m.cycles, (9u + 32u) * 1024u);
+}
+
 TEST(Capcom, CaptureTakesTheTimerAtTheSelectedEdges) {
   // P2.2 (CC2IO) rises at 1000 and 5000 and falls at 2000 and 9000; T0
   // counts at fCPU / 8 from 0. Two captures: the ticks between them are

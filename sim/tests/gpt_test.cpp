@@ -29,6 +29,19 @@ TEST(Gpt, CounterModeCountsTheSelectedEdgesOfT3IN) {
   }
 }
 
+TEST(Gpt, T4CountsTheTransitionsOfT3OTL) {
+  // T3 at fCPU / 8 from 0FF00h overflows after 256 ticks (2048 states),
+  // then runs on from 0: by 6000 states one overflow. T3OTL toggles to 1;
+  // T4 in counter mode with T4I = 111 counts that transition.
+  auto s = RunWithSignals(Program("\tmov\tT3, #0FF00h\n\tmov\tT4CON, #004Fh\n\tmov\tT3CON, #0040h\n"
+                                  "W:\tjnb\tP2.0, W\n\tmov\tR1, T4\n\tmov\tR2, T3CON\n"),
+                          "6000 P2.0 1\n");
+  ASSERT_EQ(s.r->status, 0) << s.r->m.message;
+  EXPECT_EQ(s.r->R(1), 1);
+  EXPECT_EQ(s.r->R(2) & 0x0400, 0x0400);
+  EXPECT_TRUE(s.r->Word(IcAddress(35)) & 0x80);  // T3IR
+}
+
 TEST(Gpt, GatedModeCountsWhileTheGateIsOpen) {
   // T3 at fCPU / 8; the gate T3IN is open from 1000 to 1800 (800 states:
   // 100 ticks) and from 10000 to 10400 (50 more). The prescaler starts
