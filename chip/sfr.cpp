@@ -40,14 +40,13 @@ constexpr Named kRegisters[] = {
     {"CCM4", 0xFF22}, {"CCM5", 0xFF24}, {"CCM6", 0xFF26}, {"CCM7", 0xFF28},
 };
 
-// The CAPCOM channel registers: CC0..CC15 at 0FE80h + 2x, CC16..CC31 at
-// 0FE60h + 2(x - 16).
+// The CAPCOM channel registers by name.
 struct Cc { char name[5]; uint16_t addr; };
 std::array<Cc, 32> MakeCcTable() {
   std::array<Cc, 32> t{};
   for (int x = 0; x < 32; ++x) {
     std::snprintf(t[x].name, sizeof t[x].name, "CC%d", x);
-    t[x].addr = uint16_t(x < 16 ? 0xFE80 + 2 * x : 0xFE60 + 2 * (x - 16));
+    t[x].addr = CcAddress(x);
   }
   return t;
 }
@@ -61,7 +60,9 @@ std::array<Ic, 56> MakeIcTable() {
       "CC16IC", "CC17IC", "CC18IC", "CC19IC", "CC20IC", "CC21IC", "CC22IC", "CC23IC",
       "CC24IC", "CC25IC", "CC26IC", "CC27IC", "CC28IC", "CC29IC", "CC30IC", "CC31IC"};
   std::array<Ic, 56> t{};
-  for (int n = 16; n <= 31; ++n) t[n - 16] = {ccNames[n - 16], uint16_t(0xFF78 + 2 * (n - 16))};
+  // CCxIC: CC0IC..CC15IC at 0FF78h + 2x, CC16IC..CC28IC at 0F160h + 2(x - 16);
+  // CC29IC..CC31IC lie among the tail's.
+  for (int x = 0; x < 16; ++x) t[CcVector(x) - 16] = {ccNames[x], uint16_t(0xFF78 + 2 * x)};
   const Ic mid[] = {{"T0IC", 0xFF9C},   {"T1IC", 0xFF9E},   {"T2IC", 0xFF60},
                     {"T3IC", 0xFF62},   {"T4IC", 0xFF64},   {"T5IC", 0xFF66},
                     {"T6IC", 0xFF68},   {"CRIC", 0xFF6A},   {"ADCIC", 0xFF98},
@@ -69,7 +70,7 @@ std::array<Ic, 56> MakeIcTable() {
                     {"S0EIC", 0xFF70},  {"SSCTIC", 0xFF72}, {"SSCRIC", 0xFF74},
                     {"SSCEIC", 0xFF76}};
   for (int n = 32; n <= 47; ++n) t[n - 16] = mid[n - 32];
-  for (int n = 48; n <= 60; ++n) t[n - 16] = {ccNames[n - 32], uint16_t(0xF160 + 2 * (n - 48))};
+  for (int x = 16; x <= 28; ++x) t[CcVector(x) - 16] = {ccNames[x], uint16_t(0xF160 + 2 * (x - 16))};
   const Ic tail[] = {{"T7IC", 0xF17A},  {"T8IC", 0xF17C},  {"PWMIC", 0xF17E},
                      {"XP0IC", 0xF186}, {"XP1IC", 0xF18E}, {"XP2IC", 0xF196},
                      {"XP3IC", 0xF19E}, {"CC29IC", 0xF184}, {"CC30IC", 0xF18C},
@@ -115,6 +116,13 @@ const std::map<std::string, BitRef>& BitMap() {
 }
 
 }  // namespace
+
+// CC0..CC15 at 0FE80h + 2x, CC16..CC31 at 0FE60h + 2(x - 16); CCM0..CCM3
+// at 0FF52h.., CCM4..CCM7 at 0FF22h..; vectors 16..31 (CC0..CC15), 48..60
+// (CC16..CC28), 68..70 (CC29..CC31).
+uint16_t CcAddress(int x) { return uint16_t(x < 16 ? 0xFE80 + 2 * x : 0xFE60 + 2 * (x - 16)); }
+uint16_t CcmAddress(int x) { return uint16_t(x < 16 ? 0xFF52 + 2 * (x / 4) : 0xFF22 + 2 * ((x - 16) / 4)); }
+int CcVector(int x) { return x < 16 ? 16 + x : x <= 28 ? 48 + (x - 16) : 68 + (x - 29); }
 
 std::optional<uint16_t> SfrAddress(const std::string& upperName) {
   const auto& m = RegisterMap();

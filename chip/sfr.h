@@ -58,6 +58,12 @@ struct BitRef { uint16_t addr; int bit; };
 // interrupt control register.
 std::optional<BitRef> BitName(const std::string& upperName);
 
+// CAPCOM channel x (0..31): its register CCx, the mode register CCMk that
+// holds its nibble (k = x / 4, nibble x % 4), its interrupt vector.
+uint16_t CcAddress(int x);
+uint16_t CcmAddress(int x);
+int CcVector(int x);
+
 // Address of the interrupt control register of vector n (16..71), or 0.
 uint16_t IcAddress(int vector);
 

@@ -25,13 +25,9 @@ namespace {
 
 constexpr int kChannels = 32;
 
-uint32_t ModeRegister(int x) { return x < 16 ? 0xFF52u + 2u * (x / 4) : 0xFF22u + 2u * ((x - 16) / 4); }
-uint32_t CcRegister(int x) { return x < 16 ? 0xFE80u + 2u * x : 0xFE60u + 2u * (x - 16); }
-
-uint32_t CcIc(int x) {
-  int vector = x < 16 ? 16 + x : x <= 28 ? 48 + (x - 16) : 68 + (x - 29);
-  return IcAddress(vector);
-}
+uint32_t ModeRegister(int x) { return CcmAddress(x); }
+uint32_t CcRegister(int x) { return CcAddress(x); }
+uint32_t CcIc(int x) { return IcAddress(CcVector(x)); }
 
 int Nibble(const Machine& m, int x) { return (Rd16(&m.mem[ModeRegister(x)]) >> (4 * (x % 4))) & 0xF; }
 int Mode(const Machine& m, int x) { return Nibble(m, x) & 7; }
