@@ -14,8 +14,10 @@
 // CCx value. The pins: CC0IO..CC15IO P2.0..P2.15, CC16IO..CC23IO
 // P8.0..P8.7, CC28IO..CC31IO P7.4..P7.7; CC24..CC27 have none here. An
 // edge is a change of an input pin's level from the stimulus, or of an
-// output pin's latch written by the program. The double-register compare
-// mode is not modelled: each channel acts on its own.
+// output pin's latch written by the program. Double-register compare: a
+// channel x of 8..15 or 24..31 in mode 0 whose partner x - 8 is in mode 1
+// toggles the partner's pin at each of its own matches too, so that two
+// compare values shape one pulse.
 #include "chip/sfr.h"
 #include "sim/periph/periph.h"
 #include "sim/periph/timers.h"
@@ -55,12 +57,19 @@ void SetPin(Machine& m, int x, bool toggle, bool level, uint64_t cycle) {
   DriveLatch(m, k, bit, level, cycle);
 }
 
+// Double-register compare: channel x (8..15, 24..31) in mode 0 with
+// channel x - 8 in mode 1 toggles the pin of x - 8 at its own matches too.
+bool DoubleRegister(const Machine& m, int x) { return (x % 16) >= 8 && Mode(m, x) == 4 && Mode(m, x - 8) == 5; }
+
 void Match(Machine& m, int x, uint64_t cycle) {
   uint32_t b = 1u << x;
   bool first = !(m.ccMatched & b);
   m.ccMatched |= b;
   switch (Mode(m, x)) {
-    case 4: SetRequest(m, CcIc(x)); break;
+    case 4:
+      SetRequest(m, CcIc(x));
+      if (DoubleRegister(m, x)) SetPin(m, x - 8, true, false, cycle);
+      break;
     case 5: SetRequest(m, CcIc(x)); SetPin(m, x, true, false, cycle); break;
     case 6: if (first) SetRequest(m, CcIc(x)); break;
     case 7:

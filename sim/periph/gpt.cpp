@@ -3,9 +3,9 @@
 //
 // Inputs (port 3, from the stimulus or an output latch): T2IN P3.7,
 // T3IN P3.6, T4IN P3.5, CAPIN P3.2, T0IN P3.0; T7IN is P2.15. The GPT2
-// inputs on port 5 (T5IN, T6IN, the TxEUD pins) and the external
-// direction control (TxUDE) are not modelled: T5/T6 gates read low, and
-// only TxUD sets the direction.
+// inputs on port 5 (T5IN, T6IN) and the external
+// direction pins other than T3EUD (P3.4) are not modelled: T5/T6 gates
+// read low, and only T3UDE turns a direction round (timers.cpp).
 //   TxM 010/011  gated: counts the clock while TxIN is low/high;
 //   TxM 001      counter: one tick per TxIN edge (TxI x01 rising, x10
 //                falling, x11 both); T2/T4 with TxI = 1xx count the

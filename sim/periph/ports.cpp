@@ -34,8 +34,13 @@ bool OnPortWrite(Machine& m, uint32_t w, uint16_t before, uint16_t after) {
   for (int k = 0; k < kPortCount; ++k) {
     const PortDesc& p = kPorts[k];
     if (w != p.port && w != p.dir) continue;
-    // Compare outputs due before this write change the latch first.
-    if (m.timersOn) SyncTimers(m);
+    // The timers run up to this write with the pins as they were (gates,
+    // T3EUD), and compare outputs due before it change the latch first.
+    if (m.timersOn) {
+      Wr16(&m.mem[w], before);
+      SyncTimers(m);
+      Wr16(&m.mem[w], after);
+    }
     uint16_t shownBefore = w == p.port ? before : Rd16(&m.mem[p.port]);
     uint16_t dirBefore = w == p.dir ? before : Rd16(&m.mem[p.dir]);
     uint16_t dir = Rd16(&m.mem[p.dir]);

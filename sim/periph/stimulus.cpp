@@ -32,6 +32,7 @@
 
 #include "asm/text.h"
 #include "sim/periph/periph.h"
+#include "sim/periph/timers.h"
 
 namespace c167sim {
 namespace {
@@ -264,6 +265,7 @@ void StimulusApply(Machine& m) {
     const PinEvent& e = g_pins[g_nextPin];
     uint16_t b = uint16_t(1u << e.bit);
     bool was = Rd16(&m.mem[kPorts[e.port].port]) & b;
+    SyncTimersTo(m, e.cycle);  // up to the change with the level before it
     m.pinIn[e.port] = uint16_t(e.level ? m.pinIn[e.port] | b : m.pinIn[e.port] & ~b);
     ShowPort(m, e.port);
     m.attention = true;

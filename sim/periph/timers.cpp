@@ -38,7 +38,15 @@ int TimerMode(const Machine& m, int i) {
   return kTimers[i].gpt ? (f >> 3) & 7 : (f >> 3) & 1;
 }
 
-bool TimerDown(const Machine& m, int i) { return kTimers[i].gpt && (TimerFields(m, i) & 0x80); }
+// TxUD (bit 7), turned round by the T3EUD pin (P3.4) when T3UDE (bit 8) is
+// set; the EUD pins of the other GPT timers lie on port 5 and read low.
+bool TimerDown(const Machine& m, int i) {
+  if (!kTimers[i].gpt) return false;
+  uint16_t f = TimerFields(m, i);
+  bool down = f & 0x80;
+  if (i == kT3 && (f & 0x100) && PinLevel(m, 1, 4)) down = !down;
+  return down;
+}
 
 void SetRequest(Machine& m, uint32_t ic) {
   Wr16(&m.mem[ic], uint16_t(Rd16(&m.mem[ic]) | IC_IR));

@@ -96,6 +96,27 @@ TEST(Capcom, CompareOutputsFollowTheTimerClock) {
   }
 }
 
+TEST(Capcom, DoubleRegisterCompareShapesOnePulse) {
+  // T0 at fCPU / 8, 256 ticks a period from 0FF00h. CC1 in mode 1 at
+  // 0FF20h, CC9 in mode 0 at 0FF60h: P2.1 toggles at both, so it is high
+  // for 64 ticks (512 states) and low for 192 (1536). CC9's own pin, P2.9,
+  // stays as it is.
+  auto s = RunWithSignals(Program("\tmov\tDP2, #0202h\n\tmov\tT0REL, #0FF00h\n\tmov\tT0, #0FF00h\n"
+                                  "\tmov\tCC1, #0FF20h\n\tmov\tCC9, #0FF60h\n"
+                                  "\tmov\tCCM0, #0050h\n\tmov\tCCM2, #0040h\n\tmov\tT01CON, #0040h\n"
+                                  "W:\tjnb\tP3.15, W\n"),
+                          "9000 P3.15 1\n");
+  ASSERT_EQ(s.r->status, 0) << s.r->m.message;
+  auto up = Times(s.ports, "P2.1", 1), down = Times(s.ports, "P2.1", 0);
+  ASSERT_GE(up.size(), 3u);
+  ASSERT_GE(down.size(), 3u);
+  EXPECT_EQ(down[1] - up[0], 512u);
+  EXPECT_EQ(up[1] - down[1], 1536u);
+  EXPECT_EQ(down[2] - up[1], 512u);
+  EXPECT_EQ(Times(s.ports, "P2.9", 1).size(), 0u);
+  EXPECT_EQ(Times(s.ports, "P2.9", 0).size(), 1u);  // the line of its direction
+}
+
 TEST(Capcom, CompareRequestWakesIdleAtTheMatch) {
   // T0 at fCPU / 1024 (T0I = 7), 16 ticks a period from T0REL = 0FFF0h; CC0
   // in mode 0 at 0FFF8h with CC0IE. Each request wakes idle; the handler

@@ -42,6 +42,17 @@ TEST(Gpt, T4CountsTheTransitionsOfT3OTL) {
   EXPECT_TRUE(s.r->Word(IcAddress(35)) & 0x80);  // T3IR
 }
 
+TEST(Gpt, T3EUDTurnsTheDirectionWithT3UDE) {
+  // T3 at fCPU / 8 from 8000h; T3EUD (P3.4) high from 1000 to 1800 (100
+  // ticks). With T3UDE T3 counts down then: 200 less than without.
+  const char* eud = "1000 P3.4 1\n1800 P3.4 0\n20000 P2.0 1\n";
+  auto with = RunWithSignals(Program("\tmov\tT3, #8000h\n\tmov\tT3CON, #0140h\n" + std::string(kWaitThenReadT3)), eud);
+  auto without = RunWithSignals(Program("\tmov\tT3, #8000h\n\tmov\tT3CON, #0040h\n" + std::string(kWaitThenReadT3)), eud);
+  ASSERT_EQ(with.r->status, 0) << with.r->m.message;
+  ASSERT_EQ(without.r->status, 0) << without.r->m.message;
+  EXPECT_EQ(without.r->R(1) - with.r->R(1), 200);
+}
+
 TEST(Gpt, GatedModeCountsWhileTheGateIsOpen) {
   // T3 at fCPU / 8; the gate T3IN is open from 1000 to 1800 (800 states:
   // 100 ticks) and from 10000 to 10400 (50 more). The prescaler starts
