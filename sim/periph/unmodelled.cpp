@@ -5,15 +5,15 @@
 // the simulator lacks does not fail without a word.
 //
 // Modelled: the core's registers (DPPs, CSP, MDH/MDL/MDC, CP, SP, STKOV,
-// STKUN, PSW, SYSCON, ZEROS, ONES, TFR), the watchdog (WDTCON), serial
+// STKUN, PSW, SYSCON, ZEROS, ONES, TFR), BUSCON0 (the external bus's
+// cycle), the watchdog (WDTCON), serial
 // channel 0, the timers and CAPCOM channels, the A/D converter's ADCON and
 // ADDAT, every interrupt control register (a program may request any
 // interrupt by setting its xxIR), and the ports P2, P3, P7, P8 with their
-// direction registers. Memory on purpose: the bus configuration
-// (BUSCON0..4, ADDRSEL1..4), since the simulator's memory has no wait
-// states to set and every address is RAM; and the open-drain registers
-// (ODP2, ODP3, ODP6, ODP7, ODP8), since an output pin shows its latch as if
-// each open-drain pin had its pull-up.
+// direction registers. Memory on purpose: the open-drain registers (ODP2,
+// ODP3, ODP6, ODP7, ODP8), since an output pin shows its latch as if each
+// open-drain pin had its pull-up. BUSCON1..4 and ADDRSEL1..4 are told:
+// every external access takes BUSCON0's cycle, whatever window it lies in.
 #include <bitset>
 
 #include "chip/sfr.h"
@@ -28,12 +28,12 @@ struct Range { uint16_t from, to; };
 
 constexpr Range kModelled[] = {
     {0xFE00, 0xFE16},  // DPP0..3, CSP, MDH, MDL, CP, SP, STKOV, STKUN
-    {0xFE18, 0xFE1E},  // ADDRSEL1..4 (memory on purpose)
     {0xFE40, 0xFE56},  // T2..T6, CAPREL, T0, T1, T0REL, T1REL
     {0xFE60, 0xFE9E},  // CC16..CC31, CC0..CC15
     {0xFEA0, 0xFEA0},  // ADDAT
     {0xFEB0, 0xFEB4},  // S0TBUF, S0RBUF, S0BG
-    {0xFF0C, 0xFF1E},  // BUSCON0 (memory on purpose), MDC, PSW, SYSCON, BUSCON1..4, ZEROS, ONES
+    {0xFF0C, 0xFF12},  // BUSCON0, MDC, PSW, SYSCON
+    {0xFF1C, 0xFF1E},  // ZEROS, ONES
     {0xFF20, 0xFF28},  // T78CON, CCM4..CCM7
     {0xFF40, 0xFF48},  // T2CON..T6CON
     {0xFF50, 0xFF58},  // T01CON, CCM0..CCM3

@@ -161,8 +161,9 @@ class Stimulus(unittest.TestCase):
         self.assertEqual(r.stderr.decode(),
                          "c167sim: %s:2: read of P5 at FFA2h, which the simulator does not model (plain memory)\n"
                          "c167sim: %s:4: write of P5DIDIS at FFA4h, which the simulator does not model (plain memory)\n"
+                         "c167sim: %s:5: read of BUSCON1 at FF14h, which the simulator does not model (plain memory)\n"
                          "c167sim: %s:8: write of EXICON at F1C0h, which the simulator does not model (plain memory)\n"
-                         % (p, p, p))
+                         % (p, p, p, p))
         # With rukc's debug information the module's line is named.
         self.write("U.mod", "MODULE U;\nSFR P5;\nVAR v: INTEGER;\nBEGIN\n  v := 1;\n  v := P5\nEND U.\n")
         subprocess.run([RUKC, "-db1", "U"], cwd=self.dir, check=True, capture_output=True, timeout=60)
