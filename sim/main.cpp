@@ -27,6 +27,8 @@
 #include "sim/debug/dap.h"
 #include "sim/debug/session.h"
 #include "sim/debuginfo.h"
+#include "sim/periph/bsl.h"
+#include "sim/periph/flash.h"
 #include "sim/periph/serialport.h"
 #include "sim/periph/stimulus.h"
 #include "sim/periph/vcd.h"
@@ -77,6 +79,16 @@ const char* const kUsage =
     "                    and the source lines (an annotated copy of the source)\n"
     "  --coverage FILE   write the lines and conditional jumps run to FILE, an lcov\n"
     "                    trace file for genhtml (merge runs with lcov -a)\n"
+    "  --bsl             start in bootstrap mode (P0L.4 low at reset): the chip's loader\n"
+    "                    takes 32 bytes on the --serial line (no program file)\n"
+    "  --chip NAME       with --bsl, the chip that answers: c166, c167a, c165, c167,\n"
+    "                    c167cr (default: c167cr, identification byte D5h)\n"
+    "  --flash FILE      an Am29F400BB flash at CS0 from address 0, its contents kept\n"
+    "                    in FILE; without --bsl the board powers on and runs it\n"
+    "  --line-fault in|out:N:drop|BYTE\n"
+    "                    on the --serial line, drop the N-th byte that the peer sends\n"
+    "                    (in) or the chip sends (out), or change it to BYTE; may be\n"
+    "                    repeated\n"
     "  --debug           run under the command-line debugger (gdb's commands)\n"
     "  -x FILE           with --debug: read debugger commands from FILE first\n"
     "  --dap             serve the Debug Adapter Protocol on standard input and output\n"
@@ -178,11 +190,13 @@ bool WriteText(const std::string& path, const std::string& text) {
 
 int main(int argc, char** argv) {
   c167sim::Config cfg;
-  bool check = false, trace = false, stats = false, debugging = false, adapter = false;
-  std::string file, script, inputPath, portsPath, vcdPath, serialLine, stimulusPath;
+  bool check = false, trace = false, stats = false, debugging = false, adapter = false, bsl = false;
+  std::string file, script, inputPath, portsPath, vcdPath, serialLine, stimulusPath, flashPath;
   std::string profilePath, coveragePath;
+  uint8_t chipId = 0xD5;
   std::vector<std::string> vcdVars;
   double maxSeconds = 0;
+  bool lineFaults = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](std::string& out) {
@@ -237,6 +251,17 @@ int main(int argc, char** argv) {
       if (!value(v)) return Usage("--irq needs N:PERIOD[:COUNT], N in 16..71");
       if (!ParseIrq(v, irq, err)) return Usage(err);
       cfg.irqs.push_back(irq);
+    } else if (a == "--bsl") {
+      bsl = true;
+    } else if (a == "--chip") {
+      if (!value(v) || !c167sim::BslChipId(v, chipId))
+        return Usage("--chip needs c166, c167a, c165, c167 or c167cr");
+    } else if (a == "--flash") {
+      if (!value(flashPath)) return Usage("--flash needs a file");
+    } else if (a == "--line-fault") {
+      if (!value(v)) v.clear();
+      if (!c167sim::LineFaultAdd(v, err)) return Usage(err);
+      lineFaults = true;
     } else if (a == "--debug") {
       debugging = true;
     } else if (a == "--dap") {
@@ -257,10 +282,20 @@ int main(int argc, char** argv) {
       return Usage("only one file can be run");
     }
   }
+  // The debugger's sessions reset machines of their own: no flash and no
+  // bootstrap loader there.
+  if ((debugging || adapter) && (bsl || !flashPath.empty()))
+    return Usage("--bsl and --flash do not go with --debug or --dap");
   // An editor's session: the launch request names the program.
   if (adapter && file.empty() && !debugging) return c167sim::debug::Adapter(cfg, argv[0]);
   if (adapter) return Usage("--dap takes no file and no --debug: the launch request names the program");
-  if (file.empty()) return Usage("no file given");
+  // With the bootstrap loader the boot ROM runs; with the flash, what it
+  // holds: no program file either way.
+  if (!file.empty() && (bsl || !flashPath.empty()))
+    return Usage(std::string(bsl ? "--bsl" : "--flash") + " runs no program file: " + file);
+  if (file.empty() && !bsl && flashPath.empty()) return Usage("no file given");
+  if (bsl && serialLine.empty()) return Usage("--bsl needs the --serial line");
+  if (lineFaults && serialLine.empty()) return Usage("--line-fault needs the --serial line");
   // The dump follows one machine from reset to the end; a session resets
   // its own at every run.
   if (debugging && !vcdPath.empty()) return Usage("--vcd does not go with --debug");
@@ -282,13 +317,22 @@ int main(int argc, char** argv) {
     if (c167sim::StimulusHasBytes() && !(inputPath.empty() && serialLine.empty()))
       return Usage("serial bytes of --stimulus exclude --input and --serial");
   }
-  c167sim::Program prog = IsHexFile(file) ? ReadHexFile(file) : c167sim::ReadProgramFile(file);
+  c167sim::Program prog;
+  if (!flashPath.empty()) {
+    std::string err;
+    if (!c167sim::FlashOpen(flashPath, prog, err)) {
+      std::fprintf(stderr, "c167sim: %s\n", err.c_str());
+      return 1;
+    }
+  } else if (!file.empty()) {
+    prog = IsHexFile(file) ? ReadHexFile(file) : c167sim::ReadProgramFile(file);
+  }
   for (const auto& e : prog.errors) std::fprintf(stderr, "%s\n", e.c_str());
   for (const auto& w : prog.missingIncludes) std::fprintf(stderr, "%s: skipped\n", w.c_str());
   if (!prog.errors.empty()) return prog.unreadable ? 1 : 2;
   if (check) return 0;
   std::string dbgError;
-  const c167sim::DebugInfo dbg = c167sim::LoadDebug(file, prog, dbgError);
+  const c167sim::DebugInfo dbg = file.empty() ? c167sim::DebugInfo{} : c167sim::LoadDebug(file, prog, dbgError);
   if (!dbgError.empty()) std::fprintf(stderr, "c167sim: %s (run without it)\n", dbgError.c_str());
   const c167sim::SourceMap sources = c167sim::BuildSourceMap(prog, dbg, file);
   if (!coveragePath.empty() && sources.ranges.empty()) {
@@ -342,6 +386,9 @@ int main(int argc, char** argv) {
     return status;
   }
   c167sim::Reset(m, prog, cfg);
+  if (!flashPath.empty()) c167sim::FlashAttach(m);
+  if (bsl) c167sim::BslLoad(m, chipId);
+  else if (!flashPath.empty() && prog.data.empty()) std::fprintf(stderr, "c167sim: the flash is empty\n");
   std::FILE* vcd = nullptr;
   if (!vcdPath.empty()) {
     std::string err;
@@ -383,6 +430,12 @@ int main(int argc, char** argv) {
   if (!coveragePath.empty() && !WriteText(coveragePath, c167sim::CoverageText(m, sources))) status = 1;
   if (in) std::fclose(in);
   c167sim::LineClose(true);
+  std::string flashErr;
+  if (!c167sim::FlashSave(m, flashErr)) {
+    std::fprintf(stderr, "c167sim: %s\n", flashErr.c_str());
+    if (ports) std::fclose(ports);
+    return 1;
+  }
   // The log is the run's output as much as the console: a full disk makes
   // the run fail.
   if (ports && (std::ferror(ports) != 0) + (std::fclose(ports) != 0) > 0) {

@@ -4,6 +4,7 @@
 #include "chip/instructions.h"
 #include "chip/sfr.h"
 #include "sim/cpu/machine.h"
+#include "sim/periph/flash.h"
 #include "sim/periph/periph.h"
 #include "sim/run.h"
 
@@ -64,7 +65,7 @@ C167SIM_HOT uint16_t LoadW(Machine& m, uint32_t a) {
     return 0;
   }
   ReadCost(m, a, 1);
-  if (InSfrArea(a) || m.tracing) [[unlikely]] {
+  if (InSfrArea(a) || m.tracing || a < g_flashReadTop) [[unlikely]] {
     if (InSfrArea(a)) SfrRead(m, a);
     return ReadWord(m, a);
   }
@@ -73,7 +74,7 @@ C167SIM_HOT uint16_t LoadW(Machine& m, uint32_t a) {
 
 C167SIM_HOT uint16_t LoadB(Machine& m, uint32_t a) {
   ReadCost(m, a, 0);
-  if (InSfrArea(a) || m.tracing) [[unlikely]] {
+  if (InSfrArea(a) || m.tracing || a < g_flashReadTop) [[unlikely]] {
     if (InSfrArea(a)) SfrRead(m, a);
     return ReadByte(m, a);
   }
@@ -96,7 +97,7 @@ C167SIM_HOT void StoreW(Machine& m, uint32_t a, uint16_t v) {
     return;
   }
   WriteCost(m, a, 1);
-  if (InSfrArea(a) || m.tracing) [[unlikely]] {
+  if (InSfrArea(a) || m.tracing || a < g_flashWriteTop) [[unlikely]] {
     if (InSfrArea(a)) SfrWritten(m, a);
     WriteWord(m, a, v);
     return;
@@ -107,7 +108,7 @@ C167SIM_HOT void StoreW(Machine& m, uint32_t a, uint16_t v) {
 
 C167SIM_HOT void StoreB(Machine& m, uint32_t a, uint8_t v) {
   WriteCost(m, a, 0);
-  if (InSfrArea(a) || m.tracing) [[unlikely]] {
+  if (InSfrArea(a) || m.tracing || a < g_flashWriteTop) [[unlikely]] {
     if (InSfrArea(a)) SfrWritten(m, a);
     WriteByte(m, a, v);
     return;

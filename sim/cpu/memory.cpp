@@ -4,9 +4,11 @@
 // Rk is the word at CP + 2k, so a bank is ordinary internal RAM. The SFRs
 // are words at 0FE00h..0FFFFh with a few side effects (serial channel,
 // CP, SP, ZEROS/ONES, CSP); everything else behaves as RAM, including XRAM
-// and any external range a program maps, whatever SYSCON says.
+// and any external range a program maps, whatever SYSCON says, but for
+// the board's flash (--flash, sim/periph/flash.h) at CS0.
 #include "chip/sfr.h"
 #include "sim/cpu/machine.h"
+#include "sim/periph/flash.h"
 #include "sim/periph/periph.h"
 #include "sim/periph/vcd.h"
 
@@ -71,6 +73,8 @@ void PokeWord(Machine& m, uint32_t a, uint16_t v) {
 
 uint8_t ReadByte(Machine& m, uint32_t a) {
   a &= 0xFFFFFF;
+  if (a < g_flashReadTop && FlashAt(a)) [[unlikely]]
+    return uint8_t(FlashRead(m, a & ~1u) >> 8 * (a & 1));
   if (m.tracing) m.reads.push_back({a, 1, m.mem[a], m.mem[a]});
   if (InSfrArea(a)) OnRegisterRead(m, a & ~1u);
   return m.mem[a];
@@ -78,6 +82,7 @@ uint8_t ReadByte(Machine& m, uint32_t a) {
 
 uint16_t ReadWord(Machine& m, uint32_t a) {
   a &= 0xFFFFFE;
+  if (a < g_flashReadTop && FlashAt(a)) [[unlikely]] return FlashRead(m, a);
   if (m.tracing) m.reads.push_back({a, 2, Rd16(&m.mem[a]), Rd16(&m.mem[a])});
   if (InSfrArea(a)) OnRegisterRead(m, a);
   return Rd16(&m.mem[a]);
@@ -86,6 +91,7 @@ uint16_t ReadWord(Machine& m, uint32_t a) {
 void WriteByte(Machine& m, uint32_t a, uint8_t v) {
   a &= 0xFFFFFF;
   uint32_t w = a & ~1u;
+  if (a < g_flashWriteTop && FlashAt(a)) [[unlikely]] return FlashWrite(m, a, v, true);
   if (!InSfrArea(a)) {
     if (m.tracing) Record(m, a, 1, m.mem[a], v);
     m.mem[a] = v;
@@ -100,11 +106,13 @@ void WriteByte(Machine& m, uint32_t a, uint8_t v) {
   Record(m, a, 1, uint16_t(before >> (8 * (a & 1)) & 0xFF), v);
   BusWritten(m, w);
   AfterRegisterWrite(m, a, before, after);
+  if (g_flashWriteTop) FlashBusChanged(m, w);
   if (m.cfg.vcd) VcdSample(m);
 }
 
 void WriteWord(Machine& m, uint32_t a, uint16_t v) {
   a &= 0xFFFFFE;
+  if (a < g_flashWriteTop && FlashAt(a)) [[unlikely]] return FlashWrite(m, a, v, false);
   if (!InSfrArea(a)) {
     if (m.tracing) Record(m, a, 2, Rd16(&m.mem[a]), v);
     Wr16(&m.mem[a], v);
@@ -118,6 +126,7 @@ void WriteWord(Machine& m, uint32_t a, uint16_t v) {
   Record(m, a, 2, before, v);
   BusWritten(m, a);
   AfterRegisterWrite(m, a, before, v);
+  if (g_flashWriteTop) FlashBusChanged(m, a);
   if (m.cfg.vcd) VcdSample(m);
 }
 

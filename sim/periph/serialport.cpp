@@ -155,14 +155,18 @@ bool LineLive() { return g_fd >= 0; }
 
 int LineRead(Machine& m) {
   Pace(m);
-  Fill();
-  if (g_next < g_have) return g_buf[g_next++];
+  for (Fill(); g_next < g_have; Fill()) {
+    const int c = LineByteIn(m, g_buf[g_next++]);
+    if (c >= 0) return c;
+  }
   return g_gone ? -1 : -2;
 }
 
 void LineWrite(Machine& m, char c) {
   Pace(m);
-  if (g_gone) return;
+  const int b = LineByteOut(m, uint8_t(c));
+  if (g_gone || b < 0) return;
+  c = char(b);
   ssize_t n = g_tcp ? send(g_fd, &c, 1, MSG_NOSIGNAL) : write(g_fd, &c, 1);
   if (n != 1) g_gone = true;
 }
@@ -190,6 +194,20 @@ void LineBlock(Machine& m, uint64_t states) {
     m.counts.waitCycles += k * states;
     if (m.cfg.maxCycles && m.cycles >= m.cfg.maxCycles) return;
   }
+}
+
+uint32_t LinePeerBaud() {
+  termios t;
+  if (g_fd < 0 || g_tcp || tcgetattr(g_fd, &t) != 0) return 0;
+  // The pseudo-terminal's master reports the settings its peer made.
+  static const struct { speed_t code; uint32_t baud; } kSpeeds[] = {
+      {B300, 300},     {B600, 600},     {B1200, 1200},     {B2400, 2400},     {B4800, 4800},
+      {B9600, 9600},   {B19200, 19200}, {B38400, 38400},   {B57600, 57600},   {B115200, 115200},
+      {B230400, 230400}, {B460800, 460800}, {B500000, 500000}, {B921600, 921600}, {B1000000, 1000000}};
+  const speed_t s = cfgetospeed(&t);
+  for (const auto& k : kSpeeds)
+    if (k.code == s) return k.baud;
+  return 0;
 }
 
 void Pace(const Machine& m) {

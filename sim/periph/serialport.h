@@ -30,4 +30,17 @@ void LineBlock(Machine& m, uint64_t states);
 // --realtime: sleeps until the wall clock has caught up with m.cycles.
 void Pace(const Machine& m);
 
+// The rate the peer set on the pseudo-terminal; 0 on TCP.
+uint32_t LinePeerBaud();
+
+// What happens to a byte on its way (linefault.cpp): --line-fault drops
+// or changes the byte at a position, and once the bootstrap loader has
+// told the host's rate (LineSetPeerBaud), a byte is read as the receiver
+// samples it at its own rate. LineByteIn/Out return the byte that arrives,
+// or -1 for none.
+bool LineFaultAdd(const std::string& spec, std::string& err);
+void LineSetPeerBaud(uint32_t baud);
+int LineByteIn(const Machine& m, uint8_t b);
+int LineByteOut(const Machine& m, uint8_t b);
+
 }  // namespace c167sim

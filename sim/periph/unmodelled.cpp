@@ -13,11 +13,13 @@
 // direction registers. Memory on purpose: the open-drain registers (ODP2,
 // ODP3, ODP6, ODP7, ODP8), since an output pin shows its latch as if each
 // open-drain pin had its pull-up. BUSCON1..4 and ADDRSEL1..4 are told:
-// every external access takes BUSCON0's cycle, whatever window it lies in.
+// every external access takes BUSCON0's cycle, whatever window it lies in
+// (with --flash their windows put the board's RAM over the flash).
 #include <bitset>
 
 #include "chip/sfr.h"
 #include "sim/debuginfo.h"
+#include "sim/periph/flash.h"
 #include "sim/periph/periph.h"
 #include "sim/run.h"
 
@@ -77,7 +79,7 @@ Words g_told;
 }  // namespace
 
 void NoteRegisterAccess(Machine& m, uint32_t w, bool write) {
-  if (m.cfg.notes == nullptr || ModelledWords()[Slot(w)] || g_told[Slot(w)]) return;
+  if (m.cfg.notes == nullptr || ModelledWords()[Slot(w)] || g_told[Slot(w)] || FlashBusRegister(w)) return;
   g_told[Slot(w)] = true;
   std::string name = SfrName(w);
   char addr[16];
