@@ -248,6 +248,11 @@ void FlashAttach(Machine& m) {
   Update();
 }
 
+void FlashClose() {
+  g_flashWriteTop = g_flashReadTop = 0;
+  g_path.clear();
+}
+
 bool FlashAt(uint32_t a) { return a < kSize && g_cs0[a / kBlock]; }
 
 uint16_t FlashRead(Machine& m, uint32_t a) {

@@ -31,6 +31,8 @@ bool FlashSave(Machine& m, std::string& err);
 // areas at 0E000h..0FFFFh (XRAM, internal RAM, registers) and outside a
 // window of the board's RAM.
 bool FlashAt(uint32_t a);
+// No flash any more (for tests that run machines one after the other).
+void FlashClose();
 uint16_t FlashRead(Machine& m, uint32_t a);            // a word, at an even address
 void FlashWrite(Machine& m, uint32_t a, uint16_t v, bool byte);
 // A write to ADDRSELx or BUSCONx: which 4 KB blocks below the flash's top
