@@ -114,8 +114,11 @@ bool PrepareFlash(const Options& o, const std::vector<c167flash::Block>& blocks,
   if (o.erase == "all" && !c167flash::EraseChip(err)) return false;
   for (const auto& s : sectors) {
     if (o.erase == "used" && !c167flash::EraseSector(s, err)) return false;
+    // The chip's own areas hide the flash's cells at 0E000h..0FFFFh.
+    c167flash::Sector seen = s;
+    if (s.start < c167flash::kInternal && s.end > c167flash::kInternal) seen.end = c167flash::kInternal;
     bool blank = false;
-    if (!c167flash::Blank(s, blank, err)) return false;
+    if (!c167flash::Blank(seen, blank, err)) return false;
     if (!blank) {
       std::snprintf(buf, sizeof buf, "the sector at %05Xh..%05Xh did not erase", unsigned(s.start),
                     unsigned(s.end - 1));

@@ -66,6 +66,7 @@ bool BslLoad(Machine& m, uint8_t id) {
   if (!host) host = m.cfg.baud ? m.cfg.baud : 9600;
   const double bit = double(m.cfg.clockHz) / host;  // states of one of the host's bits
   uint64_t t6 = 0;
+  m.stopped = false;  // a machine without a program stops at once: this one runs the boot ROM
   for (;;) {
     const int c = Take(m);
     if (c < 0) {
@@ -101,7 +102,6 @@ bool BslLoad(Machine& m, uint8_t id) {
   m.rxDue = m.cycles + frame;
   m.ip = kLoadAt;
   Wr16(&m.mem[A_CSP], 0);
-  m.stopped = false;
   m.status = 0;
   m.attention = true;
   PlanEvents(m);

@@ -12,6 +12,7 @@
 // line after it are 1). Equal rates give every byte as sent; beyond about
 // 6 % the last data bits are taken from the wrong places.
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "asm/text.h"
@@ -69,7 +70,10 @@ bool LineFaultAdd(const std::string& spec, std::string& err) {
   if ((dir != "in" && dir != "out") || pos.empty() || *end || n == 0 || pos[0] == '-') return false;
   int value = -1;
   if (act != "drop") {
-    const auto v = ParseNumber(act);
+    // 65, 41h or 0x41
+    const bool c = act.size() > 2 && act[0] == '0' && (act[1] == 'x' || act[1] == 'X');
+    const unsigned long x = c ? std::strtoul(act.c_str() + 2, &end, 16) : 0;
+    const auto v = c ? (*end ? std::nullopt : std::optional<int64_t>(x)) : ParseNumber(act);
     if (!v || *v < 0 || *v > 255) return false;
     value = int(*v);
   }
