@@ -196,7 +196,7 @@ int main(int argc, char** argv) {
   uint8_t chipId = 0xD5;
   std::vector<std::string> vcdVars;
   double maxSeconds = 0;
-  bool lineFaults = false;
+  bool lineFaults = false, chipGiven = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](std::string& out) {
@@ -256,6 +256,7 @@ int main(int argc, char** argv) {
     } else if (a == "--chip") {
       if (!value(v) || !c167sim::BslChipId(v, chipId))
         return Usage("--chip needs c166, c167a, c165, c167 or c167cr");
+      chipGiven = true;
     } else if (a == "--flash") {
       if (!value(flashPath)) return Usage("--flash needs a file");
     } else if (a == "--line-fault") {
@@ -295,6 +296,7 @@ int main(int argc, char** argv) {
     return Usage(std::string(bsl ? "--bsl" : "--flash") + " runs no program file: " + file);
   if (file.empty() && !bsl && flashPath.empty()) return Usage("no file given");
   if (bsl && serialLine.empty()) return Usage("--bsl needs the --serial line");
+  if (chipGiven && !bsl) return Usage("--chip needs --bsl");
   if (lineFaults && serialLine.empty()) return Usage("--line-fault needs the --serial line");
   // The dump follows one machine from reset to the end; a session resets
   // its own at every run.

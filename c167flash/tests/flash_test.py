@@ -309,6 +309,8 @@ class Board(unittest.TestCase):
                 (["--flash", "adir"], "c167sim: adir: not a regular file\n"),
                 (["--line-fault", "in:0:drop", "--serial", "pty", "Blink.hex"],
                  "c167sim: --line-fault needs in|out:N:drop|BYTE, not in:0:drop\n"),
+                (["--flash", "nofolder/f.flash"], "c167sim: nofolder/f.flash: the folder nofolder does not exist\n"),
+                (["--chip", "c167", "Blink.hex"], "c167sim: --chip needs --bsl\n"),
                 (["--chip", "c168", "--bsl"], "c167sim: --chip needs c166, c167a, c165, c167 or c167cr\n")):
             with self.subTest(args=args):
                 r = subprocess.run([SIM, *args], cwd=self.dir, capture_output=True, timeout=30)

@@ -214,6 +214,12 @@ bool FlashOpen(const std::string& path, Program& image, std::string& err) {
     err = path + ": not a regular file";
     return false;
   }
+  // Written at the end of the run: a folder that is not there fails now.
+  const std::filesystem::path dir = std::filesystem::path(path).parent_path();
+  if (!dir.empty() && !std::filesystem::is_directory(dir, ec)) {
+    err = path + ": the folder " + dir.string() + " does not exist";
+    return false;
+  }
   if (std::filesystem::exists(path, ec)) {
     std::string text;
     if (!ReadRegularFile(path, text, err)) {
