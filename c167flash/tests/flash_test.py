@@ -12,6 +12,7 @@ import select
 import subprocess
 import sys
 import tempfile
+import termios
 import unittest
 
 SIM, FLASH, RUKC, ASM, EXAMPLES, LOADER = (os.path.abspath(a) for a in sys.argv[1:7])
@@ -316,6 +317,89 @@ class Board(unittest.TestCase):
                 r = subprocess.run([SIM, *args], cwd=self.dir, capture_output=True, timeout=30)
                 self.assertEqual(r.returncode, 1)
                 self.assertTrue(r.stderr.decode().startswith(message), r.stderr)
+
+
+class BootstrapLoader(unittest.TestCase):
+    """The chip's loader alone, driven byte by byte: 32 bytes of our own
+    that report what the loader left in S0BG and in SYSCON's high byte
+    (0FF13h)."""
+
+    REPORT = ("\tcpu\t80c167\n\tinclude\treg166.inc\n\torg\t0FA40h\n"
+              "\tmovb\tRL1, S0BG\n\tmovb\tS0TBUF, RL1\nW1:\tjnb\tS0TIR, W1\n\tbclr\tS0TIR\n"
+              "\tmovb\tRL1, 0FF13h\n\tmovb\tS0TBUF, RL1\nW2:\tjnb\tS0TIR, W2\nStop:\tjmpr\tcc_UC, Stop\n")
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="c167bsl_")
+        self.addCleanup(shutil.rmtree, self.dir)
+        with open(os.path.join(self.dir, "report.asm"), "w") as f:
+            f.write(self.REPORT)
+        subprocess.run([ASM, "--bin", "report.asm"], cwd=self.dir, check=True, capture_output=True, timeout=30)
+        with open(os.path.join(self.dir, "report.bin"), "rb") as f:
+            code = f.read()
+        # The image starts at its lowest byte, 0FA40h.
+        self.assertLessEqual(len(code), 32)
+        self.code = code + b"\0" * (32 - len(code))
+
+    def port(self, *args):
+        p = subprocess.Popen([SIM, "--bsl", "--serial", "pty", *args], cwd=self.dir, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE)
+        self.addCleanup(lambda: (p.kill(), p.wait(timeout=10), p.stdout.close(), p.stderr.close()))
+        name = p.stderr.readline().decode().split(" on ")[1].strip()
+        fd = os.open(name, os.O_RDWR | os.O_NOCTTY)
+        self.addCleanup(os.close, fd)
+        return p, fd
+
+    def rate(self, fd, speed):
+        a = termios.tcgetattr(fd)
+        a[4] = a[5] = speed
+        termios.tcsetattr(fd, termios.TCSADRAIN, a)
+
+    def read(self, fd, n):
+        got = b""
+        while len(got) < n:
+            ready, _, _ = select.select([fd], [], [], 10)
+            self.assertTrue(ready, got)
+            got += os.read(fd, n - len(got))
+        return got
+
+    def test_the_loader_measures_answers_and_runs_the_32_bytes(self):
+        # 9600 baud at 20 MHz: T6 = 9 x 5 MHz / 9600 = 4687, S0BG = 4687 / 72 - 1
+        # = 64; 19200: T6 = 2343, S0BG = 31. SYSCON's high byte 0Eh.
+        for speed, chip, answer in ((termios.B9600, [], b"\xd5\x40\x0e"),
+                                    (termios.B19200, ["--chip", "c167a"], b"\xa5\x1f\x0e")):
+            with self.subTest(speed=speed):
+                p, fd = self.port(*chip)
+                self.rate(fd, speed)
+                os.write(fd, b"\0")
+                self.assertEqual(self.read(fd, 1), answer[:1])
+                os.write(fd, self.code)
+                self.assertEqual(self.read(fd, 2), answer[1:])
+
+    def test_a_byte_it_cannot_measure_is_ignored(self):
+        p, fd = self.port()
+        self.rate(fd, termios.B300)  # T6 would count 150000: it overflows
+        os.write(fd, b"\0")
+        termios.tcdrain(fd)
+        ready, _, _ = select.select([fd], [], [], 0.5)
+        self.assertFalse(ready)
+        self.rate(fd, termios.B9600)
+        os.write(fd, b"\0")
+        self.assertEqual(self.read(fd, 1), b"\xd5")
+
+    def test_fewer_than_32_bytes_leave_it_waiting(self):
+        p, fd = self.port()
+        self.rate(fd, termios.B9600)
+        os.write(fd, b"\0")
+        self.assertEqual(self.read(fd, 1), b"\xd5")
+        os.write(fd, self.code[:31])
+        termios.tcdrain(fd)
+        ready, _, _ = select.select([fd], [], [], 0.5)
+        self.assertFalse(ready)
+        os.close(fd)
+        self._cleanups = [c for c in self._cleanups if c[1] != (fd,)]
+        _, err = p.communicate(timeout=10)
+        self.assertEqual(p.returncode, 3)
+        self.assertEqual(err, b"c167sim: the bootstrap loader has 31 of its 32 bytes, and the input has ended\n")
 
 
 if __name__ == "__main__":

@@ -62,9 +62,7 @@ bool BslChipId(const std::string& name, uint8_t& id) {
 }
 
 bool BslLoad(Machine& m, uint8_t id) {
-  uint32_t host = LinePeerBaud();
-  if (!host) host = m.cfg.baud ? m.cfg.baud : 9600;
-  const double bit = double(m.cfg.clockHz) / host;  // states of one of the host's bits
+  const uint32_t fixed = m.cfg.baud ? m.cfg.baud : 9600;  // the host's rate on TCP
   uint64_t t6 = 0;
   m.stopped = false;  // a machine without a program stops at once: this one runs the boot ROM
   for (;;) {
@@ -73,6 +71,9 @@ bool BslLoad(Machine& m, uint8_t id) {
       Stop(m, 3, "the bootstrap loader waits for its zero byte, but the input has ended");
       return false;
     }
+    // The rate the byte came at: the terminal's as the byte is taken.
+    const uint32_t host = LinePeerBaud() ? LinePeerBaud() : fixed;
+    const double bit = double(m.cfg.clockHz) / host;  // states of one of the host's bits
     m.cycles += uint64_t(std::llround(10 * bit));
     const int low = c == 0 ? 9 : 1 + std::countr_zero(unsigned(c));
     t6 = uint64_t(low * bit / 4);
@@ -84,7 +85,7 @@ bool BslLoad(Machine& m, uint8_t id) {
   WriteWord(m, A_P3, uint16_t(PeekWord(m, A_P3) | kTxd0));
   WriteWord(m, A_DP3, uint16_t(PeekWord(m, A_DP3) | kTxd0));
   WriteWord(m, A_S0CON, 0x8011);
-  LineSetPeerBaud(host);
+  LineSetPeerBaud(fixed);
   const uint64_t frame = 10 * 32 * (uint64_t(brl) + 1);
   LineWrite(m, char(id));
   m.cycles += frame;

@@ -30,7 +30,7 @@ struct Fault {
 
 std::vector<Fault> g_faults;
 uint64_t g_count[2];        // bytes so far: in, out
-uint32_t g_peerBaud = 0;    // 0: rates are not compared
+uint32_t g_peerBaud = 0;    // 0: rates are not compared; else the peer's rate on TCP
 
 // The byte a receiver with bit time `rx` reads from a sender with `tx`.
 int Resample(uint8_t b, double tx, double rx) {
@@ -49,6 +49,12 @@ double ChipBit(const Machine& m) {
   const uint16_t con = PeekWord(m, A_S0CON);
   if (!(con & 0x8000)) return 0;
   return ((con & 0x2000) ? 48.0 : 32.0) * ((PeekWord(m, A_S0BG) & 0x1FFF) + 1) / m.cfg.clockHz;
+}
+
+// The peer's rate now: the terminal's, as its program set it.
+double PeerBit() {
+  const uint32_t baud = LinePeerBaud();
+  return 1.0 / (baud ? baud : g_peerBaud);
 }
 
 int Apply(bool out, int b) {
@@ -86,14 +92,14 @@ void LineSetPeerBaud(uint32_t baud) { g_peerBaud = baud; }
 int LineByteIn(const Machine& m, uint8_t b) {
   int c = Apply(false, b);
   const double chip = ChipBit(m);
-  if (c >= 0 && g_peerBaud && chip > 0) c = Resample(uint8_t(c), 1.0 / g_peerBaud, chip);
+  if (c >= 0 && g_peerBaud && chip > 0) c = Resample(uint8_t(c), PeerBit(), chip);
   return c;
 }
 
 int LineByteOut(const Machine& m, uint8_t b) {
   int c = b;
   const double chip = ChipBit(m);
-  if (g_peerBaud && chip > 0) c = Resample(b, chip, 1.0 / g_peerBaud);
+  if (g_peerBaud && chip > 0) c = Resample(b, chip, PeerBit());
   return Apply(true, c);
 }
 

@@ -35,8 +35,9 @@ uint32_t LinePeerBaud();
 
 // What happens to a byte on its way (linefault.cpp): --line-fault drops
 // or changes the byte at a position, and once the bootstrap loader has
-// told the host's rate (LineSetPeerBaud), a byte is read as the receiver
-// samples it at its own rate. LineByteIn/Out return the byte that arrives,
+// measured the host's rate (LineSetPeerBaud: the rate on TCP; a terminal's
+// is read at each byte), a byte is read as the receiver samples it at its
+// own rate. LineByteIn/Out return the byte that arrives,
 // or -1 for none.
 bool LineFaultAdd(const std::string& spec, std::string& err);
 void LineSetPeerBaud(uint32_t baud);
