@@ -137,9 +137,10 @@ class Board(unittest.TestCase):
                 hexrun = subprocess.run([SIM, name + ".hex", *args], cwd=self.dir, capture_output=True, timeout=60)
                 self.assertEqual(run.stdout, hexrun.stdout)
 
-    def test_ram_run_starts_the_program_and_leaves_the_flash(self):
-        for board in ("flash", "ram"):
-            with self.subTest(board=board):
+    def test_run_starts_the_program_and_ram_leaves_the_flash(self):
+        # Into RAM on a board with flash and on one without; into the flash.
+        for board, ram in (("flash", True), ("ram", True), ("flash", False)):
+            with self.subTest(board=board, ram=ram):
                 f = self.fresh("ram.flash")
                 args = []
                 if board == "flash":
@@ -151,8 +152,9 @@ class Board(unittest.TestCase):
                 # what the started program sends.
                 fd = os.open(port, os.O_RDWR | os.O_NOCTTY)
                 try:
-                    out, _ = self.flash(port, "--ram", "--run", "Blink.hex")
-                    self.assertIn("bytes written to RAM and read back", out)
+                    out, _ = self.flash(port, *(["--ram"] if ram else []), "--run", "Blink.hex")
+                    self.assertIn("bytes written to RAM and read back" if ram else
+                                  "bytes programmed into the flash and read back", out)
                     self.assertTrue(out.endswith("c167flash: program started\n"), out)
                     got = b""
                     while not got.endswith(b"done\r\n"):
@@ -163,8 +165,11 @@ class Board(unittest.TestCase):
                 finally:
                     os.close(fd)
                 self.finish(p)
-                if board == "flash":
+                if board == "flash" and ram:
                     self.assertEqual(self.read_flash(f), bytes(range(256)) * (FLASH_SIZE // 256))
+                if not ram:
+                    run = subprocess.run([SIM, "--flash", f], capture_output=True, timeout=60)
+                    self.assertEqual(run.stdout, BLINK)
                 # The LED: P2.0 drives 0 once DP2 makes it an output, then
                 # 1 at the odd steps and 0 at the even ones.
                 with open(self.path("ram.ports")) as log:

@@ -181,7 +181,7 @@ void Map(Machine& m) {
     if (a >= kInternal && a < kInternalEnd) continue;
     bool cs0 = true;
     for (int k = 0; k < 4; ++k) {
-      const uint32_t sel = g_addrsel[k] ? PeekWord(m, g_addrsel[k]) : 0;
+      const uint32_t sel = PeekWord(m, g_addrsel[k]);
       if (!(PeekWord(m, g_buscon[k]) & 0x0400)) continue;  // BUSACTx: the window is off
       const uint32_t size = kBlock << std::min<uint32_t>(sel & 15, 11);
       const uint32_t start = (sel >> 4 << 12) & ~(size - 1);
