@@ -165,6 +165,10 @@ TEST(Flash, SectorEraseClearsItsSectorOnlyAfterWindowAndTime) {
   b.Wait(kWindow);
   s = b.Read(0x4000);
   EXPECT_EQ(s & 0x88, 0x08);
+  // DQ2 toggles in the sector being erased, and stays 0 elsewhere.
+  EXPECT_NE(b.Read(0x4000) & 0x04, b.Read(0x5FFE) & 0x04);
+  EXPECT_EQ(b.Read(0x6000) & 0x04, 0);
+  EXPECT_EQ(b.Read(0x6000) & 0x04, 0);
   b.Wait(kSector - 1);
   EXPECT_EQ(b.Read(0x4000) & 0x80, 0);
   b.Wait(1);
