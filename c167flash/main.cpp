@@ -141,7 +141,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   const auto blocks = c167flash::ImageBlocks(bytes, o.ram ? 0x00 : 0xFF);
-  if (!c167flash::PortOpen(o.port, o.baud, err)) return Usage(err);
+  if (!c167flash::PortOpen(o.port, o.baud, err)) {
+    std::fprintf(stderr, "c167flash: %s\n", err.c_str());
+    return 1;
+  }
   uint8_t id = 0;
   std::string chip;
   if (!c167flash::Identify(o.baud, id, chip, err)) return Fail(err);

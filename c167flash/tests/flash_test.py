@@ -266,6 +266,20 @@ class Board(unittest.TestCase):
                                  "(it has 00000h..7FFFFh, but for the chip's own 0E000h..0FFFFh): nothing written\n"
                                  % (name, where))
 
+    def test_command_line(self):
+        for args, message in (
+                (["kb.hex", "--port", "no-such-port"], "c167flash: cannot open no-such-port: No such file or directory\n"),
+                (["--baud", "1000", "kb.hex"], "c167flash: --baud needs one of 300, 600, 1200, 2400, 4800, 9600, "
+                                               "19200, 38400, 57600, 115200, 230400\n"),
+                (["--ram", "--erase", "all", "kb.hex"],
+                 "c167flash: --erase does not go with --ram: the flash is not touched\n"),
+                (["--chip-id", "kb.hex"], "c167flash: --chip-id writes nothing: no file\n"),
+                ([], "c167flash: no file given\n")):
+            with self.subTest(args=args):
+                r = subprocess.run([FLASH, *args], cwd=self.dir, capture_output=True, timeout=30)
+                self.assertEqual(r.returncode, 1)
+                self.assertTrue(r.stderr.decode().startswith(message), r.stderr)
+
     def test_line_faults_are_retried(self):
         n = self.first_data + 10
         for fault, again in (("in:%d:0x00" % n, 1), ("in:%d:drop" % n, 1),
