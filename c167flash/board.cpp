@@ -29,6 +29,7 @@ constexpr double kQuiet = 0.3;
 
 uint32_t g_baud = 9600;
 uint16_t g_s0bg = 0;
+size_t g_loaderBytes = 0;  // on the line before the second stage's clock starts
 
 std::string Hex(unsigned v, int digits) {
   char buf[16];
@@ -117,6 +118,7 @@ bool LoadLoader(std::string& err) {
     else if (a >= kStage2 && a < kStage2Max) end = std::max(end, a + 1);
   }
   for (uint32_t a = kStage2; a < end; ++a) second += char(bytes.count(a) ? bytes[a] : 0);
+  g_loaderBytes = 2 + first.size() + second.size();  // with the zero and the identification byte
   if (!PortWrite(first + second)) {
     err = "cannot write to the port";
     return false;
@@ -218,7 +220,7 @@ bool BoardTime(double& seconds, std::string& err) {
   // T3 counts fCPU/1024; the chip's rate fCPU / (32 (S0BG + 1)) is the
   // line's, as the bootstrap loader measured it.
   const double fcpu = double(g_baud) * 32 * (g_s0bg + 1);
-  seconds = double(ticks) * 1024 / fcpu;
+  seconds = double(ticks) * 1024 / fcpu + LineSeconds(g_loaderBytes);
   return true;
 }
 

@@ -24,7 +24,9 @@ bool Blank(const Sector& s, bool& blank, std::string& err);
 // sum arrives wrong or no answer comes; `retries` counts the resends.
 bool WriteBlock(const Block& b, bool flash, int& retries, std::string& err);
 bool Sum(const Block& b, uint16_t& sum, std::string& err);
-// The loader's time so far, in seconds at the rate it measured.
+// The board's time from the zero byte on, in seconds: the loader's bytes
+// on the line, then the second stage's own clock (at the rate the
+// bootstrap loader measured).
 bool BoardTime(double& seconds, std::string& err);
 bool Start(std::string& err);
 bool Quit(std::string& err);

@@ -185,7 +185,7 @@ int main(int argc, char** argv) {
               o.ram ? "written to RAM" : "programmed into the flash", blocks.size(),
               retries ? (", " + std::to_string(retries) + " sent again").c_str() : "",
               o.verify ? ", verified" : "");
-  std::printf("c167flash: board time %.2f s; the image's bytes take %.2f s on the line at %u baud\n", seconds,
+  std::printf("c167flash: board time %.2f s from the zero byte; the image's bytes take %.2f s on the line at %u baud\n", seconds,
               10.0 * double(total) / o.baud, unsigned(o.baud));
   if (o.run ? !c167flash::Start(err) : !c167flash::Quit(err)) return Fail(err);
   if (o.run) std::printf("c167flash: program started\n");

@@ -186,14 +186,17 @@ class Board(unittest.TestCase):
         self.assertEqual(self.read_flash(f)[:32768], data)
         self.assertEqual(self.read_flash(f)[32768:], b"\xff" * (FLASH_SIZE - 32768))
         # 32768 bytes of 10 bits at 9600 baud: 34.13 s; a fifth more: 40.96 s.
-        m = re.search(r"board time ([\d.]+) s; the image's bytes take ([\d.]+) s on the line at 9600 baud", out)
+        m = re.search(r"board time ([\d.]+) s from the zero byte; the image's bytes take ([\d.]+) s on the line "
+                      r"at 9600 baud", out)
         self.assertTrue(m, out)
         self.assertEqual(m.group(2), "34.13")
         self.assertLessEqual(float(m.group(1)), 40.96)
         self.assertGreaterEqual(float(m.group(1)), 34.13)
-        # The whole run, the bootstrap loader's bytes included.
+        # The simulated board's own count, for the whole run: the board time
+        # within the 0.16 % by which the chip's 9615 baud differ from 9600.
         states = int(re.search(r"states: (\d+) ", err).group(1))
         self.assertLessEqual(states / 20e6, 40.96)
+        self.assertAlmostEqual(float(m.group(1)), states / 20e6, delta=0.01 * float(m.group(1)))
 
     def test_erase_all_and_chip_id(self):
         f = self.fresh("all.flash")
