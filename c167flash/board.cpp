@@ -118,7 +118,8 @@ bool LoadLoader(std::string& err) {
     else if (a >= kStage2 && a < kStage2Max) end = std::max(end, a + 1);
   }
   for (uint32_t a = kStage2; a < end; ++a) second += char(bytes.count(a) ? bytes[a] : 0);
-  g_loaderBytes = 2 + first.size() + second.size();  // with the zero and the identification byte
+  // With the zero byte, the identification byte and the ready byte.
+  g_loaderBytes = 3 + first.size() + second.size();
   if (!PortWrite(first + second)) {
     err = "cannot write to the port";
     return false;
