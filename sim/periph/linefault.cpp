@@ -66,11 +66,11 @@ int Apply(bool out, int b) {
 
 }  // namespace
 
-bool LineFaultAdd(const std::string& spec, std::string& err) {
-  err = "--line-fault needs in|out:N:drop|BYTE, not " + spec;
-  const size_t a = spec.find(':'), b = a == std::string::npos ? a : spec.find(':', a + 1);
+bool LineFaultAdd(const std::string& fault, std::string& err) {
+  err = "--line-fault needs in|out:N:drop|BYTE, not " + fault;
+  const size_t a = fault.find(':'), b = a == std::string::npos ? a : fault.find(':', a + 1);
   if (b == std::string::npos) return false;
-  const std::string dir = spec.substr(0, a), pos = spec.substr(a + 1, b - a - 1), act = spec.substr(b + 1);
+  const std::string dir = fault.substr(0, a), pos = fault.substr(a + 1, b - a - 1), act = fault.substr(b + 1);
   char* end = nullptr;
   const unsigned long long n = std::strtoull(pos.c_str(), &end, 10);
   if ((dir != "in" && dir != "out") || pos.empty() || *end || n == 0 || pos[0] == '-') return false;

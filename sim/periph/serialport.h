@@ -39,7 +39,7 @@ uint32_t LinePeerBaud();
 // is read at each byte), a byte is read as the receiver samples it at its
 // own rate. LineByteIn/Out return the byte that arrives,
 // or -1 for none.
-bool LineFaultAdd(const std::string& spec, std::string& err);
+bool LineFaultAdd(const std::string& fault, std::string& err);
 void LineSetPeerBaud(uint32_t baud);
 int LineByteIn(const Machine& m, uint8_t b);
 int LineByteOut(const Machine& m, uint8_t b);
