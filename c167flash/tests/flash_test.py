@@ -164,7 +164,10 @@ class Board(unittest.TestCase):
                     self.assertEqual(got, BLINK)
                 finally:
                     os.close(fd)
-                self.finish(p)
+                _, err = self.finish(p)
+                # The RAM window's registers mean something only where a
+                # flash is fitted; on the board without, c167sim tells them.
+                self.assertEqual("which the simulator does not model" in err, board == "ram", err)
                 if board == "flash" and ram:
                     self.assertEqual(self.read_flash(f), bytes(range(256)) * (FLASH_SIZE // 256))
                 if not ram:
