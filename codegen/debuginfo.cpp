@@ -54,14 +54,14 @@ std::string DebugTypeText(const G_Type* t) {
 
 void DebugHead() {
   if (!RUKS::DebugInfo) return;
-  Line(";@debug 1 " + SProcs::HexWord(ContextP) + " " + SProcs::HexWord(StackP));
+  Comment(";@debug 1 " + SProcs::HexWord(ContextP) + " " + SProcs::HexWord(StackP));
   RUKS::DebugLines = true;
 }
 
 void DebugProc(const G_Object* proc, const G_Object* first, const G_Object* end) {
   if (!RUKS::DebugInfo) return;
   const char* kind = proc->kind == IsrProc ? "interrupt" : proc->kind == RegProc ? "register" : "frame";
-  Line(";@proc " + proc->name + " " + kind);
+  Comment(";@proc " + proc->name + " " + kind);
   for (const G_Object* o : ByValue(first, end)) {
     if (o->kind != Var && o->kind != VarParam) continue;
     const int32_t size = o->type != nullptr ? o->type->size : 2;
@@ -69,17 +69,17 @@ void DebugProc(const G_Object* proc, const G_Object* first, const G_Object* end)
     if (proc->kind == FrameProc) where = "frame " + std::to_string(o->isParam ? o->value - 2 : o->value - size);
     else where = "reg R" + std::to_string(ProcReg(o->value));
     if (o->kind == VarParam) where = "ref " + where;
-    Line(std::string(o->isParam ? ";@param " : ";@var ") + o->name + " " + where + " " + DebugTypeText(o->type));
+    Comment(std::string(o->isParam ? ";@param " : ";@var ") + o->name + " " + where + " " + DebugTypeText(o->type));
     // At -op3 a bank register may never receive the value the source gives
     // its variable (the optimiser computes it elsewhere when nothing reads
     // it again), and no mark follows those moves: the register would show
     // a stale value, so the variable is not available in this procedure.
-    if (OpLevel >= 3 && proc->kind != FrameProc) Line(";@unavail R" + std::to_string(ProcReg(o->value)));
+    if (OpLevel >= 3 && proc->kind != FrameProc) Comment(";@unavail R" + std::to_string(ProcReg(o->value)));
   }
 }
 
 void DebugEndProc(const std::string& name) {
-  if (RUKS::DebugInfo) Line(";@end " + name);
+  if (RUKS::DebugInfo) Comment(";@end " + name);
 }
 
 void DebugModule(const G_Object* first, const G_Object* end) {
@@ -87,9 +87,9 @@ void DebugModule(const G_Object* first, const G_Object* end) {
   for (const G_Object* o : ByValue(first, end)) {
     if (o->kind == Var) {
       const int32_t size = o->type != nullptr ? o->type->size : 2;
-      Line(";@global " + o->name + " " + SProcs::HexWord(RamStart + o->value - size) + " " + DebugTypeText(o->type));
+      Comment(";@global " + o->name + " " + SProcs::HexWord(RamStart + o->value - size) + " " + DebugTypeText(o->type));
     } else if (o->kind == Const && o->type != nullptr) {
-      Line(";@const " + o->name + " " + std::to_string(o->value) + " " + DebugTypeText(o->type));
+      Comment(";@const " + o->name + " " + std::to_string(o->value) + " " + DebugTypeText(o->type));
     } else if (o->kind == SfrReg) {
       std::string reg = o->name;
       for (const SFREqu* e = LEqu; e != nullptr; e = e->next)
@@ -97,10 +97,10 @@ void DebugModule(const G_Object* first, const G_Object* end) {
           reg = e->regName;
           break;
         }
-      Line(";@sfr " + o->name + " " + reg);
+      Comment(";@sfr " + o->name + " " + reg);
     }
   }
-  Line(";@proc mainstart main");
+  Comment(";@proc mainstart main");
 }
 
 void DebugTail() {

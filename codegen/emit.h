@@ -1,6 +1,7 @@
 // Inside RUKG: the assembly line syntax, kept in one place.
 //   instruction: TAB mnemonic [TAB operands] [TABs "; " comment] CR LF
 //   label:       name ":" CR LF
+// (-op3 holds the module's code back as records of the same parts.)
 #pragma once
 
 #include <charconv>
@@ -11,6 +12,7 @@
 
 #include "codegen/RUKG.h"
 #include "codegen/bank.h"
+#include "codegen/optim/optim.h"
 #include "scanner/RUKS.h"
 #include "sprocs/SProcs.h"
 
@@ -94,13 +96,15 @@ inline std::string GlobalAdr(int32_t adr) { return SProcs::HexWord(RamStart + ad
 // Every instruction the generator and the runtime routines write comes
 // through Emit, one line a call, as its parts (mnemonic, operands,
 // comment). The pieces go straight into the output buffer; PutLn ends the
-// line and writes the buffer out when it is full.
+// line and writes the buffer out when it is full. While the code is held
+// back for the optimiser (-op3), the line becomes a record of those parts.
 struct Note {
   std::string_view text;
   int tabs = 0;  // tabs before "; " (0: no comment)
 };
-inline void Emit(std::string_view mn, std::initializer_list<std::string_view> ops = {}, Note note = {}) {
-  std::string& b = RUKS::TAus.buf;
+// Appends the line's text to b (no line end); gives where its comment
+// begins (b's size when it has none).
+inline size_t AppendIns(std::string& b, std::string_view mn, std::initializer_list<std::string_view> ops, Note note) {
   b += '\t';
   b.append(mn);
   const std::string_view* op = ops.begin();
@@ -112,23 +116,84 @@ inline void Emit(std::string_view mn, std::initializer_list<std::string_view> op
       b.append(*op);
     }
   }
+  const size_t tail = b.size();
   if (note.tabs > 0) {
     b.append(static_cast<size_t>(note.tabs), '\t');
     b += "; ";
     b.append(note.text);
   }
+  return tail;
+}
+inline void Emit(std::string_view mn, std::initializer_list<std::string_view> ops = {}, Note note = {}) {
+  if (RUKS::HoldOut) {
+    std::string line;
+    const size_t tail = AppendIns(line, mn, ops, note);
+    HoldIns(std::move(line), mn, ops, tail);
+    return;
+  }
+  AppendIns(RUKS::TAus.buf, mn, ops, note);
   RUKS::PutLn();
 }
 // A comment after tabs, or none when the text is empty.
 inline Note NoteIf(std::string_view text, int tabs) { return text.empty() ? Note{} : Note{text, tabs}; }
-// An assembler directive written as one piece (TAB text).
+// An assembler directive written as one piece (TAB text; no operand of its
+// own, no comment).
 inline void Directive(std::string_view text) {
+  if (RUKS::HoldOut) {
+    HoldIns("\t" + std::string(text), text, {}, text.size() + 1);
+    return;
+  }
   RUKS::TAus.buf += '\t';
   RUKS::TAus.buf.append(text);
   RUKS::PutLn();
 }
-// Any other line (a label, a comment, a blank line, a definition).
+// A label line: the name, then the rest of the line (":", a comment).
+inline void LabelLine(std::string_view name, std::string_view rest = {}) {
+  if (RUKS::HoldOut) {
+    std::string line(name);
+    line += rest;
+    HoldLabel(std::move(line), name.size());
+    return;
+  }
+  RUKS::TAus.buf.append(name);
+  RUKS::TAus.buf.append(rest);
+  RUKS::PutLn();
+}
+// A comment line (";" and its text) or a blank line.
+inline void Comment(std::string_view text) {
+  if (RUKS::HoldOut) {
+    HoldNote(std::string(text));
+    return;
+  }
+  RUKS::TAus.buf.append(text);
+  RUKS::PutLn();
+}
+// The lines of VERBATIM code, between two comments that mark them: every
+// line of the block stands as it was written; the optimiser never touches
+// it.
+inline void VerbatimLine(std::string_view text) {
+  if (RUKS::HoldOut) {
+    HoldFixed(std::string(text));
+    return;
+  }
+  RUKS::TAus.buf.append(text);
+  RUKS::PutLn();
+}
+inline void BeginVerbatim() {
+  VerbatimLine("; verbatim");
+  if (RUKS::HoldOut) HoldVerbatim(true);
+}
+inline void EndVerbatim() {
+  VerbatimLine("; end_verbatim");
+  if (RUKS::HoldOut) HoldVerbatim(false);
+}
+// Any other line (a definition, the head's lines); held back, one the
+// optimiser leaves alone.
 inline void Line(std::string_view text) {
+  if (RUKS::HoldOut) {
+    HoldFixed(std::string(text));
+    return;
+  }
   RUKS::TAus.buf.append(text);
   RUKS::PutLn();
 }

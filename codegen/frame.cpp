@@ -1,6 +1,7 @@
 // The program frame: head and startup code, data page mapping, the end of
 // the module and the interrupt vector table.
 #include <algorithm>
+#include <cassert>
 
 #include "codegen/checks.h"
 #include "codegen/emit.h"
@@ -30,14 +31,16 @@ std::string Numbered(const char* prefix, int n) {
 }
 
 // -op3: the code of the procedures and the main body, from here to the
-// module's end, stays in the output buffer until the optimiser has
-// rewritten it.
+// module's end, is held back as records (codegen/optim/held.cpp) until
+// the optimiser has rewritten it; the output buffer keeps what was
+// written before it.
 size_t codeStart = 0;
 
-// The code from here on stays in the buffer (-op3).
+// The code from here on is held back (-op3).
 void HoldCode() {
   if (OpLevel < 3) return;
   codeStart = RUKS::TAus.buf.size();
+  HoldStart();
   RUKS::HoldOut = true;
 }
 
@@ -51,8 +54,15 @@ struct CodeFacts {
 CodeFacts OptimiseCode() {
   CodeFacts f;
   if (!RUKS::HoldOut) return f;
-  RUKS::HoldOut = false;
-  if (RUKS::error) return f;  // no program: the text stays as the errors left it
+  // Nothing but the held records took the lines written since.
+  assert(RUKS::TAus.buf.size() == codeStart);
+  if (RUKS::error) {
+    // No program: the text stays as the errors left it.
+    const std::string code = HeldText();
+    RUKS::HoldOut = false;
+    RUKS::ReplaceOut(codeStart, code);
+    return f;
+  }
   RUKG::ModuleFacts facts;
   facts.asyncMemory = false;
   facts.nextLabel = NextLab;
@@ -60,8 +70,8 @@ CodeFacts OptimiseCode() {
   facts.notes = RUKS::DebugInfo;
   for (size_t n = 1; n < Vektoren.size(); ++n)
     if (Vektoren[n].used) facts.asyncMemory = true;
-  const std::string code = RUKS::TAus.buf.substr(codeStart);
-  const std::string out = RUKG::Optimise(code, facts);
+  const std::string out = OptimiseHeld(facts);
+  RUKS::HoldOut = false;
   NextLab = facts.nextLabel;
   RUKS::ReplaceOut(codeStart, out);
   // The routines an instruction of the optimised code (or VERBATIM code) names.
@@ -119,7 +129,7 @@ void Open_Gen() {
     return;
   }
   Emit("org", {"0200h"}, {"start at the end of vector-table", 2});
-  Line(Vektoren[0].name + ":");
+  LabelLine(Vektoren[0].name, ":");
   if (!Watchdog) Emit("diswdt", {}, {"watchdog off ", 3});
   // BUSCON0's memory cycle time field holds 15 minus the wait states.
   if (WaitStates < 15) Emit("or", {"BUSCON0", Imm(15 - WaitStates)}, {"set waitstates", 1});

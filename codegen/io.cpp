@@ -149,7 +149,7 @@ void CloseWrite(bool ln) {
 
 // The VERBATIM lines, copied as they are.
 void PutVerb() {
-  Line("; verbatim");
+  BeginVerbatim();
   while (true) {
     std::string buf;
     char c = 0;
@@ -158,10 +158,10 @@ void PutVerb() {
       if (buf.size() < 255) buf += c;
     }
     if (buf.find("END_VERBATIM") != std::string::npos) break;
-    Line(buf);
+    VerbatimLine(buf);
     if (!more) break;  // the module file ended
   }
-  Line("; end_verbatim");
+  EndVerbatim();
 }
 
 }  // namespace RUKG

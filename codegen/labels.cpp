@@ -11,7 +11,7 @@ int32_t NextLab = 1;
 
 int32_t GetLabel() { return NextLab++; }
 
-void SetLabel(int32_t L) { Line(LabelName(L)); }
+void SetLabel(int32_t L) { LabelLine(LabelName(L)); }
 
 void NewLabel(int32_t L, const std::string& comment) {
   // Any jump may arrive here: no register is known to hold a variable.
@@ -21,19 +21,17 @@ void NewLabel(int32_t L, const std::string& comment) {
   // (A call's bank holds the caller's frame pointer in R1 from its start,
   // unless the call is nested in another bank: then it is fetched too.)
   if (RUKS::LangLevel > 0 && (FrameReg == 0 || BankDepth() > 1)) FrameLost();
-  std::string& b = RUKS::TAus.buf;
-  AppendLabelName(b, L);
-  b += ':';
+  std::string rest(1, ':');
   if (!comment.empty()) {
-    b += "\t\t\t\t\t; ";
-    b += comment;
+    rest += "\t\t\t\t\t; ";
+    rest += comment;
   }
-  RUKS::PutLn();
+  LabelLine(LabelName(L), rest);
 }
 
 // The procedure's label (and an interrupt procedure's bank switch).
 void SetProcLabel(const std::string& name, bool isInterrupt) {
-  Line(name + ":");
+  LabelLine(name, ":");
   if (isInterrupt) {
     // The interrupted code's registers stay untouched: the handler works
     // in the bank above it.

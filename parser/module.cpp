@@ -1,5 +1,6 @@
 // The module: its frame of declarations, procedures and main body, and
 // the compile sequence.
+#include "codegen/optim/optim.h"
 #include "parser/parse.h"
 
 namespace RUKP {
@@ -117,7 +118,9 @@ void Compile(const std::string& name) {
   depth = 0;
   Module();
   if (RUKS::CutShort) {
-    // The files were finished where the text ran out; only the inputs remain.
+    // The files were finished where the text ran out (-op3: with the code
+    // held back until then); only the inputs remain.
+    RUKG::ReleaseHeld();
     RUKS::CloseFiles();
     return;
   }

@@ -119,9 +119,16 @@ void Get(int16_t& sym);           // scans the next symbol
 // Writing the assembly output: pieces of a line, then the line end.
 void Put(std::string_view s);
 void PutLn();
-// While HoldOut is set, the output stays in TAus.buf (nothing goes to the
-// file until it is cleared), so that the optimiser can rewrite it.
+// While HoldOut is set (-op3, the module's code), the generator keeps its
+// lines as records for the optimiser (RUKG) instead of writing them, and the
+// scanner's own lines (the source-line comments, -db1's line marks) wait in
+// HeldNotes, one line each without its CR LF, for the generator to take them
+// in front of its next line. Nothing goes to the file until it is cleared.
 extern bool HoldOut;
+extern std::vector<std::string> HeldNotes;
+// The scanner's lines due in front of the line about to be written (PutLn
+// does this first; in hold mode the generator, for each line it keeps).
+void LineNotes();
 // Replaces the output from byte `from` of TAus.buf to its end by text; the
 // next line (and the source lines listed before it) follows the text.
 void ReplaceOut(size_t from, std::string_view text);
@@ -140,6 +147,11 @@ void ConsoleErr(std::string_view line);
 void ListSource();
 void ListSkip();
 
+// What the two output files hold goes out as it stands and they are closed;
+// a file that received nothing is removed. An early end of the module file
+// does this at once, except while the code is held back: the generator then
+// adds the code first, once the compile has returned (RUKG::ReleaseHeld).
+void KeepWritten();
 // Ends the run at once with the given status after flushing what was written.
 [[noreturn]] void Stop(int status);
 // A failure of the file layer: one line on standard error naming the file and

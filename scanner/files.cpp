@@ -33,6 +33,8 @@ bool DebugInfo = false;
 bool DebugLines = false;
 bool CutShort = false;
 bool StopAtEarlyEnd = false;
+bool HoldOut = false;
+std::vector<std::string> HeldNotes;
 
 namespace {
 
@@ -264,10 +266,11 @@ bool NextLine(std::FILE* f, std::string& text) {
   return true;
 }
 
-// Appends the comments of t's lines up to line n to out: "; 12: text", for
-// an INSERT file "; 12/3: text" (module line of the directive, then the
-// line of the file, as in the log). With write FALSE the lines are passed over.
-void ListLines(ListIn& t, int32_t n, bool write, bool insert, std::string& out) {
+// Appends the comments of t's lines up to line n to out, one line each:
+// "; 12: text", for an INSERT file "; 12/3: text" (module line of the
+// directive, then the line of the file, as in the log). With write FALSE
+// the lines are passed over.
+void ListLines(ListIn& t, int32_t n, bool write, bool insert, std::vector<std::string>& out) {
   std::string text;
   while (t.f && t.done < n) {
     if (!NextLine(t.f, text)) {
@@ -276,34 +279,53 @@ void ListLines(ListIn& t, int32_t n, bool write, bool insert, std::string& out) 
     }
     ++t.done;
     if (!write) continue;
-    out += "; ";
+    std::string& line = out.emplace_back("; ");
     if (insert) {
-      out += std::to_string(t.from);
-      out += '/';
+      line += std::to_string(t.from);
+      line += '/';
     }
-    out += std::to_string(t.done);
-    out += ':';
+    line += std::to_string(t.done);
+    line += ':';
     if (!text.empty()) {
-      out += ' ';
-      out += text;
+      line += ' ';
+      line += text;
     }
-    out += "\r\n";
   }
 }
 
 // The rest of an INSERT file that has ended, after the module lines up to
 // its directive.
-void FinishInsertList(bool write, std::string& out) {
+void FinishInsertList(bool write, std::vector<std::string>& out) {
   ListLines(LMod, LInc.from, write, false, out);
   ListLines(LInc, std::numeric_limits<int32_t>::max(), write, true, out);
   CloseList(LInc);
+}
+
+// The scanner's own lines (source-line comments, line marks) go in front of
+// the output line being written; while the code is held back, they wait in
+// HeldNotes for the generator's next line (nothing after an early end).
+void Front(std::vector<std::string>& lines) {
+  if (lines.empty()) return;
+  if (HoldOut) {
+    if (CutShort) return;
+    for (std::string& l : lines) HeldNotes.push_back(std::move(l));
+    return;
+  }
+  std::string out;
+  for (const std::string& l : lines) {
+    out += l;
+    out += "\r\n";
+  }
+  if (lineStart > TAus.buf.size()) lineStart = TAus.buf.size();
+  TAus.buf.insert(lineStart, out);
+  lineStart += out.size();
 }
 
 // Lists (or passes over) the source lines up to the line of p; the comments
 // go in front of the output line being written.
 void ListTo(const SrcPos& p, bool write) {
   if (p.line <= 0) return;
-  std::string out;
+  std::vector<std::string> out;
   if (p.file == 0) {
     if (LInc.f && !IncFileOpen && p.line >= LInc.from) FinishInsertList(write, out);
     ListLines(LMod, p.line, write, false, out);
@@ -311,10 +333,7 @@ void ListTo(const SrcPos& p, bool write) {
     ListLines(LMod, LInc.from, write, false, out);
     ListLines(LInc, p.line, write, true, out);
   }
-  if (out.empty()) return;
-  if (lineStart > TAus.buf.size()) lineStart = TAus.buf.size();
-  TAus.buf.insert(lineStart, out);
-  lineStart += out.size();
+  Front(out);
 }
 
 // -db1: the line mark ";@line N file" in front of the output line being
@@ -326,11 +345,9 @@ void MarkLine() {
   markPos = p;
   const std::string& name = FileNames[static_cast<size_t>(p.file)];
   const size_t slash = name.rfind('/');
-  std::string mark = ";@line " + std::to_string(p.line) + " " +
-                     (slash == std::string::npos ? name : name.substr(slash + 1)) + "\r\n";
-  if (lineStart > TAus.buf.size()) lineStart = TAus.buf.size();
-  TAus.buf.insert(lineStart, mark);
-  lineStart += mark.size();
+  std::vector<std::string> mark{";@line " + std::to_string(p.line) + " " +
+                                (slash == std::string::npos ? name : name.substr(slash + 1))};
+  Front(mark);
 }
 
 }  // namespace
@@ -358,9 +375,13 @@ void ListSource() {
 }
 
 void MarkNoSource() {
-  TAus.buf += ";@line 0 -\r\n";
+  if (HoldOut) {
+    if (!CutShort) HeldNotes.emplace_back(";@line 0 -");
+  } else {
+    TAus.buf += ";@line 0 -\r\n";
+    lineStart = TAus.buf.size();
+  }
   markPos = SrcPos{};
-  lineStart = TAus.buf.size();
 }
 
 void ListSkip() {
@@ -375,11 +396,13 @@ void ListSkip() {
 // ends, so that the source lines can still go in front of the line.
 void Put(std::string_view s) { TAus.buf.append(s); }
 
-bool HoldOut = false;
-
-void PutLn() {
+void LineNotes() {
   if (SourceLines) ListTo(prevPos, true);
   if (DebugLines) MarkLine();
+}
+
+void PutLn() {
+  LineNotes();
   TAus.buf.append("\r\n");
   if (!HoldOut && TAus.buf.size() >= kFlushAt) FlushOut(TAus);
   lineStart = TAus.buf.size();
@@ -402,8 +425,6 @@ void ConsoleErr(std::string_view line) {
   std::fputc('\n', stderr);
 }
 
-namespace {
-
 // What the two output files hold goes out as it stands; a file that
 // received nothing is removed: a failed run leaves no empty files behind.
 void KeepWritten() {
@@ -420,8 +441,6 @@ void KeepWritten() {
     }
   }
 }
-
-}  // namespace
 
 void Stop(int status) {
   KeepWritten();
@@ -444,6 +463,7 @@ void Init(const std::string& name, int32_t pos) {
   CutShort = false;
   scanning = false;
   HoldOut = false;
+  HeldNotes.clear();
   symStart = curPos = prevPos = SrcPos{};
   stmtPos = markPos = SrcPos{};
   symSeq = stmtSeq = 0;
@@ -512,7 +532,8 @@ bool ReadMod(char& c) {
   atEof = true;
   Mark("unexpected EOF");
   if (StopAtEarlyEnd) Stop(1);
-  KeepWritten();
+  // Code held back for the optimiser is the generator's to write out first.
+  if (!HoldOut) KeepWritten();
   CutShort = true;
   return false;
 }
@@ -568,6 +589,7 @@ void EditorWarn(std::string_view msg) {
 
 void ResetFiles() {
   HoldOut = false;
+  HeldNotes.clear();
   for (TextOut* t : {&TAus, &TLog}) {
     if (t->f) std::fclose(t->f);
     t->f = nullptr;
@@ -631,11 +653,9 @@ void InsertDirective(int16_t& sym) {
   if (SourceLines) {
     if (LInc.f) {
       // The lines of an earlier INSERT file that are still to come.
-      std::string out;
+      std::vector<std::string> out;
       FinishInsertList(true, out);
-      if (lineStart > TAus.buf.size()) lineStart = TAus.buf.size();
-      TAus.buf.insert(lineStart, out);
-      lineStart += out.size();
+      Front(out);
     }
     LInc = ListIn{std::fopen(TInc.name.c_str(), "rb"), 0, ModLine, IncId};
   }

@@ -24,6 +24,7 @@
 #include "../fuzz/input_format.h"
 #include "driver/RIDO.h"
 #include "parser/RUKP.h"
+#include "support/asm.h"
 #include "support/harness.h"
 
 namespace {
@@ -335,6 +336,20 @@ TEST_F(Hostile, NestedProceduresAndRecordsNearTheLimit) {
   ExpectDefined(r);
   EXPECT_EQ(r.status, 0);
   EXPECT_FALSE(r.log.has_value()) << *r.log;
+}
+
+// At -op3 the code waits for the optimiser until the module's end; a text
+// that runs out before it still leaves the code of the statements compiled
+// so far, as the generator wrote them (the optimiser would have dropped the
+// first store, which the second overwrites). The third assignment is still
+// being read when the text ends: nothing of it is written.
+TEST_F(Hostile, TextCutShortAtOp3KeepsTheCodeWrittenSoFar) {
+  harness::Run r = harness::CompileModule("MODULE M;\nVAR x: INTEGER;\nBEGIN\n  x := 1;\n  x := 2;\n  x := 3", {"-op3"});
+  ExpectDefined(r);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.log.value_or(""), "  Line    6 : unexpected EOF\r\n");
+  EXPECT_EQ(support::Body(r), (std::vector<std::string>{"\tmov\tR1, #1", "\tmov\t0E000h, R1",
+                                                         "\tmov\tR2, #2", "\tmov\t0E000h, R2"}));
 }
 
 TEST_F(Hostile, HundredThousandNestedComments) {

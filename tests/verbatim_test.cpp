@@ -110,6 +110,21 @@ TEST(Verbatim, BlockRunningOutOfAnInsertFile) {
             (Strings{"; verbatim", "\tnop", ";", "\tret", "; end_verbatim"}));
 }
 
+// -op3 leaves every line of a block as it was written, also one that reads
+// like the comment that ends the block: the lines after it are still the
+// block's (a register copied onto itself and a nop, which the optimiser
+// removes from compiled code, stay).
+TEST(Verbatim, BlockStandsAsWrittenAtOp3) {
+  const std::string src = "MODULE M;\nBEGIN\nVERBATIM\n; end_verbatim\n\tmov\tR4, R4\nEND_VERBATIM\nEND M.\n";
+  for (const char* sl : {"-sl0", "-sl1"}) {
+    harness::Run r = support::Clean(src, {"-op3", sl}, {.codeGenerated = true});
+    Strings body;
+    for (const std::string& l : Body(r))
+      if (l.rfind("; ", 0) != 0 || l.find("verbatim") != std::string::npos) body.push_back(l);
+    EXPECT_EQ(body, (Strings{"; verbatim", "; end_verbatim", "\tmov\tR4, R4", "; end_verbatim"})) << sl;
+  }
+}
+
 // A module file that ends inside a block is an unexpected end of the text.
 TEST(Verbatim, UnterminatedBlockEndsTheCompile) {
   auto r = CompileModule("MODULE M;\nBEGIN\nVERBATIM\n\tnop\n");

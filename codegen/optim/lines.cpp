@@ -1,4 +1,5 @@
-// Parsing the code into lines, writing it back, and finding one's way in
+// Reading code given as text into lines (the optimiser's tests, and the
+// way the held records are checked), writing it back, and finding one's way in
 // it (the lines around a line, the names in a text, new labels).
 #include <cctype>
 
@@ -35,6 +36,19 @@ void ParseIns(CodeLine& l) {
 
 }  // namespace
 
+void Freeze(CodeLine& l, int& override) {
+  if (override > 0) {
+    l.frozen = true;
+    --override;
+  }
+  if (l.mn.rfind("ext", 0) == 0 || l.mn == "atomic") {
+    // The count is the last operand: #1 to #4.
+    l.frozen = true;
+    const std::string n = l.ops.empty() ? std::string() : l.ops.back().text;
+    override = n.size() == 2 && n[0] == '#' ? n[1] - '0' : 4;
+  }
+}
+
 Code Parse(std::string_view text) {
   LabelsMoved();
   Code code;
@@ -54,16 +68,7 @@ Code Parse(std::string_view text) {
     } else if (t[0] == '\t') {
       l.kind = Ins;
       ParseIns(l);
-      if (override > 0) {
-        l.frozen = true;
-        --override;
-      }
-      if (l.mn.rfind("ext", 0) == 0 || l.mn == "atomic") {
-        // The count is the last operand: #1 to #4.
-        l.frozen = true;
-        const std::string n = l.ops.empty() ? std::string() : l.ops.back().text;
-        override = n.size() == 2 && n[0] == '#' ? n[1] - '0' : 4;
-      }
+      Freeze(l, override);
     } else {
       size_t e = 0;
       while (e < t.size() && Alnum(t[e])) ++e;

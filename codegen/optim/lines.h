@@ -69,6 +69,10 @@ using Code = std::vector<CodeLine>;
 
 // lines.cpp: the code's lines, read and written back, and the way round them.
 Code Parse(std::string_view text);
+// An instruction under a page override (ext*, atomic: override counts the
+// instructions it still holds) is frozen; one that opens an override sets
+// the count.
+void Freeze(CodeLine& l, int& override);
 std::string Render(const Code& code);
 void SetIns(CodeLine& l, std::string mn, std::vector<Operand> ops);
 // An instruction no page override holds, not deleted.
@@ -95,6 +99,9 @@ size_t Before(const Code& code, size_t i);
 // Does the label named target stand among the labels right after line i
 // (a jump there goes to the next instruction)?
 bool LabelFollows(const Code& code, size_t i, const std::string& target);
+
+// optimise.cpp: the pipeline over the code; its text afterwards.
+std::string RunPipeline(Code& code, ModuleFacts& facts);
 
 // The facts of the module being optimised: the one copy the passes read
 // and change (Optimise takes them in, marks what the code itself shows,

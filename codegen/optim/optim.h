@@ -1,11 +1,16 @@
 // The optimiser of -op3 (part of RUKG). The generator holds the code of the
-// procedures and the main body back (RUKS::HoldOut) and hands it here as
-// text at the module's end; the passes rewrite the lines and give the text
-// back. Every rewrite keeps what the program computes: labels, calls, page
-// overrides and VERBATIM lines end what a pass knows about the registers.
+// procedures and the main body back (RUKS::HoldOut): each line it writes
+// from then on is kept here as a record (an instruction's mnemonic, its
+// operands and its comment; a label; a comment; a VERBATIM line, the only
+// kind kept as text alone), and at the module's end the passes rewrite the
+// records and give the text back. Every rewrite keeps what the program
+// computes: labels, calls, page overrides and VERBATIM lines end what a pass
+// knows about the registers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -28,9 +33,34 @@ struct ModuleFacts {
   bool notes = false;
 };
 
-// The optimised text of code lines (each ending in CR LF). VERBATIM lines
-// in the code set facts.asyncMemory.
+// Holding the code back: a new hold starts with no record.
+void HoldStart();
+// The records, each taken with the text the line shows (line, without its
+// CR LF). An instruction: its mnemonic and operands as the line shows
+// them, its comment from line[tailAt] on (with the tabs in front of it).
+void HoldIns(std::string line, std::string_view mn, std::initializer_list<std::string_view> ops, size_t tailAt);
+// A label: its name is the line's first nameLen characters.
+void HoldLabel(std::string line, size_t nameLen);
+// A comment or a blank line.
+void HoldNote(std::string line);
+// A line no pass touches (VERBATIM code and anything else).
+void HoldFixed(std::string line);
+// The lines from here are a VERBATIM block (on) or no longer (off): the
+// scanner's comments among them stand as they are too.
+void HoldVerbatim(bool on);
+
+// The held code, optimised, as text (each line ending in CR LF); the
+// records are used up. VERBATIM lines in the code set facts.asyncMemory.
+std::string OptimiseHeld(ModuleFacts& facts);
+// The same for code given as text (read into records first).
 std::string Optimise(std::string_view code, ModuleFacts& facts);
+// The held code as it was written, the records used up (a module with
+// errors, a text cut short).
+std::string HeldText();
+// A text cut short while the code was held back: the code written so far
+// goes into the output after what stands there, and the files are kept
+// as the early end leaves them (RUKS::KeepWritten).
+void ReleaseHeld();
 
 // Does an instruction of the code Optimise gave back last, or one of its
 // VERBATIM lines, name `name` (a routine it calls)?

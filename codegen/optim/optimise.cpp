@@ -123,11 +123,11 @@ bool RunPass(const PassRow& p, Code& code, int round) {
 
 }  // namespace
 
-std::string Optimise(std::string_view text, ModuleFacts& f) {
+std::string RunPipeline(Code& code, ModuleFacts& f) {
   const char* d = std::getenv("RUKC_DUMP_PASSES");
   dump = d != nullptr && std::strcmp(d, "1") == 0;
   Facts = f;
-  Code code = Parse(text);
+  LabelsMoved();
   for (const CodeLine& l : code)
     if (l.kind == Fixed) Facts.asyncMemory = true;  // VERBATIM code may install a handler
   Dump(code, "the generator's code", true);
@@ -143,6 +143,11 @@ std::string Optimise(std::string_view text, ModuleFacts& f) {
   f = Facts;
   NoteNames(code);
   return Render(code);
+}
+
+std::string Optimise(std::string_view text, ModuleFacts& f) {
+  Code code = Parse(text);
+  return RunPipeline(code, f);
 }
 
 bool CodeNames(std::string_view name) { return named.find(name) != named.end(); }

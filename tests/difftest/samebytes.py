@@ -9,7 +9,8 @@ examples/errors/*.mod), the benchmark kernels (bench/kernels/*.mod), the
 fuzz corpus (fuzz/corpus, each input run as
 fuzz/input_format.h decodes it) and N modules from gen.py (seeded), the
 generated modules under every option set of the difftest runner, each
-also with -ed1 -sl1 (`--sets plain` leaves those out). The generated
+also with -ed1 -sl1 (`--sets plain` leaves those out; `--sets debug` adds
+-db1 and -db1 -sl1 to each set as well). The generated
 modules are those of the plain language (gen.py's -lx1 share set to 0). Every compile runs
 in a fresh folder under $TMPDIR; stdout, stderr, the exit status and every
 file the compile leaves in the folder (.asm, .log, ...) are compared byte
@@ -94,6 +95,9 @@ def option_sets(which, without=()):
     sets = [s for s in sets if not any(w in s for w in without)]
     if which == "all":
         sets += [s + ["-ed1", "-sl1"] for s in sets]
+    elif which == "debug":
+        sets += ([s + ["-ed1", "-sl1"] for s in sets] + [s + ["-db1"] for s in sets] +
+                 [s + ["-db1", "-sl1"] for s in sets])
     return sets
 
 
@@ -211,7 +215,7 @@ def main():
     ap.add_argument("--count", type=int, default=1000, help="generated modules")
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("-j", type=int, default=2)
-    ap.add_argument("--sets", choices=("all", "plain"), default="all")
+    ap.add_argument("--sets", choices=("all", "plain", "debug"), default="all")
     ap.add_argument("--without", action="append", default=[], metavar="OPTION",
                     help="leave out the option sets that hold OPTION (e.g. --without=-op3)")
     ap.add_argument("--asm", nargs=2, metavar=("BASE", "NEW"),
