@@ -1,7 +1,9 @@
 // What each register holds, followed along straight-line code: a load of a
 // value a register already holds goes, a load of a word another register
 // holds becomes a register move, a store of the value the word already
-// holds goes. Registers known to be copies of each other are followed too:
+// holds goes. A constant stored into a word stays known in its register,
+// with the word beside it: x := 1; y := 1 loads the 1 once and stores it
+// twice, and a later load of either word is the register. Registers known to be copies of each other are followed too:
 // a read of one becomes a read of the highest-numbered of them (a loop's own
 // register, where a copy exists only to be compared or indexed), so that the
 // copies die. Labels, calls, bank switches, page overrides and anything
@@ -21,20 +23,28 @@ namespace {
 
 struct Known {
   std::array<Operand, 16> holds;  // empty: unknown; an immediate: a constant; else a memory word
+  // Beside a constant in holds: a word known to hold that value too (the
+  // constant was stored there), so that neither the constant nor the word
+  // need be loaded again.
+  std::array<Operand, 16> also;
   std::array<int, 16> same;           // registers with one number hold one value; -1 alone
   bool top = true;                    // no path seen yet
 };
 
 void Forget(Known& k) {
   k.holds.fill(Operand());
+  k.also.fill(Operand());
   k.same.fill(-1);
   k.top = false;
 }
 
 // Register r gets a new value: it and every word addressed through it are unknown.
 void Written(Known& k, int r) {
-  for (int n = 0; n < 16; ++n)
+  for (int n = 0; n < 16; ++n) {
     if (n == r || (!k.holds[n].text.empty() && Mentions(k.holds[n], r))) k.holds[n] = Operand();
+    if (n == r || k.holds[n].text.empty() || (!k.also[n].text.empty() && Mentions(k.also[n], r)))
+      k.also[n] = Operand();
+  }
   k.same[r] = -1;
 }
 
@@ -102,22 +112,25 @@ long Disp(const Operand& op) { return op.kind == kOpDisp ? op.value : 0; }
 // A displacement written in hexadecimal (an address).
 bool HexDisp(const Operand& op) { return op.text.find('h') != std::string::npos; }
 
-// The word op is written: what may be that word is unknown. frame: R0 is
-// the frame pointer, so that [R0+#d] is no module variable.
+// May a write of the word op change the word h? frame: R0 is the frame
+// pointer, so that [R0+#d] is no module variable.
+bool Hits(const Operand& h, const Operand& op, bool frame) {
+  if (!IsMemory(h)) return false;
+  if (IsAbsolute(op)) {
+    // A module variable; the frame (R0) lies elsewhere.
+    const bool pointer = IsIndirect(h) && (h.reg != 0 || !frame);
+    return (IsAbsolute(h) && std::labs(h.value - op.value) < 2) || pointer;
+  }
+  if (IsIndirect(op) && IsIndirect(h) && h.reg == op.reg && h != op && !HexDisp(h) && !HexDisp(op))
+    return Disp(h) - Disp(op) < 2 && Disp(op) - Disp(h) < 2;  // the same base register, another word
+  return true;
+}
+
+// The word op is written: what may be that word is unknown.
 void Stored(Known& k, const Operand& op, bool frame) {
-  for (auto& h : k.holds) {
-    if (!IsMemory(h)) continue;
-    if (IsAbsolute(op)) {
-      // A module variable; the frame (R0) lies elsewhere.
-      const bool pointer = IsIndirect(h) && (h.reg != 0 || !frame);
-      if ((IsAbsolute(h) && std::labs(h.value - op.value) < 2) || pointer) h = Operand();
-    } else if (IsIndirect(op) && IsIndirect(h) && h.reg == op.reg && h != op && !HexDisp(h) && !HexDisp(op)) {
-      // The same base register, another word.
-      if (Disp(h) - Disp(op) >= 2 || Disp(op) - Disp(h) >= 2) continue;
-      h = Operand();
-    } else {
-      h = Operand();
-    }
+  for (int r = 0; r < 16; ++r) {
+    if (Hits(k.holds[r], op, frame)) k.holds[r] = Operand();
+    if (Hits(k.also[r], op, frame)) k.also[r] = Operand();
   }
 }
 
@@ -191,7 +204,7 @@ bool Step(Code& code, size_t i, Known& k, bool rewrite, bool frame) {
     const Operand s = l.ops[1];
     const int rd = RegOf(d), rs = RegOf(s);
     if (rd >= 0 && (IsImm(s) || Trackable(s, frame))) {
-      if (rewrite && k.holds[rd] == s && FlagsDead(code, i, false)) {
+      if (rewrite && (k.holds[rd] == s || k.also[rd] == s) && FlagsDead(code, i, false)) {
         l.gone = true;  // the register holds it already
         return true;
       }
@@ -199,7 +212,7 @@ bool Step(Code& code, size_t i, Known& k, bool rewrite, bool frame) {
       // word operand, and no memory access).
       int other = -1;
       for (int r = 0; r < 16; ++r)
-        if (r != rd && k.holds[r] == s) other = r;
+        if (r != rd && (k.holds[r] == s || k.also[r] == s)) other = r;
       bool changed = false;
       if (rewrite && other >= 0) {
         SetIns(l, "mov", {d, RegOp(other)});
@@ -215,18 +228,23 @@ bool Step(Code& code, size_t i, Known& k, bool rewrite, bool frame) {
         return true;
       }
       Operand h = k.holds[rs];
+      Operand w = k.also[rs];
       Written(k, rd);
       if (!Mentions(h, rd)) k.holds[rd] = h;
+      if (!Mentions(h, rd) && !Mentions(w, rd)) k.also[rd] = w;
       if (rd != rs) Copied(k, rd, rs);
       return false;
     }
     if (rs >= 0 && Trackable(d, frame)) {
-      if (rewrite && k.holds[rs] == d && FlagsDead(code, i, false)) {
+      if (rewrite && (k.holds[rs] == d || k.also[rs] == d) && FlagsDead(code, i, false)) {
         l.gone = true;  // the word holds this value already
         return true;
       }
       Stored(k, d, frame);
-      if (!Mentions(d, rs)) k.holds[rs] = d;
+      // A constant stays known; the word then holds it too.
+      if (Mentions(d, rs)) return false;
+      if (IsImm(k.holds[rs])) k.also[rs] = d;
+      else k.holds[rs] = d;
       return false;
     }
   }
@@ -242,11 +260,16 @@ bool Meet(Known& into, const Known& other) {
     return true;
   }
   bool changed = false;
-  for (int r = 0; r < 16; ++r)
+  for (int r = 0; r < 16; ++r) {
     if (!into.holds[r].text.empty() && into.holds[r] != other.holds[r]) {
       into.holds[r] = Operand();
       changed = true;
     }
+    if (!into.also[r].text.empty() && (into.holds[r].text.empty() || into.also[r] != other.also[r])) {
+      into.also[r] = Operand();
+      changed = true;
+    }
+  }
   // Two registers stay copies where they are copies on both paths; a class
   // is numbered by its lowest register, a register alone has -1, so that
   // the same classes always come out the same.
