@@ -41,6 +41,11 @@ struct Routines {
   bool fast = false;
 };
 void Put_Write(const Routines& used);
+// The general registers that writestr, writeval and writehex may change,
+// bit n for Rn (R1 to R5: the text's pointer and its byte, the digit
+// buffer's pointers, the divisor or digit count, the digit); writeln
+// changes none. Each reads its argument from R1.
+constexpr uint16_t kSerialRegs = 0x003E;
 // The stop routine of the run-time checks (sprocs/checkstop.cpp).
 void Put_CheckStop();
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "sprocs/SProcs.h"
 #include "support/asm.h"
 #include "support/harness.h"
 
@@ -261,6 +262,57 @@ TEST(Io, ProgramsInTheSimulator) {
     auto sim = harness::Simulate(r, "M.asm", {"--max", "200000"}, c.input);
     EXPECT_EQ(sim.status, 0) << sim.output;
     EXPECT_EQ(sim.output, c.out);
+  }
+}
+
+// At -op3 an output statement may call the serial routines from its own
+// register bank, where they may change only the registers SProcs names:
+// every general register a routine's instruction writes (its first
+// operand, a pointer it steps) is one of them, and writeln writes none.
+// The routines are read from the text of every form: both speeds, strings
+// in the first page or read through a page of their own, -wd1.
+TEST(Io, SerialRoutinesWriteOnlyTheRegistersNamedForThem) {
+  const std::string src =
+      "MODULE M;\nVAR x: INTEGER;\nBEGIN x := 5; WriteLn(\"ab\", x, x:h)\nEND M.\n";
+  const std::vector<std::vector<std::string>> sets = {
+      {"-op0"}, {"-op3"}, {"-op0", "-rs$40000", "-re$4FFFE"}, {"-op3", "-rs$40000", "-re$4FFFE"},
+      {"-op3", "-wd1"}};
+  for (const auto& opts : sets) {
+    SCOPED_TRACE(opts.back());
+    auto r = CompileModule(src, opts);
+    ASSERT_TRUE(r.asm_.has_value());
+    std::string routine;  // the routine whose lines these are ("" before the first)
+    int seen = 0;
+    for (const std::string& l : Lines(*r.asm_)) {
+      for (const char* name : {"writestr", "writeval", "writehex", "writeln"})
+        if (l == std::string(name) + ":") {
+          routine = name;
+          ++seen;
+        }
+      if (l.rfind("; Vektoren", 0) == 0) routine.clear();
+      if (routine.empty() || l.empty() || l[0] != '\t') continue;
+      const std::string ins = l.substr(1, l.find(';') == std::string::npos ? std::string::npos : l.find(';') - 1);
+      const size_t tab = ins.find('\t');
+      if (tab == std::string::npos) continue;
+      const std::string mn = ins.substr(0, tab), ops = ins.substr(tab + 1);
+      if (mn == "cmp" || mn.rfind("j", 0) == 0 || mn == "call" || mn.rfind("ext", 0) == 0) continue;
+      // The first operand, and any register stepped by [Rn+] or [-Rn].
+      std::vector<std::string> regs{ops.substr(0, ops.find(','))};
+      for (size_t p = ops.find("[-R"); p != std::string::npos; p = ops.find("[-R", p + 1))
+        regs.push_back(ops.substr(p + 2, ops.find(']', p) - p - 2));
+      for (size_t p = ops.find("+]"); p != std::string::npos; p = ops.find("+]", p + 1))
+        regs.push_back(ops.substr(ops.rfind('[', p) + 1, p - ops.rfind('[', p) - 1));
+      for (std::string reg : regs) {
+        reg.erase(0, reg.find_first_not_of(" \t"));
+        if (reg.rfind("RL", 0) == 0 || reg.rfind("RH", 0) == 0) reg = "R" + reg.substr(2);
+        if (reg.size() < 2 || reg[0] != 'R' || reg.find_first_not_of("0123456789", 1) != std::string::npos)
+          continue;  // an SFR, a memory word, a bit of an SFR
+        const int n = std::stoi(reg.substr(1));
+        EXPECT_NE(routine, "writeln") << l;
+        EXPECT_NE(SProcs::kSerialRegs >> n & 1u, 0u) << routine << ": " << l;
+      }
+    }
+    EXPECT_EQ(seen, 4);
   }
 }
 

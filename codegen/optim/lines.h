@@ -271,5 +271,8 @@ bool BitTests(Code& code);
 bool CarryTests(Code& code);
 // -ck1: index and divisor checks that every value reaching them passes.
 bool BoundChecks(Code& code);
+// An output statement that needs nothing of another bank runs in its own
+// (run last: the other passes take serial calls to be in the output bank).
+bool OutputBanks(Code& code);
 
 }  // namespace RUKG

@@ -18,7 +18,7 @@ namespace {
 enum PassId {
   kMergeWrites, kMulConst, kJumps, kTrack, kTrackCopies, kIndexDisp, kOffsetDisp, kDeadStores,
   kZeroCompares, kKnownTests, kDeadMoves, kCoalesce, kMemoryOps, kHoistConstants, kBoundChecks,
-  kRotateLoops, kPromote, kStrideOffsets, kBitTests, kCarryTests, kCounterCompares
+  kRotateLoops, kPromote, kStrideOffsets, kBitTests, kCarryTests, kCounterCompares, kOutputBanks
 };
 
 struct PassRow {
@@ -60,6 +60,7 @@ const PassRow kFinalPasses[] = {
     {kDeadMoves, "DeadMoves", 0, 1},  // the copies only the bit's test read
     {kCarryTests, "CarryTests", 0, 0},
     {kCounterCompares, "CounterCompares", 0, 0},
+    {kOutputBanks, "OutputBanks", 0, 0},
 };
 
 bool Run(PassId id, Code& code) {
@@ -85,6 +86,7 @@ bool Run(PassId id, Code& code) {
     case kBitTests: return BitTests(code);
     case kCarryTests: return CarryTests(code);
     case kCounterCompares: return CounterCompares(code);
+    case kOutputBanks: return OutputBanks(code);
   }
   return false;
 }
