@@ -24,13 +24,15 @@ enum Mode : int16_t {
 
 enum Form : int16_t {
   BoolForm = 0, IntForm = 1, ArrayForm = 2, RecordForm = 3, SFRForm = 4,
-  StringForm = 5, SetForm = 6  // SetForm: -lx1's SET, a word of bits 0 to 15
+  StringForm = 5, SetForm = 6,  // SetForm: -lx1's SET, a word of bits 0 to 15
+  CharForm = 7                  // -lx1's CHAR: a code 0 to 255 in a word
 };
 
 struct G_Object;
 
 // The standard procedures -lx1 adds (a StdProc's value).
-enum StdNumber : int16_t { kInc = 10, kDec, kOdd, kLsl, kAsr, kRor, kAssert, kIncl, kExcl };
+enum StdNumber : int16_t { kInc = 10, kDec, kOdd, kLsl, kAsr, kRor, kAssert, kIncl, kExcl,
+                            kOrd, kChr };
 
 struct G_Type {
   int16_t form = IntForm;
@@ -126,6 +128,7 @@ extern G_Type* intType;
 extern G_Type* SFRType;
 extern G_Type* StringType;
 extern G_Type* setType;
+extern G_Type* charType;
 
 void InitUnit();
 
@@ -138,6 +141,9 @@ SFREqu* NewAlias(const std::string& alias, const std::string& regName);
 // Items
 void MakeConstItem(G_Item& x, G_Type* type, int32_t value);
 void MakeStringItem(G_Item& x, G_Type* type, const std::string& text);
+// -lx1: a CHAR constant where a STRING is expected becomes the string of
+// that one character (the parser made a one-character literal a CHAR).
+void CharToString(G_Item& x, const G_Type* target);
 void MakeItem(G_Item& x, const G_Object* obj);
 void IncLevel(int16_t n);
 
@@ -152,6 +158,9 @@ void G_FunctionResult(G_Item& x, G_Type* type);
 // -lx1's standard procedures
 void G_IncDec(bool inc, G_Item& x, G_Item& y);
 void G_Odd(G_Item& x);
+// x := ORD(x) (a CHAR's code) and x := CHR(x) (the character of x's low byte).
+void G_Ord(G_Item& x);
+void G_Chr(G_Item& x);
 void G_Shift(int16_t fn, G_Item& x, G_Item& y);
 void G_Assert(G_Item& x);
 // SET: x := x + {e} and x := x + {lo..hi} (x a SET being built); x := the
@@ -168,6 +177,7 @@ struct G_CaseRange {
 };
 struct G_Case {
   int32_t reg = -1;        // the register that holds the selector's value
+  int16_t form = IntForm;  // the selector's type: INTEGER or CHAR, as the labels
   int32_t dispatch = 0;    // label of the dispatch, behind the arms
   int32_t end = 0;         // label after the statement
   int32_t other = -1;      // label of the ELSE arm (-1: none)

@@ -229,6 +229,7 @@ void LoadSfr(G_Item& x, G_Item& y) {
 
 // x := y: the code of the assignment; y's register is given back.
 void Store(G_Item& x, G_Item& y) {
+  CharToString(y, x.type);
   const G_Type* dx = x.type;
   const G_Type* dy = y.type;
   const auto structured = [](const G_Type* t) {
@@ -243,7 +244,7 @@ void Store(G_Item& x, G_Item& y) {
   const int16_t fx = dx->form;
   const int16_t fy = dy->form;
   if ((fx < SFRForm && fy < SFRForm && ElemForm(x.type) == ElemForm(y.type)) ||
-      (fx == SetForm && fy == SetForm)) {
+      (fx == SetForm && fy == SetForm) || (fx == CharForm && fy == CharForm)) {
     StoreVariable(x, y);
   } else if (fx == SFRForm && (fy == IntForm || fy == SetForm)) {
     StoreSfr(x, y);

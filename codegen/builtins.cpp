@@ -49,6 +49,40 @@ void G_Odd(G_Item& x) {
   x.type = boolType;
 }
 
+// ORD(c): the CHAR's word read as an INTEGER, no code.
+void G_Ord(G_Item& x) {
+  Deref(x);
+  if (OperandForm(x) != CharForm) {
+    RUKS::Mark("bad type!");
+    Release(x);
+    MakeConstItem(x, intType, 0);
+    return;
+  }
+  x.type = intType;
+}
+
+// CHR(i): a constant must be a code 0 to 255; a computed value keeps its
+// low byte, so that a CHAR always holds a code.
+void G_Chr(G_Item& x) {
+  Deref(x);
+  SfrValue(x);
+  if (OperandForm(x) != IntForm) {
+    RUKS::Mark("bad type!");
+    Release(x);
+    MakeConstItem(x, charType, 0);
+    return;
+  }
+  if (x.mode == Const) {
+    if (x.adr < 0 || x.adr > 255) RUKS::Mark("value out of range");
+    MakeConstItem(x, charType, x.adr & 0xFF);
+    return;
+  }
+  Own(x);
+  Emit("and", {R(x.reg), Imm(255)});
+  Overwritten(x.reg);
+  x.type = charType;
+}
+
 namespace {
 
 // The word v shifted as fn says by n places (0 to 15).

@@ -120,6 +120,7 @@ int32_t CopySlot(int32_t r, int32_t value) {
 // its place in the callee; x's register is given back.
 void PassParameter(G_Item& x, const G_Type* formalType, bool varFormal, bool callerSmall) {
   if (!varFormal && IsAddress(x)) Deref(x);
+  CharToString(x, formalType);
   if (x.type != formalType) {
     RUKS::Mark("bad parameter type");
     return;

@@ -63,11 +63,12 @@ void G_CaseBegin(G_Case& c, G_Item& x) {
   c.place = CheckPlace();
   Deref(x);
   SfrValue(x);
-  if (OperandForm(x) != IntForm) {
+  if (OperandForm(x) != IntForm && OperandForm(x) != CharForm) {
     RUKS::Mark("bad type!");
     Release(x);
     c.reg = -1;
   } else {
+    c.form = OperandForm(x);
     if (!InRegister(x)) Load(x);
     c.reg = x.reg;
     RetReg(x);

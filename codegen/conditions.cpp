@@ -39,7 +39,9 @@ void Relation(int16_t op, G_Item& x, G_Item& y) {
   const bool booleans = equality && OperandForm(x) == BoolForm && OperandForm(y) == BoolForm;
   // (-lx1 compares SETs for equality too.)
   const bool sets = equality && OperandForm(x) == SetForm && OperandForm(y) == SetForm;
-  if (!booleans && !sets && (OperandForm(x) != IntForm || OperandForm(y) != IntForm)) {
+  // (-lx1 orders CHARs by their codes.)
+  const bool chars = OperandForm(x) == CharForm && OperandForm(y) == CharForm;
+  if (!booleans && !sets && !chars && (OperandForm(x) != IntForm || OperandForm(y) != IntForm)) {
     RUKS::Mark("bad type!");
     return;
   }

@@ -35,6 +35,7 @@ std::string DebugTypeText(const G_Type* t) {
     case StringForm: return "STRING";
     case SFRForm: return "SFR";
     case SetForm: return "SET";
+    case CharForm: return "CHAR";
     case ArrayForm: return "ARRAY " + std::to_string(t->len) + " OF " + DebugTypeText(t->base);
     case RecordForm: {
       std::string s = "RECORD";

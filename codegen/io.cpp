@@ -65,6 +65,20 @@ void StoreReceived(G_Item& y) {
 // of the write bank still holds the variable its cache entry names.
 void SerialRoutineCalled() { Regs.fill(CacheKey{}); }
 
+// Sends R1's low byte on serial channel 0 and waits until it has gone, as
+// the serial routines send each of theirs.
+void PutChar() {
+  Extp();
+  Emit("mov", {"S0TBUF", "R1"});
+  const int32_t L = GetLabel();
+  SetLabel(L);
+  if (Watchdog) Emit("srvwdt");
+  Extp();
+  Emit("jnb", {"S0TIR", LabelName(L)});
+  Extp();
+  Emit("bclr", {"S0TIR"});
+}
+
 }  // namespace
 
 // The standard procedure x (Read, WriteLn, Sleep) with its parameter y; y is given back.
@@ -77,7 +91,7 @@ void IOCall(const G_Item& x, G_Item& y) {
       Emit("idle");
       return;
     case 1:
-      if (y.type->form > IntForm) RUKS::Mark("bad readparameter!");
+      if (y.type->form > IntForm && y.type->form != CharForm) RUKS::Mark("bad readparameter!");
       Put_Read();
       if (y.mode != Var && y.mode != VarParam && !InRegister(y)) {
         RUKS::Mark("read where to?");
@@ -117,6 +131,8 @@ void PutWrite(G_Item& x, int16_t hex) {
     SerialRoutineCalled();
     return;
   }
+  // -lx1: a CHAR is sent as the character itself (":h" its code in hex).
+  const bool character = hex == 0 && x.type != nullptr && x.type->form == CharForm;
   if (x.mode == Const) {
     Emit("mov", {"R1", Imm(x.adr)});
   } else if (InRegister(x) && IsReg(x.reg) && RegUsed[x.reg] > 0) {
@@ -135,6 +151,10 @@ void PutWrite(G_Item& x, int16_t hex) {
     Emit("mov", {"R1", "[R0]"});
     if (x.mode == VarParam) Emit("mov", {"R1", "[R1]"});
     FrameLost();
+  }
+  if (character) {
+    PutChar();
+    return;
   }
   Emit("call", {hex != 0 ? "writehex" : "writeval"});
   SerialRoutineCalled();

@@ -40,6 +40,7 @@ G_Type* intType;
 G_Type* SFRType;
 G_Type* StringType;
 G_Type* setType;
+G_Type* charType;
 
 namespace {
 
@@ -80,6 +81,7 @@ void InitUnit() {
   SFRType = Predeclared(SFRForm);
   StringType = Predeclared(StringForm);
   setType = Predeclared(SetForm);
+  charType = Predeclared(CharForm);
 
   ProgStart = 0;
   WaitStates = 2;
@@ -122,6 +124,11 @@ void MakeConstItem(G_Item& x, G_Type* type, int32_t value) {
 }
 
 // x := the string constant text (a new string number).
+void CharToString(G_Item& x, const G_Type* target) {
+  if (target != StringType || x.mode != Const || x.type != charType) return;
+  MakeStringItem(x, StringType, std::string{static_cast<char>(x.adr), '\0'});
+}
+
 void MakeStringItem(G_Item& x, G_Type* type, const std::string& text) {
   x.adr = SProcs::NextString;
   ++SProcs::NextString;

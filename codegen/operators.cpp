@@ -45,6 +45,10 @@ void Op1(int16_t op, G_Item& x) {
         RUKS::Mark("bad type!");
         return;
       }
+      if (x.type != nullptr && x.type->form == CharForm) {
+        RUKS::Mark("bad type!");
+        return;
+      }
       Deref(x);
       Own(x);
       Emit("xor", {R(x.reg), "#1"});
@@ -221,6 +225,12 @@ void Op2(int16_t op, G_Item& x, G_Item& y) {
     }
     Overwritten(x.reg);
     if (y.mode != Const) RetReg(y);
+    return;
+  }
+  if (fx == CharForm || fy == CharForm) {
+    RUKS::Mark("bad type!");  // -lx1: a CHAR takes no arithmetic
+    Release(x);
+    Release(y);
     return;
   }
   if (fx == SetForm || fy == SetForm) {

@@ -101,7 +101,8 @@ void term(G_Item& x) {
 
 // -lx1: ODD(x), LSL(x, n), ASR(x, n), ROR(x, n); the name has been read.
 void StdFunction(int16_t fn, G_Item& x) {
-  G_Type* const result = fn == RUKG::kOdd ? RUKG::boolType : RUKG::intType;
+  G_Type* const result =
+      fn == RUKG::kOdd ? RUKG::boolType : fn == RUKG::kChr ? RUKG::charType : RUKG::intType;
   if (sym != RUKS::lparen) {
     RUKS::Mark("(?");
     RUKG::MakeConstItem(x, result, 0);
@@ -116,6 +117,10 @@ void StdFunction(int16_t fn, G_Item& x) {
   ValueExpression(x);
   if (fn == RUKG::kOdd) {
     RUKG::G_Odd(x);
+  } else if (fn == RUKG::kOrd) {
+    RUKG::G_Ord(x);
+  } else if (fn == RUKG::kChr) {
+    RUKG::G_Chr(x);
   } else {
     G_Item y;
     if (sym == RUKS::comma) {
@@ -196,7 +201,8 @@ void factor(G_Item& x) {
     G_Object* obj;
     find(obj);
     Get();
-    if (obj->kind == RUKG::StdProc && obj->value >= RUKG::kOdd && obj->value <= RUKG::kRor) {
+    if (obj->kind == RUKG::StdProc && ((obj->value >= RUKG::kOdd && obj->value <= RUKG::kRor) ||
+                                       obj->value == RUKG::kOrd || obj->value == RUKG::kChr)) {
       StdFunction(static_cast<int16_t>(obj->value), x);
     } else if ((obj->kind == RUKG::FrameProc || obj->kind == RUKG::RegProc) && obj->type != nullptr) {
       FunctionCall(obj, x);
@@ -212,7 +218,12 @@ void factor(G_Item& x) {
       selector(x);
     }
   } else if (sym == RUKS::number) {
-    RUKG::MakeConstItem(x, RUKG::intType, RUKS::val);
+    RUKG::MakeConstItem(x, RUKS::CharLit ? RUKG::charType : RUKG::intType, RUKS::val);
+    Get();
+  } else if (sym == RUKS::string && Lx1() && RUKS::id.size() == 2 && RUKS::id[0] != '\0') {
+    // -lx1: a string of one character is a CHAR constant wherever it stands
+    // (Write sends it as the character, as it would the string).
+    RUKG::MakeConstItem(x, RUKG::charType, static_cast<unsigned char>(RUKS::id[0]));
     Get();
   } else if (sym == RUKS::string) {
     RUKG::MakeStringItem(x, RUKG::StringType, RUKS::id);

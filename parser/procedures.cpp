@@ -135,7 +135,8 @@ G_Type* ResultType() {
     find(obj);
     Get();
     if (obj->kind != TypeName || obj->type == nullptr) RUKS::Mark("type?");
-    else if (obj->type->form != IntForm && obj->type->form != BoolForm) RUKS::Mark("bad type!");
+    else if (obj->type->form != IntForm && obj->type->form != BoolForm && obj->type->form != CharForm)
+      RUKS::Mark("bad type!");
     else t = obj->type;
   } else {
     RUKS::Mark("ident?");

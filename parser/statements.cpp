@@ -370,15 +370,16 @@ void ForStatement() {
   G_EndForHead();
 }
 
-// -lx1: a CASE label, a constant INTEGER.
-int32_t CaseLabelValue() {
+// -lx1: a CASE label, a constant INTEGER or CHAR as the selector is.
+int32_t CaseLabelValue(const G_Case& c) {
   G_Item y;
   expression(y);
-  if (y.mode != Const || y.type->form != IntForm) {
+  if (y.mode != Const || (y.type->form != IntForm && y.type->form != CharForm)) {
     RUKS::Mark("expression not constant");
     Release(y);
     return 0;
   }
+  if (y.type->form != c.form) RUKS::Mark("bad type!");
   return y.adr;
 }
 
@@ -388,11 +389,11 @@ void CaseArm(G_Case& c) {
   if (sym == RUKS::bar || sym == RUKS::else_ || sym == RUKS::end) return;  // an empty case
   const int32_t arm = G_CaseArm();
   while (true) {
-    const int32_t lo = CaseLabelValue();
+    const int32_t lo = CaseLabelValue(c);
     int32_t hi = lo;
     if (sym == RUKS::upto) {
       Get();
-      hi = CaseLabelValue();
+      hi = CaseLabelValue(c);
     }
     G_CaseLabel(c, lo, hi, arm);
     if (sym != RUKS::comma) break;

@@ -203,7 +203,8 @@ void InitUnit() {
   for (const auto& [value, name] : {std::pair{RUKG::kInc, "INC"}, {RUKG::kDec, "DEC"},
                                     {RUKG::kOdd, "ODD"}, {RUKG::kLsl, "LSL"}, {RUKG::kAsr, "ASR"},
                                     {RUKG::kRor, "ROR"}, {RUKG::kAssert, "ASSERT"},
-                                    {RUKG::kIncl, "INCL"}, {RUKG::kExcl, "EXCL"}}) {
+                                    {RUKG::kIncl, "INCL"}, {RUKG::kExcl, "EXCL"},
+                                    {RUKG::kOrd, "ORD"}, {RUKG::kChr, "CHR"}}) {
     G_Object* p = RUKG::NewObject();
     p->kind = RUKG::StdProc;
     p->value = value;
@@ -218,6 +219,13 @@ void InitUnit() {
   set->type = RUKG::setType;
   set->next = guard;
   lx1Procs.push_back(set);
+  G_Object* chr = RUKG::NewObject();
+  chr->kind = RUKG::TypeName;
+  chr->value = 2;
+  chr->name = "CHAR";
+  chr->type = RUKG::charType;
+  chr->next = guard;
+  lx1Procs.push_back(chr);
   ProcPar = false;
   sym = RUKS::null;
 }

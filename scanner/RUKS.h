@@ -46,6 +46,8 @@ extern TextOut TLog;   // the error log
 extern char ch;            // the current character, not yet scanned
 extern std::string id;     // text of the last identifier, keyword or string
 extern int32_t val;        // value of the last number, 0 to 65535
+// -lx1: the last number was a character literal (41X), val its code.
+extern bool CharLit;
 extern bool error;         // an error was marked during this compile
 extern int32_t errpos;     // module-file line of the latest error, 0 = none
 extern bool IncFileOpen;   // characters come from an INSERT file

@@ -8,6 +8,7 @@ namespace RUKS {
 
 std::string id;
 int32_t val = 0;
+bool CharLit = false;
 int16_t PrevSym = 0;
 int16_t CurSym = 0;
 char NullChar = 0;
@@ -98,6 +99,45 @@ void Number(int16_t& sym) {
     }
     Next();
   } while (ok && IsDigit(ch));
+}
+
+// -lx1: a number may be a character literal, hex digits ending in X (0AX,
+// 41X); read in full, its digits are decimal unless the X follows.
+void Lx1Number(int16_t& sym) {
+  std::string digits;
+  do {
+    digits += Cap(ch);
+    Next();
+  } while (ok && IsHexDigit(ch));
+  sym = number;
+  val = 0;
+  if (ok && ch == 'X') {
+    Next();
+    CharLit = true;
+    for (char c : digits) {
+      val = val * 16 + (IsDigit(c) ? c - '0' : c - 'A' + 10);
+      if (val > 255) {
+        Mark("value out of range");
+        val = 0;
+        return;
+      }
+    }
+    return;
+  }
+  for (char c : digits) {
+    if (!IsDigit(c)) {
+      Mark("illegal number");
+      val = 0;
+      return;
+    }
+    const int32_t d = c - '0';
+    if (val > (65535 - d) / 10) {
+      Mark("number too large");
+      val = 0;
+      return;
+    }
+    val = val * 10 + d;
+  }
 }
 
 void HexNumber(int16_t& sym) {
@@ -226,7 +266,9 @@ namespace {
 
 // A number, a word, or a character that starts no symbol.
 void Other(int16_t& sym) {
-  if (IsDigit(ch)) {
+  if (IsDigit(ch) && LangLevel > 0) {
+    Lx1Number(sym);
+  } else if (IsDigit(ch)) {
     Number(sym);
   } else if (IsLetter(ch) || ch == '_') {
     Ident(sym);
@@ -240,6 +282,7 @@ void Other(int16_t& sym) {
 void Scan(int16_t& sym) {
   while (true) {
     ok = !CutShort;  // a text cut short has nothing more to read
+    CharLit = false;
     while (ok && U(ch) <= 32) Next();
     SymbolStart();
     if (!ok) {
