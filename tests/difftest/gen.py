@@ -44,6 +44,7 @@ MIX = {
     "functions": 0.5,      # chance that a procedure of an -lx1 module is a function procedure
     "fn_calls": 0.12,      # chance that an -lx1 operand is a function call
     "sets": 0.5,           # -lx1: SET variables, parameters and statements
+    "chars": 0.5,          # -lx1: CHAR variables, parameters, results, ORD, CHR, CASE on CHARs
 }
 
 PLAIN_SFRS = ["T2", "T3", "T4", "T5", "T6", "T0REL", "T1REL", "CAPREL", "T0", "T1"]
@@ -59,7 +60,8 @@ class V:
 
     def __init__(self, name, kind, owner, n=0, m=0, varparam=False, param=False):
         self.name = name
-        self.kind = kind      # "int", "bool", "arr", "barr", "arr2", "rec", "arec", "str", "set"
+        self.kind = kind      # "int", "bool", "arr", "barr", "arr2", "rec", "arec", "str", "set",
+                              # "char"
         self.owner = owner    # None: module; else the Proc
         self.n = n            # array length
         self.m = m            # inner length (arr2: Row length)
@@ -222,6 +224,8 @@ class Gen:
             r.sample(["arr", "barr", "arr2", "rec", "arec"], r.randint(2, 5))
         if self.lx and self.chance(self.mix["sets"]):
             kinds += ["set"] * r.randint(1, 2)
+        if self.lx and self.chance(self.mix["chars"]):
+            kinds += ["char"] * r.randint(1, 2)
         r.shuffle(kinds)
         for k in kinds:
             var_lines.append(self.declare_var(k, None))
@@ -276,6 +280,8 @@ class Gen:
             t = "BOOLEAN"
         elif kind == "set":
             t = "SET"
+        elif kind == "char":
+            t = "CHAR"
         elif kind == "arr":
             t = "ARRAY %s OF INTEGER" % self.array_len(n)
         elif kind == "barr":
@@ -309,6 +315,8 @@ class Gen:
             out.append("%s := %s" % (v.name, r.choice(["TRUE", "FALSE"])))
         elif v.kind == "set":
             out.append("%s := %s" % (v.name, self.set_const()))
+        elif v.kind == "char":
+            out.append("%s := %s" % (v.name, self.char_const()))
         elif v.kind in ("arr", "barr", "arr2", "arec"):
             i = fr_loopvar
             if i is None or self.chance(0.3):
@@ -360,6 +368,8 @@ class Gen:
         pr = P(name, kind, parent)
         if self.lx and self.chance(self.mix["functions"]):
             pr.result = "int" if self.chance(0.7) else "bool"
+            if self.chance(0.3 * self.mix["chars"]):
+                pr.result = "char"
         words = 0
         # parameters
         np = r.randint(0, 3 if kind == "frame" else 2)
@@ -376,10 +386,13 @@ class Gen:
             k = "int" if self.chance(0.75) else "bool"
             if self.lx and self.chance(0.15 * self.mix["sets"]):
                 k = "set"
+            elif self.lx and self.chance(0.15 * self.mix["chars"]):
+                k = "char"
             v = V(self.fresh("p"), k, pr, varparam=varp, param=True)
             pr.params.append(v)
             sections.append("%s%s: %s" % ("VAR " if varp else "", v.name,
-                                          {"int": "INTEGER", "bool": "BOOLEAN", "set": "SET"}[k]))
+                                          {"int": "INTEGER", "bool": "BOOLEAN", "set": "SET",
+                                           "char": "CHAR"}[k]))
             words += 1
         # locals
         decl = []
@@ -393,6 +406,8 @@ class Gen:
                 k = r.choice(["int", "int", "bool"])
             if self.lx and self.chance(0.2 * self.mix["sets"]):
                 k = "set"
+            elif self.lx and self.chance(0.2 * self.mix["chars"]):
+                k = "char"
             decl.append(self.declare_var(k, pr, "l"))
             words += 1
         # the procedure's own loop counter
@@ -405,7 +420,8 @@ class Gen:
                                       "(" + "; ".join(sections) + ")" if sections or self.chance(0.1) else "")
         if pr.result:
             head = head[:-1] + "%s: %s;" % ("" if head.endswith(");") else "()",
-                                           "INTEGER" if pr.result == "int" else "BOOLEAN")
+                                           {"int": "INTEGER", "bool": "BOOLEAN",
+                                            "char": "CHAR"}[pr.result])
         text = [head]
         if decl:
             text.append("  VAR " + " ".join(decl))
@@ -443,6 +459,8 @@ class Gen:
             ret = self.int_expr()
         elif pr.result == "bool":
             ret = self.bool_expr(2, compound=True)[0]
+        elif pr.result == "char":
+            ret = self.char_expr(2)
         self.cur, self.locked, self.loopvars, self.pure = saved
         text.append("BEGIN")
         text += ["  " + s for s in body]
@@ -604,6 +622,12 @@ class Gen:
             t = self.fn_call("int")
             if t:
                 return t, None
+        if self.lx and self.chance(0.1 * self.mix["chars"]) and self.fn_depth < 2:
+            self.fn_depth += 1
+            try:
+                return "ORD(%s)" % self.char_expr(1), None
+            finally:
+                self.fn_depth -= 1
         x = r.random()
         if x < 0.25:
             if self.consts and self.chance(0.3):
@@ -851,6 +875,80 @@ class Gen:
         e = str(self.r.randint(0, 15)) if self.chance(0.5) else self.element()
         return ["%s(%s, %s)" % (self.r.choice(["INCL", "EXCL"]), t, e)]
 
+    # -- -lx1: CHAR -------------------------------------------------------------
+    def char_designators(self, writable):
+        return [(v.name, v) for v in (self.writable_here() if writable else self.visible())
+                if v.kind == "char"]
+
+    def char_const(self, code=None):
+        """A CHAR literal: a one-character string or hex digits and X."""
+        if code is None:
+            code = self.r.randint(0, 255)
+        ch = chr(code)
+        if ch in STRING_CHARS and self.chance(0.6):
+            return '"%s"' % ch
+        return "0%XX" % code
+
+    def char_expr(self, depth=1):
+        r = self.r
+        if self.lx and depth > 0 and self.chance(self.mix["fn_calls"]):
+            t = self.fn_call("char")
+            if t:
+                return t
+        x = r.random()
+        if x < 0.35:
+            ds = self.char_designators(False)
+            if ds:
+                return self.pick(ds)[0]
+        if x < 0.6 or depth <= 0:
+            return self.char_const()
+        if x < 0.8:
+            t, c = self.int_tree(r.randint(0, 2), True)
+            if c is not None:
+                return "CHR(%d)" % (c & 255)
+            return "CHR(%s)" % t
+        # the code of a CHAR moved along the alphabet, and back to a CHAR
+        return "CHR((ORD(%s) + %d) MOD 256)" % (self.char_expr(depth - 1), r.randint(0, 40))
+
+    def s_assign_char(self, depth):
+        t, _ = self.pick(self.char_designators(True))
+        return ["%s := %s" % (t, self.char_expr(2))]
+
+    def s_case_char(self, depth):
+        """A CASE over the CHARs base..base+n-1, labels as CHAR literals."""
+        r = self.r
+        n = r.randint(1, 20)
+        base = r.choice([32, 48, 65, 97, 200])
+        sel = "CHR(%s MOD %d + %d)" % (self.paren(self.int_expr(r.randint(0, 2))), n, base)
+        if self.chance(0.3):
+            ds = self.char_designators(False)
+            if ds:
+                sel = self.pick(ds)[0]
+        with_else = self.chance(0.6) or not sel.startswith("CHR(")
+        cuts = sorted(r.sample(range(1, n), min(n - 1, r.randint(0, 6)))) if n > 1 else []
+        bounds = [0] + cuts + [n]
+        pieces = []
+        for lo, hi in zip(bounds, bounds[1:]):
+            if with_else and self.chance(0.3):
+                continue
+            hi -= 1
+            a, b = self.char_const(base + lo), self.char_const(base + hi)
+            pieces.append(a if lo == hi else "%s..%s" % (a, b))
+        r.shuffle(pieces)
+        out = ["CASE %s OF" % sel]
+        first = True
+        while pieces:
+            k = r.randint(1, min(3, len(pieces)))
+            labels, pieces = pieces[:k], pieces[k:]
+            out.append(("  " if first else "| ") + ", ".join(labels) + ":")
+            out += ["    " + s for s in self.stmts(1, depth + 1)]
+            first = False
+        if with_else:
+            out.append("ELSE")
+            out += ["  " + s for s in self.stmts(1, depth + 1)]
+        out.append("END")
+        return out
+
     # -- -lx1: BOOLEAN expressions -------------------------------------------
     # Each gives (text, level): "rel" a relation, "simple" a sum (OR),
     # "term" a product (&), "factor" a factor; an operand of a looser level
@@ -873,6 +971,9 @@ class Gen:
                 t = self.fn_call("bool")
                 if t:
                     return (t, "factor")
+            if self.chance(0.15 * self.mix["chars"]):
+                return ("%s %s %s" % (self.char_expr(1), r.choice(["=", "#", "<", "<=", ">", ">="]),
+                                      self.char_expr(1)), "rel")
             if self.chance(0.15 * self.mix["sets"]):
                 if self.chance(0.7):
                     return ("%s IN %s" % (self.element(), self.set_expr(1)), "rel")
@@ -938,8 +1039,11 @@ class Gen:
             if self.set_designators(True):
                 table["assign_set"] = 3 * self.mix["sets"]
                 table["inclexcl"] = 2 * self.mix["sets"]
+            if self.char_designators(True):
+                table["assign_char"] = 3 * self.mix["chars"]
+            table["case_char"] = self.mix["case"] * self.mix["chars"]
         if depth >= self.mix["depth"]:
-            for k in ("if", "while", "repeat", "for", "case"):
+            for k in ("if", "while", "repeat", "for", "case", "case_char"):
                 if k in table:
                     table[k] = 0
         if not self.ics or self.cur is not None and self.cur.kind == "isr":
@@ -1094,6 +1198,9 @@ class Gen:
             if formal.kind == "set":
                 e = self.set_expr(r.randint(0, 2))
                 return e + " + {}" if e in own else e
+            if formal.kind == "char":
+                e = self.char_expr(2)
+                return "CHR(ORD(%s))" % e if e in own else e
             if self.lx and self.chance(0.5):
                 return self.bool_expr(2, compound=True)[0]
             b = self.bool_value()
@@ -1106,7 +1213,7 @@ class Gen:
         pure, self.pure = self.pure, False
         try:
             ds = {"int": self.int_designators, "bool": self.bool_designators,
-                  "set": self.set_designators}[formal.kind](True)
+                  "set": self.set_designators, "char": self.char_designators}[formal.kind](True)
         finally:
             self.pure = pure
         ds = [(d, v) for d, v in ds if not (v.varparam and v.owner is self.cur)]
@@ -1153,6 +1260,8 @@ class Gen:
             n = r.randint(0, 12)
             return '"%s"' % "".join(r.choice(STRING_CHARS) for _ in range(n))
         if self.lx and x < 0.55:
+            if self.chance(0.3 * self.mix["chars"]):
+                return self.char_expr(2) + (":h" if self.chance(0.2) else "")
             if self.chance(0.2 * self.mix["sets"]):
                 return self.set_expr(2) + (":h" if self.chance(0.5) else "")
             return self.bool_expr(2, compound=True)[0]

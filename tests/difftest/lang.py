@@ -86,7 +86,10 @@ class Tok:
         return "%s:%r" % (self.kind, self.val)
 
 
-def scan(text):
+_chr_re = re.compile(r"[0-9][0-9A-F]*X")
+
+
+def scan(text, lx=0):
     toks = []
     i = 0
     n = len(text)
@@ -125,6 +128,16 @@ def scan(text):
             toks.append(Tok("str", s, line))
             i = j + 1
             continue
+        if lx and c.isdigit():
+            m = _chr_re.match(text, i)
+            if m:
+                # -lx1: a character literal, hex digits ending in X
+                v = int(m.group()[:-1], 16)
+                if v > 255:
+                    raise Invalid("value out of range (character %s)" % m.group())
+                toks.append(Tok("chr", v, line))
+                i = m.end()
+                continue
         m = _tok_re.match(text, i)
         if not m:
             raise Invalid("character %r starts no symbol" % c)
@@ -176,6 +189,7 @@ INT = Type("int", 1, name="INTEGER")
 BOOL = Type("bool", 1, name="BOOLEAN")
 STR = Type("str", 1, name="STRING")
 SETT = Type("set", 1, name="SET")     # -lx1: bits 0 to 15 of a word
+CHART = Type("char", 1, name="CHAR")  # -lx1: a character code 0 to 255 in a word
 
 # ---------------------------------------------------------------------------
 # Special function registers the evaluator knows. Plain registers hold what
@@ -242,7 +256,10 @@ UNIVERSE = {
 # The standard procedures of -lx1 (the guide's section 17), known only there.
 LX1_UNIVERSE = {n: Sym("std", n) for n in ("INC", "DEC", "ODD", "LSL", "ASR", "ROR", "ASSERT", "INCL", "EXCL")}
 LX1_UNIVERSE["SET"] = Sym("type", "SET", type=SETT)
-LX1_FUNCTIONS = ("ODD", "LSL", "ASR", "ROR")
+LX1_UNIVERSE["CHAR"] = Sym("type", "CHAR", type=CHART)
+LX1_UNIVERSE["ORD"] = Sym("std", "ORD")
+LX1_UNIVERSE["CHR"] = Sym("std", "CHR")
+LX1_FUNCTIONS = ("ODD", "LSL", "ASR", "ROR", "ORD", "CHR")
 
 
 def set_bits(lo, hi):
@@ -315,7 +332,7 @@ class E:
 class Parser:
     def __init__(self, text, state, level=0):
         self.lx = level           # language level: 1 with -lx1 (the guide's section 17)
-        self.toks = scan(text)
+        self.toks = scan(text, level)
         self.p = 0
         self.st = state
         self.proc = None          # Proc being compiled (None: module)
@@ -432,7 +449,7 @@ class Parser:
                     n = self.ident()
                     self.expect_op("=")
                     e = self.expression()
-                    if e.const is None or e.kind not in ("int", "bool", "set"):
+                    if e.const is None or e.kind not in ("int", "bool", "set", "char"):
                         raise Invalid("expression not constant")
                     self.expect_op(";")
                     self.declare(Sym("const", n, type=e.type, value=e.const))
@@ -568,7 +585,7 @@ class Parser:
         if self.lx and pr.kind != "isr" and self.is_op(":"):
             self.next()
             ts = self.find(self.ident())
-            if ts.kind != "type" or ts.type not in (INT, BOOL):
+            if ts.kind != "type" or ts.type not in (INT, BOOL, CHART):
                 raise Invalid("bad type! (function result)")
             pr.result = ts.type
         self.expect_op(";")
@@ -590,6 +607,10 @@ class Parser:
             e = self.expression()
             if pr.result is INT:
                 pr.ret = self.as_int(e, "RETURN")
+            elif pr.result is CHART:
+                if e.kind != "char":
+                    raise Invalid("bad type! (RETURN)")
+                pr.ret = e.fn
             elif e.kind != "bool":
                 raise Invalid("bad type! (RETURN)")
             else:
@@ -713,8 +734,8 @@ class Parser:
     def relation_value(self, op, x, y):
         """Level 1: a relation is a BOOLEAN value; = and # compare BOOLEANs
         (their words) and SETs too."""
-        if not (x.kind == y.kind == "int" or (x.kind == y.kind and x.kind in ("bool", "set")
-                                                and op in ("=", "#"))):
+        if not (x.kind == y.kind == "int" or x.kind == y.kind == "char" or
+                (x.kind == y.kind and x.kind in ("bool", "set") and op in ("=", "#"))):
             raise Invalid("bad type! (relation)")
         a, b = x.fn, y.fn
         cmp = {
@@ -862,6 +883,16 @@ class Parser:
             self.next()
             v = t.val
             return E("int", INT, const=v, fn=lambda fr: v)
+        if t.kind == "chr":
+            self.next()
+            v = t.val
+            return E("char", CHART, const=v, fn=lambda fr: v)
+        if t.kind == "str" and self.lx and len(t.val) == 1:
+            # -lx1: a string of one character is a CHAR (and still a string
+            # where a STRING is expected)
+            self.next()
+            v = ord(t.val)
+            return E("char", CHART, const=v, fn=lambda fr: v, sval=t.val)
         if t.kind == "str":
             self.next()
             return E("str", STR, sval=t.val)
@@ -899,6 +930,8 @@ class Parser:
                 f = self.call(pr)
                 if pr.result is INT:
                     return E("int", INT, fn=f)
+                if pr.result is CHART:
+                    return E("char", CHART, fn=f)
 
                 def value(fr):
                     v = f(fr)
@@ -910,10 +943,25 @@ class Parser:
         raise Invalid("factor? at line %d (%r)" % (t.line, t.val))
 
     def std_function(self, name):
-        """-lx1: ODD(x), LSL(x, n), ASR(x, n), ROR(x, n)."""
+        """-lx1: ODD(x), LSL(x, n), ASR(x, n), ROR(x, n), ORD(c), CHR(x)."""
         self.next()
         self.expect_op("(")
         e = self.expression()
+        if name == "ORD":
+            self.expect_op(")")
+            if e.kind != "char":
+                raise Invalid("bad type! (ORD)")
+            return E("int", INT, const=e.const, fn=e.fn)
+        if name == "CHR":
+            self.expect_op(")")
+            x = self.as_int(e, name)
+            if e.kind == "int" and e.const is not None:
+                if e.const > 255:
+                    raise Invalid("value out of range (CHR %d)" % e.const)
+                v = e.const
+                return E("char", CHART, const=v, fn=lambda fr: v)
+            # a computed code keeps its low byte
+            return E("char", CHART, fn=lambda fr: x(fr) & 0xFF)
         x = self.as_int(e, name)
         xc = e.const if e.kind == "int" else None
         if name == "ODD":
@@ -944,6 +992,8 @@ class Parser:
                 return E("bool", BOOL, const=v, fn=lambda fr: v)
             if s.type is SETT:
                 return E("set", SETT, const=v, fn=lambda fr: v)
+            if s.type is CHART:
+                return E("char", CHART, const=v, fn=lambda fr: v)
             return E("int", INT, const=v, fn=lambda fr: v)
         if s.kind == "sfr":
             if self.is_op("[") or self.is_op("."):
@@ -993,7 +1043,7 @@ class Parser:
         if t.form == "str":
             raise Undefined("uses a STRING variable")
         reader = self.reader(d, s if plain else None)
-        kind = {"int": "int", "bool": "bool", "str": "str", "set": "set"}[t.form]
+        kind = {"int": "int", "bool": "bool", "str": "str", "set": "set", "char": "char"}[t.form]
         return E(kind, t, fn=reader, desig=d, sym=s if plain else None)
 
     def var_desig(self, s):
@@ -1216,6 +1266,10 @@ class Parser:
                 f = self.sfr_reader(y.sfr)
             else:
                 raise Invalid("incompatible assignement")
+        elif x.kind == "char":
+            if y.kind != "char":
+                raise Invalid("incompatible assignement (CHAR)")
+            f = y.fn
         elif x.kind == "set":
             if y.kind == "set":
                 f = y.fn
@@ -1251,15 +1305,19 @@ class Parser:
         """-lx1: CASE e OF labels: ... | ... [ELSE ...] END; a value no
         label names, without ELSE, stops the program."""
         self.next()
-        f = self.as_int(self.expression(), "CASE")
+        sel = self.expression()
+        kind = "char" if sel.kind == "char" else "int"
+        f = sel.fn if kind == "char" else self.as_int(sel, "CASE")
         self.expect_kw("OF")
         arms = []
         seen = []
 
         def label():
             e = self.expression()
-            if e.kind != "int" or e.const is None:
+            if e.kind not in ("int", "char") or e.const is None:
                 raise Invalid("expression not constant (CASE label)")
+            if e.kind != kind:
+                raise Invalid("bad type! (CASE label)")
             return e.const
 
         def arm():
@@ -1449,20 +1507,20 @@ class Parser:
             if a.paren and a.kind == "bool" and not self.lx:
                 raise Invalid("a parenthesised BOOLEAN as a parameter")
             if f.varparam:
-                if a.desig is None or a.kind not in ("int", "bool", "set"):
+                if a.desig is None or a.kind not in ("int", "bool", "set", "char"):
                     raise Invalid("VAR actual is no variable")
                 if a.type is not f.type:
                     raise Invalid("bad parameter type")
                 passes.append((True, a.desig))
             else:
                 if f.type is STR:
-                    if a.kind != "str":
+                    if a.kind != "str" and not (a.kind == "char" and a.sval is not None):
                         raise Invalid("bad parameter type")
                     passes.append((False, lambda fr: None))
                     continue
                 if a.kind == "sfr":
                     raise Invalid("bad parameter type (SFR)")
-                if a.type is not f.type or a.kind not in ("int", "bool", "set"):
+                if a.type is not f.type or a.kind not in ("int", "bool", "set", "char"):
                     raise Invalid("bad parameter type")
                 passes.append((False, a.fn))
         st = self.st
@@ -1564,7 +1622,7 @@ class Parser:
         if name == "Read":
             self.expect_op("(")
             x = self.designator() if self.tok.kind == "id" else None
-            if x is None or x.desig is None or x.kind not in ("int", "bool"):
+            if x is None or x.desig is None or x.kind not in ("int", "bool", "char"):
                 raise Invalid("read where to?")
             self.expect_op(")")
             w = self.writer(x.desig, x.sym)
@@ -1594,6 +1652,12 @@ class Parser:
                 if e.kind == "str":
                     s = e.sval.encode("latin-1")
                     items.append(lambda fr, s=s: s)
+                elif e.kind == "char":
+                    f = e.fn
+                    if hexf:
+                        items.append(lambda fr, f=f: b"%04X" % f(fr))
+                    else:
+                        items.append(lambda fr, f=f: bytes([f(fr) & 0xFF]))
                 elif e.kind == "set":
                     f = e.fn
                     if hexf:
