@@ -129,6 +129,8 @@ extern G_Type* SFRType;
 extern G_Type* StringType;
 extern G_Type* setType;
 extern G_Type* charType;
+// -lx1: the element type of ARRAY n OF CHAR, a CHAR of one byte.
+extern G_Type* charElemType;
 
 void InitUnit();
 

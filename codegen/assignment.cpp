@@ -42,6 +42,8 @@ void DecY(G_Item X, G_Item Y, const std::string& dest) {
   if (InRegister(Y) || Y.mode == ParReg) RetReg(Y);
 }
 
+}  // namespace
+
 // Word k of a structured variable (array or record), as an operand:
 // module memory, a frame slot, a register of a register procedure, or
 // through the register that holds its address. Empty for any other item.
@@ -53,6 +55,8 @@ std::string StructWord(const G_Item& x, int32_t size, int32_t k) {
   if (InRegister(x) && x.level == curlev && SmallProc) return R(ProcReg(value));
   return "";
 }
+
+namespace {
 
 // Whole-array or whole-record assignment: word by word through a scratch
 // register. Both sides must be variables of the same type.
@@ -230,6 +234,12 @@ void LoadSfr(G_Item& x, G_Item& y) {
 // x := y: the code of the assignment; y's register is given back.
 void Store(G_Item& x, G_Item& y) {
   CharToString(y, x.type);
+  if (StoreString(x, y)) return;
+  if (IsAddress(x) && x.type == charElemType) {
+    if (OperandForm(y) == CharForm || (IsAddress(y) && y.type == charElemType)) StoreByte(x, y);
+    else RUKS::Mark("incompatible assignement");
+    return;
+  }
   const G_Type* dx = x.type;
   const G_Type* dy = y.type;
   const auto structured = [](const G_Type* t) {

@@ -32,6 +32,7 @@ const char* FalseCondition(int16_t op) {
 // Compares x with y; the relation op waits for its jump; their registers are given back.
 void Relation(int16_t op, G_Item& x, G_Item& y) {
   LastOp = op;
+  if (StringRelation(op, x, y)) return;
   Deref(x);
   Deref(y);
   // -lx1 compares BOOLEANs too, for equality only.

@@ -98,6 +98,19 @@ void IOCall(const G_Item& x, G_Item& y) {
         return;
       }
       Written(y);
+      if (IsAddress(y) && y.type == charElemType) {
+        // An element of a character array takes the received byte alone.
+        G_Item v;
+        v.mode = InReg;
+        v.type = charType;
+        int16_t n;
+        GetReg(n);
+        v.reg = n;
+        Extp();
+        Emit("mov", {R(n), "S0RBUF"});
+        StoreByte(y, v);
+        return;
+      }
       StoreReceived(y);
       return;
     default:

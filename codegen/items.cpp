@@ -82,6 +82,8 @@ void InitUnit() {
   StringType = Predeclared(StringForm);
   setType = Predeclared(SetForm);
   charType = Predeclared(CharForm);
+  charElemType = Predeclared(CharForm);
+  charElemType->size = 1;
 
   ProgStart = 0;
   WaitStates = 2;

@@ -49,4 +49,20 @@ void Written(const G_Item& x);
 // / symmetric difference), both SETs after Deref; x := -x.
 void SetOp(int16_t op, G_Item& x, G_Item& y);
 void SetComplement(G_Item& x);
+// Word k of a structured variable (array or record) as an operand; empty
+// for an item that is none.
+std::string StructWord(const G_Item& x, int32_t size, int32_t k);
+// -lx1's character arrays (codegen/chars.cpp). An element is always
+// reached through its address (RegI, type charElemType).
+bool IsCharArray(const G_Type* t);
+// x := the element's code as a CHAR value in its register.
+void DerefByte(G_Item& x);
+// The element x := the CHAR y; both registers are given back.
+void StoreByte(G_Item& x, G_Item& y);
+// x := the string constant y (or a one-character literal), padded with 0X;
+// false when x is no character array or y no constant text.
+bool StoreString(G_Item& x, const G_Item& y);
+// Compiles the relation x op y when one side is a character array (the
+// other a character array or a constant text); false otherwise.
+bool StringRelation(int16_t op, G_Item& x, G_Item& y);
 }  // namespace RUKG

@@ -211,6 +211,10 @@ void Deref(G_Item& x) {
   // a register can hold: it stays an address, which operators and
   // comparisons refuse by its form.
   if (!IsAddress(x) || x.type->form == ArrayForm || x.type->form == RecordForm) return;
+  if (x.type == charElemType) {
+    DerefByte(x);
+    return;
+  }
   Emit("mov", {R(x.reg), Ind(x.reg)});
   x.mode = InReg;
   Settle(x);

@@ -72,7 +72,7 @@ void IndexAddress(G_Item& x, G_Item& y) {
   }
   if (!IndexRegister(y)) return;
   if (RunChecks) CheckIndex(y.reg, len);
-  Scale(y, e);
+  if (e != 1) Scale(y, e);
   Emit("add", {R(x.reg), R(y.reg)});
   Emit("sub", {R(x.reg), Imm(e)});
   RetReg(y);
@@ -123,7 +123,8 @@ void Index(G_Item& x, G_Item& y) {
   const int32_t e = elem->size;
   const int32_t len = x.type->len;
   int16_t r;
-  if (y.mode == Const) {
+  // (A byte element is always reached through its address.)
+  if (y.mode == Const && e != 1) {
     // The element becomes a variable: its item value lies e bytes past its
     // first byte, which is (y - 1) * e behind the array's start.
     const int64_t adr = int64_t{e} * (y.adr - 1) + x.adr - S + e;
@@ -148,9 +149,13 @@ void Index(G_Item& x, G_Item& y) {
     Emit("add", {R(r), Imm(t)});
   }
   x.type = elem;
+  if (y.mode == Const) {
+    if (y.adr != 0) Emit("add", {R(x.reg), Imm(y.adr)});
+    return;
+  }
   if (!IndexRegister(y)) return;
   if (RunChecks) CheckIndex(y.reg, len);
-  Scale(y, e);
+  if (e != 1) Scale(y, e);
   Emit("add", {R(x.reg), R(y.reg)});
   RetReg(y);
 }

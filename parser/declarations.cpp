@@ -108,6 +108,11 @@ void ArrayType(G_Type*& type) {
   a->base = e;
   a->len = static_cast<int16_t>(x.adr % 32767);
   a->size = static_cast<int16_t>(a->len * e->size);
+  if (e == RUKG::charType) {
+    // -lx1: a byte per character, the array a whole number of words.
+    a->base = RUKG::charElemType;
+    a->size = static_cast<int16_t>((a->len + 1) & ~1);
+  }
   type = a;
 }
 

@@ -260,6 +260,12 @@ void AddString(int32_t nr, const std::string& text) {
   StringL = &pool.back();
 }
 
+std::string StringText(int32_t nr) {
+  for (const StringEntry* e = StringL; e != nullptr; e = e->next)
+    if (e->nr == nr) return e->text.substr(0, e->text.find('\0'));
+  return "";
+}
+
 void Start_SProc() {
   Emit("push", {"PSW"});
   Emit("bclr", {"IEN"});

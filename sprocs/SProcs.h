@@ -28,6 +28,8 @@ void WaitLoop(const char* label);
 std::string HexWord(int32_t v);
 
 void AddString(int32_t nr, const std::string& text);
+// The text of string nr up to its first NUL ("" when there is none).
+std::string StringText(int32_t nr);
 void Start_SProc();
 void End_SProcs();
 void Write_String(int32_t nr);

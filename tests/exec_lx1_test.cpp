@@ -1,7 +1,7 @@
 // Execution tests of language level 1 (-lx1): relations as BOOLEAN values,
 // "=" and "#" on BOOLEANs, "&" and OR over any BOOLEAN operands, and the
 // standard procedures INC, DEC, ODD, LSL, ASR, ROR and ASSERT, CASE,
-// function procedures and SET. Each
+// function procedures, SET and CHAR. Each
 // program is compiled at -op0 to -op3, with the default RAM and with RAM
 // mapped at 40000h, run in c167sim, and must send the bytes worked out by
 // hand. Also: the messages of level 1, and that without -lx1 the same
@@ -546,6 +546,130 @@ const char* kSetsBodyOut = "003E 0033 000C 010 e\r\n";
 
 TEST(ExecLx1, SetsInEveryKindOfProcedure) {
   ExpectAtLevel1(InMainFrameAndSmall("sets", "s, t: SET; i: INTEGER;", "", kSetsBody, kSetsBodyOut));
+}
+
+// CHAR: literals as one-character strings and as hex digits with X,
+// constants, ORD and CHR (a computed code keeps its low byte), the six
+// relations, Write of a CHAR (the character; ":h" its code), elements.
+const char* kChars = R"(MODULE M;
+CONST A = "A"; Lf = 0AX; Last = 0FFX;
+VAR c, d: CHAR; i: INTEGER; b: BOOLEAN; t: ARRAY 3 OF CHAR;
+BEGIN
+  c := A; d := "z"; Write(c, d, " ");
+  Write(ORD(c), " ", ORD(Last), " ", ORD("0"), " ");
+  i := 98; c := CHR(i); Write(c, CHR(i + 1), " ");
+  i := 321; c := CHR(i); Write(ORD(c), " ");
+  b := c < d; Write(b, c = "A", d >= "z", "a" > "b", c # 41X, " ");
+  Write(c:h, " ");
+  i := 2; t[1] := "x"; t[2] := 79X; t[i + 1] := "z"; Write(t[1], t[i], t[3]);
+  Write(Lf)
+END M.
+)";
+// "A" and "z"; codes 65, 255, 48; CHR(98) b, CHR(99) c; 321 = 141h keeps
+// 41h = 65; "A" < "z", = "A", "z" >= "z", "a" > "b" no, "A" # 41X no:
+// 11100; 41h in hex; x, 79h = y, z; 0AX the line feed.
+const char* kCharsOut = "Az 65 255 48 bc 65 11100 0041 xyz\n";
+
+TEST(ExecLx1, Chars) {
+  ExpectAtLevel1({{"chars", kChars, kCharsOut}});
+}
+
+// CHARs as locals in every kind of procedure: a loop over letters, CASE
+// with CHAR labels and ranges, a code moved and turned back into a CHAR.
+const char* kCharsBody = R"(
+    c := "a" i := 0
+    WHILE c <= "e" DO Write(c) c := CHR(ORD(c) + 1) INC(i) END
+    Write(" ", i, " ")
+    d := c
+    CASE d OF "a".."e": Write("low") | "f": Write("f") | 30X, "+": Write("p") ELSE Write("?") END
+    c := CHR(ORD(c) - 32)
+    CASE c OF "A".."Z": Write(c) ELSE Write("-") END
+    CASE CHR(i + 43) OF "+", "-": Write("s") | "0".."9": Write("d") END
+    WriteLn
+)";
+// a to e (5 letters), then c = f: the arm "f"; f - 32 = F, a capital;
+// CHR(5 + 43) = "0", a digit.
+const char* kCharsBodyOut = "abcde 5 fFd\r\n";
+
+TEST(ExecLx1, CharsInEveryKindOfProcedure) {
+  ExpectAtLevel1(InMainFrameAndSmall("chars", "c, d: CHAR; i: INTEGER;", "", kCharsBody, kCharsBodyOut));
+}
+
+// CHAR parameters and results: frame and register functions, calls nested
+// in calls and in write statements, recursion, VAR CHAR parameters.
+const char* kCharFunctions = R"(MODULE M;
+VAR s, u: CHAR; n: INTEGER;
+PROCEDURE Up(c: CHAR): CHAR;
+  VAR r: CHAR;
+BEGIN
+  IF (c >= "a") & (c <= "z") THEN r := CHR(ORD(c) - 32) ELSE r := c END
+RETURN r
+END Up;
+PROCEDURE* Digit(k: INTEGER): CHAR;
+RETURN CHR(ORD("0") + k MOD 10)
+END Digit;
+PROCEDURE Swap(VAR a, b: CHAR);
+  VAR t: CHAR;
+BEGIN
+  t := a; a := b; b := t
+END Swap;
+PROCEDURE Nth(c: CHAR; k: INTEGER): CHAR;
+  VAR r: CHAR;
+BEGIN
+  r := c;
+  IF k > 0 THEN r := Nth(CHR(ORD(c) + 1), k - 1) END
+RETURN r
+END Nth;
+BEGIN
+  Write(Up("q"), Up("Q"), Up("7"), " ");
+  n := 1234; Write(Digit(n), Digit(n DIV 10), Up(Digit(7)), " ");
+  s := "m"; Write(Nth(s, 3), Up(Nth("a", 2)), " ");
+  s := "x"; u := "y"; Swap(s, u); Write(s, u, " ");
+  Read(s); Write(s, ORD(s), Up(s));
+  WriteLn
+END M.
+)";
+// Q Q 7; 1234 MOD 10 = 4, 123 MOD 10 = 3, 7; m moved 3 = p, a moved 2 = c
+// made C; swapped: y x; the byte read, "h" (104), made H.
+const char* kCharFunctionsOut = "QQ7 437 pC yx h104H\r\n";
+
+TEST(ExecLx1, CharFunctionsAndParameters) {
+  support::Program p{"CHAR functions", kCharFunctions, kCharFunctionsOut};
+  p.input = "h";
+  ExpectAtLevel1({p});
+}
+
+// The messages of CHAR at -lx1; without it CHAR is an unknown name.
+TEST(ExecLx1, CharMessages) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"c := i", "incompatible assignement"},
+      {"i := c", "incompatible assignement"},
+      {"c := c + d", "bad type!"},
+      {"c := CHR(256)", "value out of range"},
+      {"c := 100X", "value out of range"},
+      {"i := 12AB", "illegal number"},
+      {"i := ORD(i)", "bad type!"},
+      {"c := CHR(c)", "bad type!"},
+      {"b := c = 65", "bad type!"},
+      {"c := ~c", "bad type!"},
+      {"INC(c)", "bad type!"},
+      {"CASE c OF 1: END", "bad type!"},
+      {"CASE i OF \"a\": END", "bad type!"},
+      {"CASE c OF \"b\"..\"a\": END", "empty range"},
+      {"CASE c OF \"a\", 61X: END", "case label twice"},
+  };
+  for (const auto& [statement, message] : cases) {
+    SCOPED_TRACE(statement);
+    const std::string source = "MODULE M;\nVAR c, d: CHAR; i: INTEGER; b: BOOLEAN;\nBEGIN\n" +
+                               statement + " END M.\n";
+    harness::Run r = harness::CompileModule(source, Text{"-lx1"});
+    EXPECT_EQ(r.status, 1);
+    ASSERT_FALSE(LogOf(r).empty());
+    EXPECT_EQ(LogOf(r)[0], LogLine(4, message));
+  }
+  harness::Run r = harness::CompileModule("MODULE M;\nVAR c: CHAR;\nEND M.\n", Text{});
+  ASSERT_FALSE(LogOf(r).empty());
+  EXPECT_EQ(LogOf(r)[0], LogLine(2, "undef: CHAR"));
 }
 
 struct MessageCase {
