@@ -235,6 +235,9 @@ void LoadSfr(G_Item& x, G_Item& y) {
 void Store(G_Item& x, G_Item& y) {
   CharToString(y, x.type);
   if (StoreString(x, y)) return;
+  // An element of a character array is read as a byte before any operand
+  // can take it as a word.
+  if (IsAddress(y) && y.type == charElemType) Deref(y);
   if (IsAddress(x) && x.type == charElemType) {
     if (OperandForm(y) == CharForm || (IsAddress(y) && y.type == charElemType)) StoreByte(x, y);
     else RUKS::Mark("incompatible assignement");

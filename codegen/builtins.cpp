@@ -158,7 +158,8 @@ G_Item ResultItem(G_Type* type) {
 // RETURN x: the result goes to the result word, which the caller reads
 // right after the call.
 void G_Return(G_Item& x, G_Type* type) {
-  if (x.type != type) {
+  // (An element of a character array is a CHAR.)
+  if (x.type != type && !(x.type == charElemType && type == charType)) {
     RUKS::Mark("bad type!");
     Release(x);
     return;

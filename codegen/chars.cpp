@@ -98,18 +98,24 @@ int16_t Mirror(int16_t op) {
 
 // The array x against the constant text: byte k of x, read from its word,
 // against character k, up to the first that differs; then the text's end
-// (0X) against the next byte, if the array has one. The flags of the last
+// (0X) against the next byte, if the array has one, or the array's end
+// (0X) against the next character of a longer text. The flags of the last
 // compare give the relation.
 void CompareWithText(G_Item& x, const std::string& text) {
   const G_Type* t = x.type;
-  const int32_t n = std::min<int32_t>(static_cast<int32_t>(text.size()) + 1, t->len);
+  const int32_t m = static_cast<int32_t>(text.size());
+  const int32_t n = m == t->len ? m : std::min(m, static_cast<int32_t>(t->len)) + 1;
   const int32_t done = GetLabel();
   int16_t a;
   GetReg(a);
   for (int32_t k = 0; k < n; ++k) {
-    Emit("mov", {R(a), StructWord(x, t->size, k / 2)});
-    if (k % 2 == 0) Emit("and", {R(a), Imm(255)});
-    else Emit("shr", {R(a), "#8"});
+    if (k == t->len) {
+      Emit("mov", {R(a), "#0"});
+    } else {
+      Emit("mov", {R(a), StructWord(x, t->size, k / 2)});
+      if (k % 2 == 0) Emit("and", {R(a), Imm(255)});
+      else Emit("shr", {R(a), "#8"});
+    }
     const int32_t c = k < static_cast<int32_t>(text.size()) ? static_cast<unsigned char>(text[k]) : 0;
     Emit("cmp", {R(a), Imm(c)});
     if (k + 1 < n) Emit("jmp", {"NE", LabelName(done)});

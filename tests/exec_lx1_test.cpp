@@ -639,6 +639,116 @@ TEST(ExecLx1, CharFunctionsAndParameters) {
   ExpectAtLevel1({p});
 }
 
+// ARRAY n OF CHAR, a byte per character: string constants assigned (padded
+// with 0X), elements read, written and read into, whole arrays copied, in
+// records; comparisons with string constants and between arrays of
+// different lengths (a shorter array reads as ending in 0X).
+const char* kCharArrays = R"(MODULE M;
+TYPE Name = ARRAY 5 OF CHAR;
+VAR a, b: Name; c: ARRAY 3 OF CHAR; i: INTEGER; ch: CHAR; r: RECORD n: Name; k: INTEGER END;
+PROCEDURE P;
+  VAR x: Name; j: INTEGER;
+BEGIN
+  x := "abc"; j := 1;
+  WHILE (j <= 5) & (x[j] # 0X) DO Write(x[j]); INC(j) END;
+  x[2] := "Z"; Write(x[1], x[2], x[3], ORD(x[4]), " ");
+  Write(x = "aZc", x < "ab", x > "aZ", x # a, " ")
+END P;
+BEGIN
+  a := "hello"; i := 1;
+  WHILE i <= 5 DO Write(a[i]); i := i + 1 END;
+  Write(" ");
+  b := a; b[1] := "j"; Write(b[1], b[2], a[1], " ");
+  c := "x"; Write(ORD(c[1]), ORD(c[2]), ORD(c[3]), " ");
+  Write(a = "hello", a = "hell", a < "help", b > a, a = b, " ");
+  c := "hel"; Write(c = a, c < a, a > c, " ");
+  i := 2; ch := a[i]; Write(ch); a[i + 1] := ch; Write(a[3], " ");
+  r.n := "qrs"; r.k := 7; Write(r.n[2], r.k, " ");
+  a := ""; Write(a = "", ORD(a[1]), " ");
+  Read(c[2]); Read(b[i + 3]); Write(c[1], c[2], c[3], b[4], b[5], " ");
+  P;
+  WriteLn
+END M.
+)";
+// hello; b = jello: j e h; "x" padded: 120 0 0; hello = hello, # hell
+// (o against 0X), < help (l < p), jello > hello, # : 10110; hel against
+// hello: l against 0X, so less: 011; a[2] = e written to a[3]: ee; r.n[2]
+// = r, 7; the empty string: 1, 0. Read "k" into c[2] (hkl) and "!" into
+// b[5] (jello becomes jell!). In P: abc, then aZc and 0; aZc = aZc, Z (90)
+// < b, c against the 0X that ends "aZ", x # the empty a: 1111.
+const char* kCharArraysOut = "hello jeh 12000 10110 011 ee r7 10 hkll! abcaZc0 1111 \r\n";
+
+TEST(ExecLx1, CharArrays) {
+  support::Program p{"character arrays", kCharArrays, kCharArraysOut};
+  p.input = "k!";
+  ExpectAtLevel1({p});
+}
+
+// Byte elements while every register up to R7 holds a partial sum (the
+// byte goes through a register saved on the stack), a register
+// procedure's CHAR parameter stored into an element, a frame procedure's
+// array; and with the run-time checks.
+const char* kCharPressure = R"(MODULE M;
+VAR s: ARRAY 8 OF CHAR; i: INTEGER;
+PROCEDURE* R(k: CHAR);
+  VAR j: INTEGER;
+BEGIN
+  j := 8; s[j] := k
+END R;
+PROCEDURE F;
+  VAR t: ARRAY 3 OF CHAR; n: INTEGER;
+BEGIN
+  t := "ab"; n := 1;
+  Write((ORD(t[n]) + (ORD(t[n + 1]) * (ORD(t[n]) + (ORD(t[n + 1]) * (ORD(t[n]) + (ORD(t[n + 1]) * (ORD(t[n]) + ORD(t[n + 1])))))))) MOD 1000, " ")
+END F;
+BEGIN
+  s := "1234567"; i := 1;
+  Write(ORD(s[i]) + (ORD(s[i + 1]) + (ORD(s[i + 2]) + (ORD(s[i + 3]) + (ORD(s[i + 4]) + (ORD(s[i + 5]) + (ORD(s[i + 6]) + (ORD(s[i]) + ORD(s[i + 1])))))))), " ");
+  R("z"); Write(s[8], " ");
+  F; WriteLn
+END M.
+)";
+// 49 + 50 + ... + 55 + 49 + 50 = 463; s[8] = z; in F (a = 97, b = 98, the
+// products wrapping at 65536): a + b = 195, a + b * 195 = 19207,
+// b * 19207 = 1882286 = 28 * 65536 + 47278, plus a: 47375;
+// b * 47375 = 4642750 = 70 * 65536 + 55230, plus a: 55327, MOD 1000: 327.
+const char* kCharPressureOut = "463 z 327 \r\n";
+
+TEST(ExecLx1, CharArraysUnderRegisterPressure) {
+  std::vector<Program> programs = {{"byte elements", kCharPressure, kCharPressureOut}};
+  Program checked = programs[0];
+  checked.name += " with -ck1";
+  checked.compileOptions = {"-lx1", "-ck1"};
+  ExpectAtLevel1(programs);
+  support::ExpectAll({checked});
+}
+
+
+// An element of a character array as a function's result, from a frame
+// and a register function, and stored into a register variable.
+const char* kCharElementResults = R"(MODULE M;
+VAR s: ARRAY 3 OF CHAR; i: INTEGER;
+PROCEDURE* First(): CHAR;
+RETURN s[1]
+END First;
+PROCEDURE At(k: INTEGER): CHAR;
+RETURN s[k]
+END At;
+PROCEDURE* Copy(k: INTEGER);
+  VAR c: CHAR;
+BEGIN
+  c := s[k]; Write(c)
+END Copy;
+BEGIN
+  s := "pqr"; i := 3;
+  Write(First(), At(2), At(i)); Copy(i - 1); WriteLn
+END M.
+)";
+
+TEST(ExecLx1, CharElementResults) {
+  ExpectAtLevel1({{"element results", kCharElementResults, "pqrq\r\n"}});
+}
+
 // The messages of CHAR at -lx1; without it CHAR is an unknown name.
 TEST(ExecLx1, CharMessages) {
   const std::vector<std::pair<std::string, std::string>> cases = {
@@ -657,15 +767,23 @@ TEST(ExecLx1, CharMessages) {
       {"CASE i OF \"a\": END", "bad type!"},
       {"CASE c OF \"b\"..\"a\": END", "empty range"},
       {"CASE c OF \"a\", 61X: END", "case label twice"},
+      {"t := \"abcd\"", "string too long!"},
+      {"t := 5", "incompatible assignement"},
+      {"t := c", "incompatible assignement"},
+      {"t[1] := 65", "incompatible assignement"},
+      {"b := t < 5", "bad type!"},
+      {"Swap(t[1], c)", "bad parameter type"},
   };
   for (const auto& [statement, message] : cases) {
     SCOPED_TRACE(statement);
-    const std::string source = "MODULE M;\nVAR c, d: CHAR; i: INTEGER; b: BOOLEAN;\nBEGIN\n" +
+    const std::string source =
+        "MODULE M;\nVAR c, d: CHAR; i: INTEGER; b: BOOLEAN; t: ARRAY 3 OF CHAR;\n"
+        "PROCEDURE Swap(VAR x, y: CHAR); END Swap;\nBEGIN\n" +
                                statement + " END M.\n";
     harness::Run r = harness::CompileModule(source, Text{"-lx1"});
     EXPECT_EQ(r.status, 1);
     ASSERT_FALSE(LogOf(r).empty());
-    EXPECT_EQ(LogOf(r)[0], LogLine(4, message));
+    EXPECT_EQ(LogOf(r)[0], LogLine(5, message));
   }
   harness::Run r = harness::CompileModule("MODULE M;\nVAR c: CHAR;\nEND M.\n", Text{});
   ASSERT_FALSE(LogOf(r).empty());

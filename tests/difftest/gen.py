@@ -219,6 +219,9 @@ class Gen:
             "Row = ARRAY %d OF INTEGER;" % self.rowlen,
             "Rec = RECORD a, b: INTEGER; f: BOOLEAN; v: ARRAY %d OF INTEGER END;" % self.reclen,
         ]
+        if self.lx:
+            self.strlen = r.randint(1, 8)
+            type_lines.append("Str = ARRAY %d OF CHAR;" % self.strlen)
         var_lines = []
         kinds = ["int"] * r.randint(2, 5) + ["bool"] * r.randint(1, 2) + \
             r.sample(["arr", "barr", "arr2", "rec", "arec"], r.randint(2, 5))
@@ -226,6 +229,8 @@ class Gen:
             kinds += ["set"] * r.randint(1, 2)
         if self.lx and self.chance(self.mix["chars"]):
             kinds += ["char"] * r.randint(1, 2)
+        if self.lx and self.chance(self.mix["chars"]):
+            kinds += ["carr"] * r.randint(1, 3)
         r.shuffle(kinds)
         for k in kinds:
             var_lines.append(self.declare_var(k, None))
@@ -282,6 +287,13 @@ class Gen:
             t = "SET"
         elif kind == "char":
             t = "CHAR"
+        elif kind == "carr":
+            # the named type (assignable to its kind) or an array of its own
+            if self.chance(0.6):
+                v.n, v.named, t = self.strlen, True, "Str"
+            else:
+                v.n = r.randint(1, 9)
+                t = "ARRAY %d OF CHAR" % v.n
         elif kind == "arr":
             t = "ARRAY %s OF INTEGER" % self.array_len(n)
         elif kind == "barr":
@@ -317,6 +329,8 @@ class Gen:
             out.append("%s := %s" % (v.name, self.set_const()))
         elif v.kind == "char":
             out.append("%s := %s" % (v.name, self.char_const()))
+        elif v.kind == "carr":
+            out.append("%s := %s" % (v.name, self.text_const(v.n)))
         elif v.kind in ("arr", "barr", "arr2", "arec"):
             i = fr_loopvar
             if i is None or self.chance(0.3):
@@ -407,7 +421,7 @@ class Gen:
             if self.lx and self.chance(0.2 * self.mix["sets"]):
                 k = "set"
             elif self.lx and self.chance(0.2 * self.mix["chars"]):
-                k = "char"
+                k = "char" if kind != "frame" or self.chance(0.5) else "carr"
             decl.append(self.declare_var(k, pr, "l"))
             words += 1
         # the procedure's own loop counter
@@ -896,6 +910,10 @@ class Gen:
             if t:
                 return t
         x = r.random()
+        if x < 0.15:
+            e = self.char_element()
+            if e:
+                return e
         if x < 0.35:
             ds = self.char_designators(False)
             if ds:
@@ -909,6 +927,54 @@ class Gen:
             return "CHR(%s)" % t
         # the code of a CHAR moved along the alphabet, and back to a CHAR
         return "CHR((ORD(%s) + %d) MOD 256)" % (self.char_expr(depth - 1), r.randint(0, 40))
+
+    def carrs(self, writable):
+        return [v for v in (self.writable_here() if writable else self.visible()) if v.kind == "carr"]
+
+    def text_const(self, n):
+        """A string constant of at most n characters (one character: a CHAR
+        literal, which a character array takes as well)."""
+        k = self.r.randint(0, n)
+        return '"%s"' % "".join(self.r.choice(STRING_CHARS) for _ in range(k))
+
+    def char_element(self, writable=False):
+        vs = self.carrs(writable)
+        if not vs:
+            return None
+        v = self.r.choice(vs)
+        self.touch(v.name)
+        return "%s[%s]" % (v.name, self.index(v.n))
+
+    def s_assign_str(self, depth):
+        r = self.r
+        v = r.choice(self.carrs(True))
+        self.touch(v.name)
+        x = r.random()
+        if x < 0.4:
+            # the element written stays a character other than 0X, or a 0X
+            # that ends the string early
+            return ["%s[%s] := %s" % (v.name, self.index(v.n), self.char_expr(1))]
+        same = [w for w in self.carrs(False) if getattr(w, "named", False) and w is not v]
+        if getattr(v, "named", False) and same and x < 0.6:
+            w = r.choice(same)
+            self.touch(w.name)
+            return ["%s := %s" % (v.name, w.name)]
+        return ["%s := %s" % (v.name, self.text_const(v.n))]
+
+    def string_relation(self):
+        r = self.r
+        vs = self.carrs(False)
+        if not vs:
+            return None
+        v = r.choice(vs)
+        self.touch(v.name)
+        op = r.choice(["=", "#", "<", "<=", ">", ">="])
+        if self.chance(0.4):
+            w = r.choice(vs)
+            self.touch(w.name)
+            return "%s %s %s" % (v.name, op, w.name)
+        t = self.text_const(r.randint(0, v.n + 1))
+        return "%s %s %s" % (t, op, v.name) if self.chance(0.3) else "%s %s %s" % (v.name, op, t)
 
     def s_assign_char(self, depth):
         t, _ = self.pick(self.char_designators(True))
@@ -971,6 +1037,10 @@ class Gen:
                 t = self.fn_call("bool")
                 if t:
                     return (t, "factor")
+            if self.chance(0.1 * self.mix["chars"]):
+                t = self.string_relation()
+                if t:
+                    return (t, "rel")
             if self.chance(0.15 * self.mix["chars"]):
                 return ("%s %s %s" % (self.char_expr(1), r.choice(["=", "#", "<", "<=", ">", ">="]),
                                       self.char_expr(1)), "rel")
@@ -1041,6 +1111,8 @@ class Gen:
                 table["inclexcl"] = 2 * self.mix["sets"]
             if self.char_designators(True):
                 table["assign_char"] = 3 * self.mix["chars"]
+            if self.carrs(True):
+                table["assign_str"] = 3 * self.mix["chars"]
             table["case_char"] = self.mix["case"] * self.mix["chars"]
         if depth >= self.mix["depth"]:
             for k in ("if", "while", "repeat", "for", "case", "case_char"):

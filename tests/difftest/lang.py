@@ -262,6 +262,24 @@ LX1_UNIVERSE["CHR"] = Sym("std", "CHR")
 LX1_FUNCTIONS = ("ODD", "LSL", "ASR", "ROR", "ORD", "CHR")
 
 
+def is_char_array(t):
+    """-lx1: ARRAY n OF CHAR, which holds a string."""
+    return t is not None and t.form == "array" and t.elem is CHART
+
+
+def string_of(cells, off, n):
+    """The characters of a character array up to its first 0X (or its end)."""
+    out = []
+    for k in range(n):
+        v = cells[off + k]
+        if v is None:
+            raise Undefined("a character array read before its string ends")
+        if v == 0:
+            break
+        out.append(v)
+    return out
+
+
 def set_bits(lo, hi):
     """The SET lo..hi (empty when lo > hi)."""
     if lo > hi:
@@ -731,9 +749,38 @@ class Parser:
         }[op]
         return E("cond", fn=f)
 
+    def text_of(self, e):
+        """A string constant or a CHAR constant as a list of codes, or None."""
+        if e.kind == "str":
+            return [ord(c) for c in e.sval]
+        if e.kind == "char" and e.const is not None:
+            return [e.const]
+        return None
+
+    def string_relation(self, op, x, y):
+        """Level 1: character arrays compared with each other or with a
+        constant text, character by character up to the first 0X."""
+        def side(e):
+            if e.kind == "agg" and is_char_array(e.type):
+                d, n = e.desig, e.type.length
+                return lambda fr: string_of(*d(fr), n)
+            t = self.text_of(e)
+            if t is None:
+                raise Invalid("bad type! (string relation)")
+            return lambda fr: t
+        a, b = side(x), side(y)
+        cmp = {
+            "=": lambda u, v: u == v, "#": lambda u, v: u != v,
+            "<": lambda u, v: u < v, "<=": lambda u, v: u <= v,
+            ">": lambda u, v: u > v, ">=": lambda u, v: u >= v,
+        }[op]
+        return E("bool", BOOL, fn=lambda fr: 1 if cmp(a(fr), b(fr)) else 0)
+
     def relation_value(self, op, x, y):
         """Level 1: a relation is a BOOLEAN value; = and # compare BOOLEANs
         (their words) and SETs too."""
+        if (x.kind == "agg" and is_char_array(x.type)) or (y.kind == "agg" and is_char_array(y.type)):
+            return self.string_relation(op, x, y)
         if not (x.kind == y.kind == "int" or x.kind == y.kind == "char" or
                 (x.kind == y.kind and x.kind in ("bool", "set") and op in ("=", "#"))):
             raise Invalid("bad type! (relation)")
@@ -1240,8 +1287,21 @@ class Parser:
 
     def assignment(self, x, y):
         st = self.st
+        if self.lx and x.kind == "agg" and is_char_array(x.type) and self.text_of(y) is not None:
+            # a string constant, padded with 0X to the array's end
+            codes, n, dx = self.text_of(y), x.type.length, x.desig
+            if len(codes) > n:
+                raise Invalid("string too long!")
+            vals = codes + [0] * (n - len(codes))
+
+            def fill(fr):
+                st.tick()
+                cd, od = dx(fr)
+                cd[od:od + n] = vals
+            return fill
         if x.kind == "agg":
-            if y.kind != "agg" or y.type is not x.type or x.type.form != "record":
+            if y.kind != "agg" or y.type is not x.type or (
+                    x.type.form != "record" and not (self.lx and is_char_array(x.type))):
                 raise Invalid("incompatible assignement (structured)")
             dx, dy, n = x.desig, y.desig, x.type.size
 
