@@ -207,6 +207,9 @@ void Load(G_Item& x);
 // Fields, indexing, increment
 void Field(G_Item& x, const G_Object* f);  // also sets x's type to the field's
 void Index(G_Item& x, G_Item& y);
+// -lx1: x, a VAR parameter of an array or record type, := the address it
+// holds, in a register (RegI).
+void G_StructParam(G_Item& x);
 void G_Inc(G_Item& x);
 // At a FOR loop's head the loop variable's register holds its value
 // whichever way the head is reached: its cache entry stays valid there.

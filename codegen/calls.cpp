@@ -134,7 +134,8 @@ void PassParameter(G_Item& x, const G_Type* formalType, bool varFormal, bool cal
   } else if (x.mode == Const) {
     Pass(Imm(SProcs::HexWord(x.adr)));
   } else if (x.mode == Var && x.level == 0) {
-    Pass(varFormal ? Imm(SProcs::HexWord(Near(int64_t{RamStart} + x.adr - 2))) : GlobalAdr(x.adr));
+    // (An array or record is passed by the address of its first word.)
+    Pass(varFormal ? Imm(SProcs::HexWord(Near(int64_t{RamStart} + x.adr - x.type->size))) : GlobalAdr(x.adr));
   } else if (InRegister(x) && x.level == curlev && x.level != 0 && callerSmall &&
              x.reg > HomeLastReg && IsReg(x.reg) && RegUsed[x.reg] == 0 && !address) {
     // A register variable of a small caller: a word of the caller's bank,
@@ -157,17 +158,19 @@ void PassParameter(G_Item& x, const G_Type* formalType, bool varFormal, bool cal
       Emit("mov", {Disp(0, 2 * ParCount), "R2"});
     }
   } else if (x.mode == Var && x.level == curlev && !callerSmall) {
-    // A frame variable of a normal caller, reached through its frame pointer.
+    // A frame variable of a normal caller, reached through its frame pointer
+    // (an array or record by the offset of its first word).
+    const int32_t first = x.adr - x.type->size + 2;
     if (calleeSmall) {
       if (varFormal) {
         Emit("mov", {R(15 - ParCount), R(FrameBase())});
-        Emit("add", {R(15 - ParCount), Imm(x.adr)});
+        Emit("add", {R(15 - ParCount), Imm(first)});
       } else {
         Emit("mov", {R(15 - ParCount), Frame(x.adr)});
       }
     } else {
       Emit("mov", {"R2", R(FrameBase())});
-      Emit("add", {"R2", Imm(x.adr)});
+      Emit("add", {"R2", Imm(varFormal ? first : x.adr)});
       if (!varFormal) Emit("mov", {"R2", "[R2]"});
       Emit("mov", {Disp(0, 2 * ParCount), "R2"});
     }

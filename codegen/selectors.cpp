@@ -4,6 +4,7 @@
 // the register holds the address of a value of the item's type. Every other
 // item denotes its value or its variable, so an element selected with a
 // constant index is a variable of its own.
+#include "codegen/bank.h"
 #include "codegen/checks.h"
 #include "codegen/emit.h"
 #include "codegen/internal.h"
@@ -158,6 +159,23 @@ void Index(G_Item& x, G_Item& y) {
   if (e != 1) Scale(y, e);
   Emit("add", {R(x.reg), R(y.reg)});
   RetReg(y);
+}
+
+void G_StructParam(G_Item& x) {
+  int16_t r;
+  GetReg(r);
+  if (x.level != curlev) {
+    RUKS::Mark("level?");
+  } else if (!SmallProc) {
+    Emit("mov", {R(r), Frame(x.adr)});
+  } else if (Foreign && x.reg > HomeLastReg) {
+    BankWord(r, 32 - 2 * x.reg);  // the parameter's register, in the procedure's own bank
+  } else {
+    Emit("mov", {R(r), R(x.reg)});
+  }
+  x.mode = RegI;
+  x.reg = r;
+  x.adr = 0;
 }
 
 // The FOR variable x's register holds its value at the loop's head.

@@ -292,6 +292,11 @@ void ValueExpression(G_Item& x) {
 
 // selector = { "[" expression "]" | "." ident }
 void selector(G_Item& x) {
+  // -lx1: a VAR parameter of an array or record type is reached through the
+  // address it holds.
+  if (x.mode == RUKG::VarParam && x.type != nullptr &&
+      (x.type->form == RUKG::ArrayForm || x.type->form == RUKG::RecordForm))
+    RUKG::G_StructParam(x);
   while (sym == RUKS::lbrak || sym == RUKS::period) {
     if (sym == RUKS::lbrak) {
       Get();

@@ -11,6 +11,7 @@ using namespace RUKG;
 // FPSection = [ VAR ] IdentList ":" ident
 void FPSection() {
   G_Object* first;
+  const bool byReference = sym == RUKS::var;
   if (sym == RUKS::var) {
     Get();
     IdentList(VarParam, first);
@@ -24,8 +25,9 @@ void FPSection() {
     Get();
     if (obj->kind == TypeName && obj->type != nullptr) {
       t = obj->type;
-      // One word is passed for every parameter: arrays and records cannot be.
-      if (t->form == ArrayForm || t->form == RecordForm) {
+      // One word is passed for every parameter: arrays and records cannot be
+      // (-lx1: a VAR parameter's word is the address of one).
+      if ((t->form == ArrayForm || t->form == RecordForm) && !(byReference && RUKS::LangLevel > 0)) {
         RUKS::Mark("no struct params");
         t = intType;
       }
@@ -117,7 +119,7 @@ int32_t ParameterLayout(G_Object* proc) {
   int32_t total = 0;
   for (G_Object* obj = topScope->next; obj != guard; obj = obj->next) {
     obj->level = curlev;
-    total += obj->type != nullptr ? obj->type->size : 2;
+    total += obj->type != nullptr && obj->kind != VarParam ? obj->type->size : 2;
     obj->value = total;
     obj->isParam = true;
   }

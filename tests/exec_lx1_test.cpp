@@ -749,6 +749,83 @@ TEST(ExecLx1, CharElementResults) {
   ExpectAtLevel1({{"element results", kCharElementResults, "pqrq\r\n"}});
 }
 
+// VAR parameters of array and record types: filled by a register
+// procedure, summed by a frame function, a record's fields and its array
+// field changed and passed on, a character array changed in place; from
+// the main body (module variables) and from a frame procedure (its
+// locals); and with the run-time checks.
+const char* kStructParams = R"(MODULE M;
+TYPE Vec = ARRAY 4 OF INTEGER; Pt = RECORD x, y: INTEGER; v: Vec END; Name = ARRAY 5 OF CHAR;
+VAR g: Vec; p: Pt; n: Name;
+PROCEDURE Sum(VAR a: Vec): INTEGER;
+  VAR k, s: INTEGER;
+BEGIN
+  s := 0; FOR k := 1 TO 4 DO s := s + a[k] END
+RETURN s
+END Sum;
+PROCEDURE* Fill(VAR a: Vec; x: INTEGER);
+  VAR k: INTEGER;
+BEGIN
+  k := 1; WHILE k <= 4 DO a[k] := x * k; k := k + 1 END; Write(a[2], " ")
+END Fill;
+PROCEDURE Move(VAR q: Pt; dx: INTEGER);
+BEGIN
+  q.x := q.x + dx; q.v[1] := Sum(q.v); Write(q.x, q.y, " ")
+END Move;
+PROCEDURE* Up(VAR s: Name);
+  VAR k: INTEGER;
+BEGIN
+  k := 1; WHILE (k <= 5) & (s[k] # 0X) DO s[k] := CHR(ORD(s[k]) - 32); k := k + 1 END
+END Up;
+PROCEDURE Local;
+  VAR w: Vec; q: Pt;
+BEGIN
+  Fill(w, 3); Write(Sum(w), " "); q.x := 1; q.y := 2; Fill(q.v, 1); Move(q, 5); Write(q.v[1], " ")
+END Local;
+BEGIN
+  Fill(g, 2); Write(Sum(g), " ");
+  p.x := 10; p.y := 20; p.v := g; Move(p, 1); Write(p.x, p.v[1], " ");
+  n := "abc"; Up(n); Write(n[1], n[2], n[3], " ");
+  Local; WriteLn
+END M.
+)";
+// g = 2 4 6 8: a[2] = 4, sum 20; p moved by 1: x 11, y 20, v[1] = 20 (the
+// sum of g's copy); abc made capitals; in Local: w = 3 6 9 12 (a[2] = 6,
+// sum 30), q.v = 1 2 3 4 (a[2] = 2), q moved by 5: 6 2, v[1] = 10.
+const char* kStructParamsOut = "4 20 1120 1120 ABC 6 30 2 62 10 \r\n";
+
+TEST(ExecLx1, StructuredVarParameters) {
+  std::vector<Program> programs = {{"structured VAR parameters", kStructParams, kStructParamsOut}};
+  Program checked = programs[0];
+  checked.name += " with -ck1";
+  checked.compileOptions = {"-lx1", "-ck1", "-rs$40000", "-re$4FFFE"};
+  ExpectAtLevel1(programs);
+  support::ExpectAll({checked});
+}
+
+// A computed index outside a VAR parameter's array stops with -ck1, at
+// every level and with mapped RAM.
+TEST(ExecLx1, StructuredVarParameterIndexChecked) {
+  const std::string source =
+      "MODULE M;\nTYPE Vec = ARRAY 3 OF INTEGER;\nVAR g: Vec; i: INTEGER;\n"
+      "PROCEDURE Set(VAR a: Vec; k: INTEGER);\nBEGIN\n  a[k] := 1; Write(k)\nEND Set;\n"
+      "BEGIN\n  i := 3; Set(g, i); Set(g, i + 1)\nEND M.\n";
+  const std::string failed = "index out of range at M.mod:6";
+  const std::string expected = "3" + failed + "\r\nc167sim: run-time check failed: " + failed + "\n";
+  for (const Text& map : {Text{}, Text{"-rs$40000", "-re$4FFFE"}}) {
+    for (const char* level : {"-op0", "-op1", "-op2", "-op3"}) {
+      SCOPED_TRACE(std::string(level) + (map.empty() ? "" : " mapped RAM"));
+      Text options = map;
+      for (const char* o : {"-lx1", "-ck1", level}) options.push_back(o);
+      harness::Run r = harness::CompileModule(source, options);
+      ASSERT_FALSE(r.log.has_value()) << *r.log;
+      harness::SimRun sim = harness::Simulate(r, "M.asm", {"--max", "3000000"});
+      EXPECT_EQ(sim.status, 5);
+      EXPECT_EQ(sim.output, expected);
+    }
+  }
+}
+
 // The messages of CHAR at -lx1; without it CHAR is an unknown name.
 TEST(ExecLx1, CharMessages) {
   const std::vector<std::pair<std::string, std::string>> cases = {
