@@ -45,6 +45,7 @@ MIX = {
     "fn_calls": 0.12,      # chance that an -lx1 operand is a function call
     "sets": 0.5,           # -lx1: SET variables, parameters and statements
     "chars": 0.5,          # -lx1: CHAR variables, parameters, results, ORD, CHR, CASE on CHARs
+    "struct_params": 0.3,  # -lx1: chance that a procedure has a VAR parameter of type Row, Rec or Str
 }
 
 PLAIN_SFRS = ["T2", "T3", "T4", "T5", "T6", "T0REL", "T1REL", "CAPREL", "T0", "T1"]
@@ -407,6 +408,17 @@ class Gen:
             sections.append("%s%s: %s" % ("VAR " if varp else "", v.name,
                                           {"int": "INTEGER", "bool": "BOOLEAN", "set": "SET",
                                            "char": "CHAR"}[k]))
+            words += 1
+        # -lx1: a VAR parameter of an array or record type
+        if self.lx and words < 6 and self.chance(self.mix["struct_params"]):
+            tname = r.choice(["Row", "Rec", "Str"])
+            k = {"Row": "arr", "Rec": "rec", "Str": "carr"}[tname]
+            v = V(self.fresh("p"), k, pr, varparam=True, param=True)
+            v.tname = tname
+            v.n = {"Row": self.rowlen, "Rec": 0, "Str": self.strlen}[tname]
+            v.named = tname == "Str"
+            pr.params.append(v)
+            sections.append("VAR %s: %s" % (v.name, tname))
             words += 1
         # locals
         decl = []
@@ -1279,6 +1291,8 @@ class Gen:
             if b in own:
                 return "~~" + b
             return b if b else r.choice(["TRUE", "FALSE"])
+        if getattr(formal, "tname", None):
+            return self.struct_actual(formal.tname, used)
         # a VAR formal: a variable, not a VAR parameter of the caller (a
         # function may pass any: only procedures change what they are given,
         # and a function calls functions only)
@@ -1296,6 +1310,29 @@ class Gen:
         if not ds:
             return None
         t, v = self.pick(ds)
+        if used is not None:
+            used.add(v.name)
+        return t
+
+    def struct_actual(self, tname, used):
+        """-lx1: an actual parameter of type Row, Rec or Str: a variable, an
+        element of an array of them, or the caller's own VAR parameter."""
+        cands = []
+        for v in self.visible():
+            if tname == "Row" and v.kind == "arr2":
+                cands.append((lambda v=v: "%s[%s]" % (v.name, self.index(v.n)), v))
+            elif tname == "Rec" and v.kind == "arec":
+                cands.append((lambda v=v: "%s[%s]" % (v.name, self.index(v.n)), v))
+            elif getattr(v, "tname", None) == tname or (tname == "Rec" and v.kind == "rec") or (
+                    tname == "Str" and v.kind == "carr" and getattr(v, "named", False)):
+                cands.append((v.name, v))
+        if used is not None:
+            fresh = [(d, v) for d, v in cands if v.name not in used]
+            if fresh and not self.chance(self.mix["alias"]):
+                cands = fresh
+        if not cands:
+            return None
+        t, v = self.pick(cands)
         if used is not None:
             used.add(v.name)
         return t

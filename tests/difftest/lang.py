@@ -496,7 +496,7 @@ class Parser:
             self.module_bytes += 2 * t.size
         else:
             pr = self.proc
-            if pr.kind in ("reg", "isr") and t.form in ("array", "record"):
+            if pr.kind in ("reg", "isr") and t.form in ("array", "record") and not varparam:
                 raise Invalid("no array here!")
             s = Sym("var", n, type=t, proc=pr, slot=pr.nslots, isparam=isparam,
                     varparam=varparam)
@@ -591,7 +591,7 @@ class Parser:
                     ts = self.find(self.ident())
                     if ts.kind != "type":
                         raise Invalid("type?")
-                    if ts.type.form in ("array", "record"):
+                    if ts.type.form in ("array", "record") and not (self.lx and varparam):
                         raise Invalid("no struct params")
                     for n in names:
                         pr.params.append(self.new_var(n, ts.type, True, varparam))
@@ -1562,12 +1562,12 @@ class Parser:
             raise Invalid("too many parameters")
         passes = []
         for a, f in zip(actuals, pr.params):
-            if a.sym is not None and a.sym.varparam and a.sym.proc is self.proc:
+            if a.sym is not None and a.sym.varparam and a.sym.proc is self.proc and a.kind != "agg":
                 raise Invalid("parametertype? (a VAR parameter passed on)")
             if a.paren and a.kind == "bool" and not self.lx:
                 raise Invalid("a parenthesised BOOLEAN as a parameter")
             if f.varparam:
-                if a.desig is None or a.kind not in ("int", "bool", "set", "char"):
+                if a.desig is None or a.kind not in ("int", "bool", "set", "char") + (("agg",) if self.lx else ()):
                     raise Invalid("VAR actual is no variable")
                 if a.type is not f.type:
                     raise Invalid("bad parameter type")
