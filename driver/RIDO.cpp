@@ -247,6 +247,8 @@ int Main(int argc, char** argv) {
     }
 #ifdef RUKC_LSP
     if (S == "--lsp" && args.size() == 1) return LSP::Main();
+    // (The language server compiling every module at level 1.)
+    if (S == "--lsp" && args.size() == 2 && args[1] == "-lx1") return LSP::Main(1);
 #endif
     if (S == "--version") {
       RUKS::Console("Oberon compiler for C16x, version " + RUKP::VerStr);

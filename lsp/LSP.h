@@ -7,6 +7,7 @@
 namespace LSP {
 
 // Serves until the client sends "exit" or the input ends; the exit status.
-int Main();
+// level: the language level every module is compiled at (1: rukc --lsp -lx1).
+int Main(int level = 0);
 
 }  // namespace LSP

@@ -220,6 +220,10 @@ const char* const kKeywords[] = {
     "REPEAT", "SFR", "THEN",  "TO",    "TYPE",   "UNTIL",  "VAR",    "VERBATIM", "WHILE",  "XORB"};
 const char* const kPredeclared[] = {"BOOLEAN", "INTEGER", "STRING", "TRUE", "FALSE",
                                     "Read",    "Write",   "WriteLn", "Sleep"};
+// The words language level 1 adds.
+const char* const kLevel1Keywords[] = {"CASE", "RETURN", "IN"};
+const char* const kLevel1Predeclared[] = {"CHAR", "SET",  "INC",    "DEC",  "ODD", "LSL", "ASR",
+                                          "ROR",  "ASSERT", "INCL", "EXCL", "ORD", "CHR"};
 
 // The names of the chip's SFRs and ESFRs, for an SFR section.
 void SfrItems(json& items, std::set<std::string>& seen) {
@@ -356,6 +360,12 @@ json Completion(const Document& d, int32_t line, int32_t col) {
     if (seen.insert(n).second) items.push_back(Item(n, 21, "predeclared"));
   for (const char* k : kKeywords)
     if (seen.insert(k).second) items.push_back(Item(k, 14, ""));
+  if (Level > 0) {
+    for (const char* n : kLevel1Predeclared)
+      if (seen.insert(n).second) items.push_back(Item(n, 21, "predeclared"));
+    for (const char* k : kLevel1Keywords)
+      if (seen.insert(k).second) items.push_back(Item(k, 14, ""));
+  }
   SfrItems(items, seen);
   return items;
 }

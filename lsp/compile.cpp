@@ -72,6 +72,7 @@ void* CompileThread(void*) {
   RUKS::Diagnostics = &diagnostics;
   RUKS::EditorDiag = true;
   RUKS::StopAtEarlyEnd = true;
+  RUKS::LangLevel = static_cast<int16_t>(Level);
   XREF::On = true;
   std::atexit(SendAndEnd);
   // The parser's deepest nesting needs a large stack, as in the driver.
@@ -146,5 +147,7 @@ json CompileText(const std::string& path, const std::string& text) {
   if (!d.is_object()) return Failed("rukc: the compile gave no result");
   return d;
 }
+
+int Level = 0;
 
 }  // namespace LSP

@@ -50,6 +50,8 @@ std::string TypeText(const G_Type* t) {
   if (t == RUKG::boolType) return "BOOLEAN";
   if (t == RUKG::StringType) return "STRING";
   if (t == RUKG::SFRType) return "SFR";
+  if (t == RUKG::charType || t == RUKG::charElemType) return "CHAR";
+  if (t == RUKG::setType) return "SET";
   auto it = typeName.find(t);
   if (it != typeName.end()) return it->second->name;
   if (t->form == RUKG::ArrayForm) return "ARRAY " + std::to_string(t->len) + " OF " + TypeText(t->base);

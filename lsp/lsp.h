@@ -16,6 +16,9 @@ using json = nlohmann::json;
 // A compile that faults or runs past the time limit gives a result with one
 // error that says so.
 json CompileText(const std::string& path, const std::string& text);
+// The language level modules are compiled at (rukc --lsp -lx1: 1); the
+// completions offer that level's words.
+extern int Level;
 
 // In the child, after (or during: at an early end of the run) the compile:
 // the compile's diagnostics, names and their uses as JSON text.

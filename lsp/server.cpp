@@ -173,7 +173,8 @@ bool Serve(const json& msg, int& status) {
 
 }  // namespace
 
-int Main() {
+int Main(int level) {
+  Level = level;
   int status = 1;  // the input ended without "exit"
   json msg;
   while (ReadMessage(msg))

@@ -17,7 +17,8 @@ const adapters = {
 
 function activate(context) {
   const command = vscode.workspace.getConfiguration('rukc').get('path') || 'rukc';
-  const server = { command, args: ['--lsp'] };
+  const level = vscode.workspace.getConfiguration('rukc').get('languageLevel') || 0;
+  const server = { command, args: level === 1 ? ['--lsp', '-lx1'] : ['--lsp'] };
   client = new LanguageClient('rukc', 'rukc', server, {
     documentSelector: [{ scheme: 'file', language: 'rukc' }],
   });

@@ -11,8 +11,8 @@ def uri(path):
 
 
 class Client:
-    def __init__(self, rukc):
-        self.p = subprocess.Popen([rukc, "--lsp"], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    def __init__(self, rukc, options=()):
+        self.p = subprocess.Popen([rukc, "--lsp", *options], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         self.next_id = 0
         self.notes = []  # notifications received, in order
 

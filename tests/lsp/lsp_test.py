@@ -285,6 +285,8 @@ class Names(Session):
         inside = labels(*pos_of(m, "y := a"))
         self.assertTrue({"a", "b", "x", "y", "g", "N", "P", "Q", "INTEGER", "WriteLn", "WHILE",
                          "S0TBUF", "P2", "Led"} <= inside, inside)
+        # The words of language level 1 only with rukc --lsp -lx1.
+        self.assertFalse({"CASE", "CHAR", "INC", "RETURN"} & inside, inside)
         outside = labels(*pos_of(m, "g := N"))
         self.assertNotIn("a", outside)
         self.assertNotIn("u", outside)
@@ -313,6 +315,44 @@ class Names(Session):
         # Outside a call there is none.
         self.assertIsNone(self.c.at("textDocument/signatureHelp", self.path("M.mod"), 0, 3))
 
+
+
+# A module of language level 1: CHAR, a function, CASE, SET.
+LEVEL1 = """MODULE M;
+VAR c: CHAR; s: SET; n: INTEGER;
+PROCEDURE Up(x: CHAR): CHAR;
+RETURN CHR(ORD(x) - 32)
+END Up;
+BEGIN c := Up("a"); INCL(s, 3);
+  CASE c OF "A": n := 1 ELSE n := 2 END
+END M.
+"""
+
+
+class Level1(Session):
+    """rukc --lsp -lx1 compiles every module at language level 1."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="rukc_lsp_")
+        self.c = client.Client(RUKC, ["-lx1"])
+        self.caps = self.c.start(self.dir)
+
+    def test_level1_module_is_clean_and_its_words_are_offered(self):
+        self.assertEqual(self.c.open(self.path("M.mod"), LEVEL1), [])
+        self.assertIn("VAR c: CHAR (2 bytes)", self.hover(LEVEL1, "c :="))
+        self.assertIn("VAR s: SET (2 bytes)", self.hover(LEVEL1, "s, 3"))
+        line, col = pos_of(LEVEL1, "n := 1")
+        labels = {i["label"] for i in self.c.at("textDocument/completion", self.path("M.mod"), line, col)}
+        self.assertTrue({"CASE", "RETURN", "IN", "CHAR", "SET", "INC", "ORD", "CHR", "ASSERT", "Up",
+                         "WHILE", "INTEGER"} <= labels, labels)
+
+
+class Level0(Session):
+    def test_level1_words_are_errors_without_the_option(self):
+        diags = self.c.open(self.path("M.mod"), LEVEL1)
+        self.assertTrue(diags)
+        self.assertEqual(diags[0]["range"]["start"]["line"], 1)
+        self.assertIn("undef", diags[0]["message"])
 
 if __name__ == "__main__":
     if len(sys.argv) > 1:

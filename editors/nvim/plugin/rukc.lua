@@ -17,7 +17,9 @@ vim.api.nvim_create_autocmd('FileType', {
     if not id or not vim.lsp.get_client_by_id(id) then
       id = vim.lsp.start_client({
         name = 'rukc',
-        cmd = { vim.g.rukc_path or 'rukc', '--lsp' },
+        -- vim.g.rukc_level = 1: modules are compiled at language level 1 (-lx1).
+        cmd = vim.g.rukc_level == 1 and { vim.g.rukc_path or 'rukc', '--lsp', '-lx1' }
+          or { vim.g.rukc_path or 'rukc', '--lsp' },
         root_dir = dir,
       })
       clients[dir] = id

@@ -5,16 +5,20 @@ endif
 
 syntax case match
 syntax keyword rukcStatement IF THEN ELSIF ELSE END WHILE DO REPEAT UNTIL FOR TO BEGIN
+" Language level 1 (rukc -lx1).
+syntax keyword rukcStatement CASE RETURN
 syntax keyword rukcDeclaration MODULE CONST TYPE VAR SFR ARRAY OF RECORD
 syntax match rukcDeclaration "\<PROCEDURE\*\="
-syntax keyword rukcOperatorWord DIV MOD OR ANDB ORB XORB
-syntax keyword rukcType INTEGER BOOLEAN STRING
+syntax keyword rukcOperatorWord DIV MOD OR ANDB ORB XORB IN
+syntax keyword rukcType INTEGER BOOLEAN STRING CHAR SET
 syntax keyword rukcBoolean TRUE FALSE
 syntax keyword rukcStandard Read Write WriteLn Sleep
+syntax keyword rukcStandard INC DEC ODD LSL ASR ROR ASSERT INCL EXCL ORD CHR
 syntax match rukcInsert "\<INSERT\>[^;]*;"
 syntax match rukcNumber "\<\d\+\>"
 syntax match rukcNumber "\$\x\+"
 syntax match rukcNumber "%[01]\+"
+syntax match rukcNumber "\<\d\x*X\>"
 syntax region rukcString start=+"+ end=+"+
 syntax region rukcComment start="(\*" end="\*)" contains=rukcComment,rukcTodo
 syntax keyword rukcTodo TODO FIXME XXX contained
