@@ -32,7 +32,7 @@ struct G_Object;
 
 // The standard procedures -lx1 adds (a StdProc's value).
 enum StdNumber : int16_t { kInc = 10, kDec, kOdd, kLsl, kAsr, kRor, kAssert, kIncl, kExcl,
-                            kOrd, kChr };
+                            kOrd, kChr, kLen };
 
 struct G_Type {
   int16_t form = IntForm;
@@ -40,6 +40,7 @@ struct G_Type {
   G_Type* base = nullptr;      // arrays: the element type
   int16_t size = 0;            // bytes
   int16_t len = 0;             // arrays: number of elements
+  bool open = false;           // -lx1: an open array (ARRAY OF T), a VAR parameter's type
 };
 
 // A declared identifier.
@@ -82,6 +83,10 @@ struct G_Item {
   int32_t adr = 0;
   int32_t reg = 16;
   std::string sfrName;
+  // -lx1: an open array parameter reached through its address (RegI): where
+  // its length lies, the frame offset (frame procedure) or the register
+  // (register procedure) of the parameter's second word; -1 for any other.
+  int32_t openLen = -1;
 };
 
 // An SFR alias declared with "=": alias is written as regName.
@@ -210,6 +215,9 @@ void Index(G_Item& x, G_Item& y);
 // -lx1: x, a VAR parameter of an array or record type, := the address it
 // holds, in a register (RegI).
 void G_StructParam(G_Item& x);
+// -lx1: x := LEN(x), the length of an array (a constant) or of an open
+// array parameter (read from its second word).
+void G_Len(G_Item& x);
 void G_Inc(G_Item& x);
 // At a FOR loop's head the loop variable's register holds its value
 // whichever way the head is reached: its cache entry stays valid there.

@@ -12,6 +12,7 @@
 #include "codegen/emit.h"
 #include "codegen/internal.h"
 #include "codegen/frame.h"
+#include "codegen/ops.h"
 
 namespace RUKG {
 
@@ -185,13 +186,52 @@ void PassParameter(G_Item& x, const G_Type* formalType, bool varFormal, bool cal
 
 }  // namespace
 
-void G_Parameter(const G_Item& actual, const G_Type* formalType, int16_t formalClass,
-                 bool callerSmall) {
-  G_Item x = actual;
-  PassParameter(x, formalType, formalClass == VarParam, callerSmall);
+namespace {
+
+// The next parameter word is taken.
+void NextParameter() {
   // The next parameter's expression must leave this one's register alone.
   if (calleeSmall) LastReg = static_cast<int16_t>(13 - ParCount);
   ++ParCount;
+}
+
+// -lx1: an open array formal takes two words, the address of an array of
+// its element type and the array's length (a constant, or the length word
+// of the caller's own open array parameter).
+void OpenParameter(G_Item& x, const G_Type* formalType, bool callerSmall) {
+  G_Item len;
+  if (x.type == nullptr || x.type->form != ArrayForm || x.type->base != formalType->base) {
+    RUKS::Mark("bad parameter type");
+    Release(x);
+  } else {
+    if (x.openLen >= 0) {
+      int16_t t;
+      GetReg(t);
+      ParamWord(t, x.openLen, x.openLen);
+      len.mode = InReg;
+      len.reg = t;
+      len.type = intType;
+    } else {
+      MakeConstItem(len, intType, x.type->len);
+    }
+    PassParameter(x, x.type, true, callerSmall);
+  }
+  NextParameter();
+  if (len.type == intType) PassParameter(len, intType, false, callerSmall);
+  NextParameter();
+}
+
+}  // namespace
+
+void G_Parameter(const G_Item& actual, const G_Type* formalType, int16_t formalClass,
+                 bool callerSmall) {
+  G_Item x = actual;
+  if (formalType != nullptr && formalType->open) {
+    OpenParameter(x, formalType, callerSmall);
+    return;
+  }
+  PassParameter(x, formalType, formalClass == VarParam, callerSmall);
+  NextParameter();
 }
 
 // No call is open.

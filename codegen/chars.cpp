@@ -174,7 +174,9 @@ void CompareArrays(G_Item& x, G_Item& y) {
 
 }  // namespace
 
-bool IsCharArray(const G_Type* t) { return t != nullptr && t->form == ArrayForm && t->base == charElemType; }
+bool IsCharArray(const G_Type* t) {
+  return t != nullptr && t->form == ArrayForm && t->base == charElemType && !t->open;
+}
 
 void DerefByte(G_Item& x) {
   if (IsLow(x.reg)) {

@@ -57,6 +57,14 @@ void CheckIndex(int32_t reg, int32_t len) {
   Emit("jmp", {"UGT", to});
 }
 
+void CheckIndexReg(int32_t reg, int32_t lenReg) {
+  const std::string to = ReportLabel("index out of range");
+  Emit("cmp", {R(reg), "#0"});
+  Emit("jmp", {"Z", to});
+  Emit("cmp", {R(reg), R(lenReg)});
+  Emit("jmp", {"UGT", to});
+}
+
 void CheckDivisor(int32_t reg) {
   const std::string to = ReportLabel("division by zero");
   Emit("cmp", {R(reg), "#0"});

@@ -12,6 +12,8 @@ namespace RUKG {
 
 // Register reg holds an index that must lie in 1..len.
 void CheckIndex(int32_t reg, int32_t len);
+// The same against a length in register lenReg (an open array's).
+void CheckIndexReg(int32_t reg, int32_t lenReg);
 // Register reg holds a divisor that must not be 0.
 void CheckDivisor(int32_t reg);
 // A call is about to take the next register bank: it and the bank above

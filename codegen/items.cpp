@@ -152,6 +152,7 @@ void MakeItem(G_Item& x, const G_Object* obj) {
   x.adr = obj->value;
   x.reg = 16;
   x.sfrName.clear();
+  x.openLen = -1;
   if (obj->level == 0) {
     x.reg = 16;
   } else if (obj->level == curlev) {

@@ -52,6 +52,9 @@ void SetComplement(G_Item& x);
 // Word k of a structured variable (array or record) as an operand; empty
 // for an item that is none.
 std::string StructWord(const G_Item& x, int32_t size, int32_t k);
+// Register r := the current procedure's parameter word at frame offset adr
+// (frame procedure) or in its register reg (register procedure).
+void ParamWord(int16_t r, int32_t adr, int32_t reg);
 // -lx1's character arrays (codegen/chars.cpp). An element is always
 // reached through its address (RegI, type charElemType).
 bool IsCharArray(const G_Type* t);

@@ -12,6 +12,12 @@
 
 namespace RUKG {
 
+void ParamWord(int16_t r, int32_t adr, int32_t reg) {
+  if (!SmallProc) Emit("mov", {R(r), Frame(adr)});
+  else if (Foreign && reg > HomeLastReg) BankWord(r, 32 - 2 * reg);  // in the procedure's own bank
+  else Emit("mov", {R(r), R(reg)});
+}
+
 namespace {
 
 // Address arithmetic of the compiler is 32-bit; wider intermediate values wrap.
@@ -56,12 +62,27 @@ void Scale(const G_Item& y, int32_t e) {
   FreeReg(k);
 }
 
+// An index of an open array, in its register, must lie in 1 to the
+// length its parameter holds.
+void CheckOpenIndex(int32_t reg, int32_t openLen) {
+  int16_t t;
+  GetReg(t);
+  ParamWord(t, openLen, openLen);
+  CheckIndexReg(reg, t);
+  FreeReg(t);
+}
+
 // Indexes an array whose address is already in x's register.
 void IndexAddress(G_Item& x, G_Item& y) {
   G_Type* elem = x.type->base != nullptr ? x.type->base : intType;
   const int32_t e = elem->size;
   const int32_t len = x.type->len;
+  const int32_t openLen = x.openLen;
   x.type = elem;
+  x.openLen = -1;
+  // (With the checks, a constant index of an open array is checked as a
+  // computed one.)
+  if (y.mode == Const && openLen >= 0 && RunChecks) Load(y);
   if (y.mode == Const) {
     const int64_t wide = int64_t{e} * (y.adr - 1);
     // The offset is an immediate word of the add.
@@ -72,7 +93,8 @@ void IndexAddress(G_Item& x, G_Item& y) {
     return;
   }
   if (!IndexRegister(y)) return;
-  if (RunChecks) CheckIndex(y.reg, len);
+  if (RunChecks && openLen >= 0) CheckOpenIndex(y.reg, openLen);
+  else if (RunChecks) CheckIndex(y.reg, len);
   if (e != 1) Scale(y, e);
   Emit("add", {R(x.reg), R(y.reg)});
   Emit("sub", {R(x.reg), Imm(e)});
@@ -164,18 +186,36 @@ void Index(G_Item& x, G_Item& y) {
 void G_StructParam(G_Item& x) {
   int16_t r;
   GetReg(r);
+  const bool open = x.type->open;
   if (x.level != curlev) {
     RUKS::Mark("level?");
-  } else if (!SmallProc) {
-    Emit("mov", {R(r), Frame(x.adr)});
-  } else if (Foreign && x.reg > HomeLastReg) {
-    BankWord(r, 32 - 2 * x.reg);  // the parameter's register, in the procedure's own bank
   } else {
-    Emit("mov", {R(r), R(x.reg)});
+    // An open array's address is its first word, its length the second.
+    ParamWord(r, open ? x.adr - 2 : x.adr, open ? x.reg + 1 : x.reg);
   }
+  x.openLen = open ? (SmallProc ? x.reg : x.adr) : -1;
   x.mode = RegI;
   x.reg = r;
   x.adr = 0;
+}
+
+void G_Len(G_Item& x) {
+  if (x.type == nullptr || x.type->form != ArrayForm) {
+    RUKS::Mark("bad type!");
+    Release(x);
+    MakeConstItem(x, intType, 0);
+    return;
+  }
+  if (x.openLen < 0) {
+    const int32_t n = x.type->len;
+    Release(x);
+    MakeConstItem(x, intType, n);
+    return;
+  }
+  ParamWord(static_cast<int16_t>(x.reg), x.openLen, x.openLen);
+  x.mode = InReg;
+  x.type = intType;
+  x.openLen = -1;
 }
 
 // The FOR variable x's register holds its value at the loop's head.

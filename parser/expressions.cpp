@@ -121,6 +121,8 @@ void StdFunction(int16_t fn, G_Item& x) {
     RUKG::G_Ord(x);
   } else if (fn == RUKG::kChr) {
     RUKG::G_Chr(x);
+  } else if (fn == RUKG::kLen) {
+    RUKG::G_Len(x);
   } else {
     G_Item y;
     if (sym == RUKS::comma) {
@@ -202,7 +204,8 @@ void factor(G_Item& x) {
     find(obj);
     Get();
     if (obj->kind == RUKG::StdProc && ((obj->value >= RUKG::kOdd && obj->value <= RUKG::kRor) ||
-                                       obj->value == RUKG::kOrd || obj->value == RUKG::kChr)) {
+                                       obj->value == RUKG::kOrd || obj->value == RUKG::kChr ||
+                                       obj->value == RUKG::kLen)) {
       StdFunction(static_cast<int16_t>(obj->value), x);
     } else if ((obj->kind == RUKG::FrameProc || obj->kind == RUKG::RegProc) && obj->type != nullptr) {
       FunctionCall(obj, x);
@@ -308,7 +311,8 @@ void selector(G_Item& x) {
       G_Item y;
       ValueExpression(y);
       Shallower();
-      if (x.type->form == RUKG::ArrayForm && y.mode == RUKG::Const && (y.adr < 1 || y.adr > x.type->len)) {
+      if (x.type->form == RUKG::ArrayForm && y.mode == RUKG::Const &&
+          (y.adr < 1 || (y.adr > x.type->len && !x.type->open))) {
         const std::string outside = "index " + std::to_string(y.adr) + " outside 1.." + std::to_string(x.type->len);
         // With the run-time checks the access is an error; without, it is
         // compiled as written.

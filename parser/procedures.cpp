@@ -8,7 +8,28 @@ namespace {
 
 using namespace RUKG;
 
-// FPSection = [ VAR ] IdentList ":" ident
+// -lx1: ARRAY OF ident, the type of an open array VAR parameter (its
+// length comes with each call; a byte per element of CHAR).
+G_Type* OpenArrayType() {
+  Get();
+  Expect(RUKS::of, "OF?");
+  G_Type* a = NewType();
+  a->form = ArrayForm;
+  a->open = true;
+  a->base = intType;
+  if (sym != RUKS::ident) {
+    RUKS::Mark("ident?");
+    return a;
+  }
+  G_Object* obj;
+  find(obj);
+  Get();
+  if (obj->kind != TypeName || obj->type == nullptr) RUKS::Mark("type?");
+  else a->base = obj->type == charType ? charElemType : obj->type;
+  return a;
+}
+
+// FPSection = [ VAR ] IdentList ":" ( ident | ARRAY OF ident )
 void FPSection() {
   G_Object* first;
   const bool byReference = sym == RUKS::var;
@@ -19,7 +40,9 @@ void FPSection() {
     IdentList(Var, first);
   }
   G_Type* t = intType;
-  if (sym == RUKS::ident) {
+  if (sym == RUKS::array && byReference && RUKS::LangLevel > 0) {
+    t = OpenArrayType();
+  } else if (sym == RUKS::ident) {
     G_Object* obj;
     find(obj);
     Get();
@@ -119,7 +142,9 @@ int32_t ParameterLayout(G_Object* proc) {
   int32_t total = 0;
   for (G_Object* obj = topScope->next; obj != guard; obj = obj->next) {
     obj->level = curlev;
-    total += obj->type != nullptr && obj->kind != VarParam ? obj->type->size : 2;
+    // (An open array takes its address and its length.)
+    const bool open = obj->type != nullptr && obj->type->open;
+    total += open ? 4 : obj->type != nullptr && obj->kind != VarParam ? obj->type->size : 2;
     obj->value = total;
     obj->isParam = true;
   }

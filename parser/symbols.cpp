@@ -204,7 +204,7 @@ void InitUnit() {
                                     {RUKG::kOdd, "ODD"}, {RUKG::kLsl, "LSL"}, {RUKG::kAsr, "ASR"},
                                     {RUKG::kRor, "ROR"}, {RUKG::kAssert, "ASSERT"},
                                     {RUKG::kIncl, "INCL"}, {RUKG::kExcl, "EXCL"},
-                                    {RUKG::kOrd, "ORD"}, {RUKG::kChr, "CHR"}}) {
+                                    {RUKG::kOrd, "ORD"}, {RUKG::kChr, "CHR"}, {RUKG::kLen, "LEN"}}) {
     G_Object* p = RUKG::NewObject();
     p->kind = RUKG::StdProc;
     p->value = value;
