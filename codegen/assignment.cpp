@@ -249,7 +249,8 @@ void Store(G_Item& x, G_Item& y) {
     return t->form == ArrayForm || t->form == RecordForm;
   };
   if (structured(dx) || structured(dy)) {
-    if (dx == dy) StoreStruct(x, y, dx);
+    // (An open array's length is not known here: it is never assigned whole.)
+    if (dx == dy && !dx->open) StoreStruct(x, y, dx);
     else RUKS::Mark("incompatible assignement");
     return;
   }

@@ -826,6 +826,127 @@ TEST(ExecLx1, StructuredVarParameterIndexChecked) {
   }
 }
 
+// Open array VAR parameters: LEN, elements read and written, arrays of
+// different lengths, an element of an array of arrays, a character array,
+// passed on from a frame and from a register procedure, called from the
+// main body and from a frame procedure's local array.
+const char* kOpenArrays = R"(MODULE M;
+TYPE Row = ARRAY 3 OF INTEGER;
+VAR a: ARRAY 4 OF INTEGER; b: Row; s: ARRAY 6 OF CHAR; m: ARRAY 2 OF Row; i: INTEGER;
+PROCEDURE Sum(VAR v: ARRAY OF INTEGER): INTEGER;
+  VAR k, t: INTEGER;
+BEGIN
+  t := 0; k := 1; WHILE k <= LEN(v) DO t := t + v[k]; INC(k) END
+RETURN t
+END Sum;
+PROCEDURE* Fill(VAR v: ARRAY OF INTEGER; x: INTEGER);
+  VAR k: INTEGER;
+BEGIN
+  k := LEN(v); WHILE k > 0 DO v[k] := x + k; DEC(k) END; Write(LEN(v), v[1], " ")
+END Fill;
+PROCEDURE Count(VAR c: ARRAY OF CHAR; ch: CHAR): INTEGER;
+  VAR k, n: INTEGER;
+BEGIN
+  n := 0; FOR k := 1 TO LEN(c) DO IF c[k] = ch THEN INC(n) END END
+RETURN n
+END Count;
+PROCEDURE Pass(VAR v: ARRAY OF INTEGER): INTEGER;
+BEGIN Write(v[LEN(v)], " ")
+RETURN Sum(v) + LEN(v)
+END Pass;
+PROCEDURE* PassS(VAR v: ARRAY OF INTEGER);
+BEGIN Write(Sum(v), LEN(v), " ")
+END PassS;
+PROCEDURE Local;
+  VAR w: ARRAY 2 OF INTEGER;
+BEGIN Fill(w, 7); Write(Pass(w), " ")
+END Local;
+BEGIN
+  Fill(a, 10); Write(Sum(a), " ");
+  Fill(b, 0); Write(Sum(b), " ");
+  s := "banana"; Write(Count(s, "a"), Count(s, "n"), " ");
+  Fill(m[2], 1); Write(Sum(m[2]), " ", Pass(a), " ");
+  PassS(b); Local; WriteLn
+END M.
+)";
+// Fill(a, 10): 11 12 13 14 (LEN 4, first 11), sum 50; Fill(b, 0): 1 2 3,
+// sum 6; banana: three a, two n; m[2] = 2 3 4 (LEN 3, first 2), sum 9,
+// then Pass(a) writes a[4] = 14 while the write statement runs and gives
+// 50 + 4; PassS(b): 6 and 3; in Local w = 8 9 (LEN 2, first 8), Pass
+// writes w[2] = 9 and gives 17 + 2.
+const char* kOpenArraysOut = "411 50 31 6 32 32 9 14 54 63 28 9 19 \r\n";
+
+TEST(ExecLx1, OpenArrays) {
+  std::vector<Program> programs = {{"open arrays", kOpenArrays, kOpenArraysOut}};
+  Program checked = programs[0];
+  checked.name += " with -ck1";
+  checked.compileOptions = {"-lx1", "-ck1"};
+  ExpectAtLevel1(programs);
+  support::ExpectAll({checked});
+}
+
+// With -ck1 an open array's index is checked against the length passed,
+// a constant index as a computed one: 3 passes for an array of 3, 4 for an
+// array of 4, then 4 fails for the array of 3; a constant 4 likewise.
+TEST(ExecLx1, OpenArrayIndexChecked) {
+  const std::string head =
+      "MODULE M;\nVAR g: ARRAY 3 OF INTEGER; h: ARRAY 4 OF INTEGER; i: INTEGER;\n"
+      "PROCEDURE Set(VAR a: ARRAY OF INTEGER; k: INTEGER);\nBEGIN\n  a[k] := 1; Write(k)\nEND Set;\n"
+      "PROCEDURE* Four(VAR a: ARRAY OF INTEGER);\nBEGIN\n  a[4] := 2; Write(a[4])\nEND Four;\n";
+  struct Case {
+    std::string body, expected;
+  };
+  const std::string f5 = "index out of range at M.mod:5", f9 = "index out of range at M.mod:9";
+  const std::vector<Case> cases = {
+      {"i := 3; Set(g, i); Set(h, i + 1); Set(g, i + 1)",
+       "34" + f5 + "\r\nc167sim: run-time check failed: " + f5 + "\n"},
+      {"Four(h); Four(g)", "2" + f9 + "\r\nc167sim: run-time check failed: " + f9 + "\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string source = head + "BEGIN\n  " + c.body + "\nEND M.\n";
+    for (const Text& map : {Text{}, Text{"-rs$40000", "-re$4FFFE"}}) {
+      for (const char* level : {"-op0", "-op1", "-op2", "-op3"}) {
+        SCOPED_TRACE(c.body + " " + level + (map.empty() ? "" : " mapped RAM"));
+        Text options = map;
+        for (const char* o : {"-lx1", "-ck1", level}) options.push_back(o);
+        harness::Run r = harness::CompileModule(source, options);
+        ASSERT_FALSE(r.log.has_value()) << *r.log;
+        harness::SimRun sim = harness::Simulate(r, "M.asm", {"--max", "3000000"});
+        EXPECT_EQ(sim.status, 5);
+        EXPECT_EQ(sim.output, c.expected);
+      }
+    }
+  }
+}
+
+// The messages of structured and open array parameters at -lx1.
+TEST(ExecLx1, StructuredParameterMessages) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"PROCEDURE P(v: Row); END P;", "no struct params"},
+      {"PROCEDURE P(v: ARRAY OF INTEGER); END P;", "ident?"},
+      {"PROCEDURE P(VAR v: ARRAY OF INTEGER); BEGIN v := v END P;", "incompatible assignement"},
+      {"PROCEDURE P(VAR v: ARRAY OF INTEGER); BEGIN i := LEN(i) END P;", "bad type!"},
+      {"PROCEDURE P(VAR v: ARRAY OF INTEGER); BEGIN P(i) END P;", "bad parameter type"},
+      {"PROCEDURE P(VAR v: ARRAY OF INTEGER); BEGIN P(f) END P;", "bad parameter type"},
+      {"PROCEDURE P(VAR v: Row); BEGIN P(q) END P;", "bad parameter type"},
+  };
+  for (const auto& [decl, message] : cases) {
+    SCOPED_TRACE(decl);
+    const std::string source =
+        "MODULE M;\nTYPE Row = ARRAY 2 OF INTEGER;\nVAR i: INTEGER; f: ARRAY 2 OF BOOLEAN; q: ARRAY 2 OF INTEGER;\n" +
+        decl + "\nEND M.\n";
+    harness::Run r = harness::CompileModule(source, Text{"-lx1"});
+    EXPECT_EQ(r.status, 1);
+    ASSERT_FALSE(LogOf(r).empty());
+    EXPECT_EQ(LogOf(r)[0], LogLine(4, message));
+  }
+  // Without -lx1 a VAR parameter of a structured type is refused as before.
+  harness::Run r = harness::CompileModule(
+      "MODULE M;\nTYPE Row = ARRAY 2 OF INTEGER;\nPROCEDURE P(VAR v: Row); END P;\nEND M.\n", Text{});
+  ASSERT_FALSE(LogOf(r).empty());
+  EXPECT_EQ(LogOf(r)[0], LogLine(3, "no struct params"));
+}
+
 // The messages of CHAR at -lx1; without it CHAR is an unknown name.
 TEST(ExecLx1, CharMessages) {
   const std::vector<std::pair<std::string, std::string>> cases = {
