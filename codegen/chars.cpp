@@ -204,7 +204,7 @@ void StoreByte(G_Item& x, G_Item& y) {
     Emit("movb", {Ind(x.reg), RL(l.r)});
     GiveLow(l);
   }
-  if (InRegister(y)) RetReg(y);
+  if (InRegister(y) || y.mode == ParReg) RetReg(y);
   RetReg(x);
 }
 

@@ -727,7 +727,7 @@ TEST(ExecLx1, CharArraysUnderRegisterPressure) {
 // An element of a character array as a function's result, from a frame
 // and a register function, and stored into a register variable.
 const char* kCharElementResults = R"(MODULE M;
-VAR s: ARRAY 3 OF CHAR; i: INTEGER;
+VAR s: ARRAY 3 OF CHAR; i: INTEGER; ch: CHAR;
 PROCEDURE* First(): CHAR;
 RETURN s[1]
 END First;
@@ -739,14 +739,20 @@ PROCEDURE* Copy(k: INTEGER);
 BEGIN
   c := s[k]; Write(c)
 END Copy;
+PROCEDURE* Put(VAR c: CHAR);
+BEGIN
+  s[1] := c
+END Put;
 BEGIN
   s := "pqr"; i := 3;
-  Write(First(), At(2), At(i)); Copy(i - 1); WriteLn
+  Write(First(), At(2), At(i)); Copy(i - 1);
+  ch := "z"; Put(ch); Write(s[1]); WriteLn
 END M.
 )";
 
+// ... and a register procedure's VAR CHAR parameter stored into an element.
 TEST(ExecLx1, CharElementResults) {
-  ExpectAtLevel1({{"element results", kCharElementResults, "pqrq\r\n"}});
+  ExpectAtLevel1({{"element results", kCharElementResults, "pqrqz\r\n"}});
 }
 
 // VAR parameters of array and record types: filled by a register

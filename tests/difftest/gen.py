@@ -411,15 +411,16 @@ class Gen:
             words += 1
         # -lx1: a VAR parameter of an array or record type
         if self.lx and words < 6 and self.chance(self.mix["struct_params"]):
-            tname = r.choice(["Row", "Rec", "Str"])
-            k = {"Row": "arr", "Rec": "rec", "Str": "carr"}[tname]
+            tname = r.choice(["Row", "Rec", "Str", "ARRAY OF INTEGER", "ARRAY OF CHAR"])
+            k = {"Row": "arr", "Rec": "rec", "Str": "carr", "ARRAY OF INTEGER": "oarr",
+                 "ARRAY OF CHAR": "ocarr"}[tname]
             v = V(self.fresh("p"), k, pr, varparam=True, param=True)
             v.tname = tname
-            v.n = {"Row": self.rowlen, "Rec": 0, "Str": self.strlen}[tname]
+            v.n = {"Row": self.rowlen, "Rec": 0, "Str": self.strlen}.get(tname, 0)
             v.named = tname == "Str"
             pr.params.append(v)
             sections.append("VAR %s: %s" % (v.name, tname))
-            words += 1
+            words += 2 if k in ("oarr", "ocarr") else 1
         # locals
         decl = []
         nl = r.randint(1, 4)
@@ -590,7 +591,18 @@ class Gen:
             elif v.kind == "arec":
                 out.append((lambda v=v: "%s[%s].%s" % (v.name, self.index(v.n), r.choice(["a", "b"])), v))
                 out.append((lambda v=v: "%s[%s].v[%s]" % (v.name, self.index(v.n), self.index(self.reclen)), v))
+            elif v.kind == "oarr":
+                out.append((lambda v=v: "%s[%s]" % (v.name, self.open_index(v.name)), v))
         return out
+
+    def open_index(self, name):
+        """An index inside an open array: 1, its last element, or computed."""
+        x = self.r.random()
+        if x < 0.3:
+            return "1"
+        if x < 0.5:
+            return "LEN(%s)" % name
+        return "%s MOD LEN(%s) + 1" % (self.paren(self.int_operand(0, no_sfr=True)), name)
 
     def bool_designators(self, writable):
         out = []
@@ -648,6 +660,11 @@ class Gen:
             t = self.fn_call("int")
             if t:
                 return t, None
+        if self.lx and self.chance(0.05):
+            arrs = [v for v in self.visible() if v.kind in ("arr", "oarr", "carr", "ocarr", "barr")]
+            if arrs:
+                v = r.choice(arrs)
+                return "LEN(%s)" % v.name, (v.n if v.kind in ("arr", "carr", "barr") else None)
         if self.lx and self.chance(0.1 * self.mix["chars"]) and self.fn_depth < 2:
             self.fn_depth += 1
             try:
@@ -950,11 +967,14 @@ class Gen:
         return '"%s"' % "".join(self.r.choice(STRING_CHARS) for _ in range(k))
 
     def char_element(self, writable=False):
-        vs = self.carrs(writable)
+        vs = self.carrs(writable) + [v for v in (self.writable_here() if writable else self.visible())
+                                     if v.kind == "ocarr"]
         if not vs:
             return None
         v = self.r.choice(vs)
         self.touch(v.name)
+        if v.kind == "ocarr":
+            return "%s[%s]" % (v.name, self.open_index(v.name))
         return "%s[%s]" % (v.name, self.index(v.n))
 
     def s_assign_str(self, depth):
@@ -1319,7 +1339,14 @@ class Gen:
         element of an array of them, or the caller's own VAR parameter."""
         cands = []
         for v in self.visible():
-            if tname == "Row" and v.kind == "arr2":
+            if tname == "ARRAY OF INTEGER" and (v.kind in ("arr", "oarr") or v.kind == "rec"):
+                cands.append(("%s.v" % v.name if v.kind == "rec" else v.name, v))
+            elif tname == "ARRAY OF INTEGER" and v.kind in ("arr2", "arec"):
+                sel = "" if v.kind == "arr2" else ".v"
+                cands.append((lambda v=v, sel=sel: "%s[%s]%s" % (v.name, self.index(v.n), sel), v))
+            elif tname == "ARRAY OF CHAR" and v.kind in ("carr", "ocarr"):
+                cands.append((v.name, v))
+            elif tname == "Row" and v.kind == "arr2":
                 cands.append((lambda v=v: "%s[%s]" % (v.name, self.index(v.n)), v))
             elif tname == "Rec" and v.kind == "arec":
                 cands.append((lambda v=v: "%s[%s]" % (v.name, self.index(v.n)), v))

@@ -259,12 +259,13 @@ LX1_UNIVERSE["SET"] = Sym("type", "SET", type=SETT)
 LX1_UNIVERSE["CHAR"] = Sym("type", "CHAR", type=CHART)
 LX1_UNIVERSE["ORD"] = Sym("std", "ORD")
 LX1_UNIVERSE["CHR"] = Sym("std", "CHR")
-LX1_FUNCTIONS = ("ODD", "LSL", "ASR", "ROR", "ORD", "CHR")
+LX1_UNIVERSE["LEN"] = Sym("std", "LEN")
+LX1_FUNCTIONS = ("ODD", "LSL", "ASR", "ROR", "ORD", "CHR", "LEN")
 
 
 def is_char_array(t):
     """-lx1: ARRAY n OF CHAR, which holds a string."""
-    return t is not None and t.form == "array" and t.elem is CHART
+    return t is not None and t.form == "array" and t.elem is CHART and t.length != -1
 
 
 def string_of(cells, off, n):
@@ -332,10 +333,10 @@ def chk(v):
 
 # An expression as the parser leaves it.
 class E:
-    __slots__ = ("kind", "type", "const", "fn", "desig", "sym", "paren", "sfr", "sval")
+    __slots__ = ("kind", "type", "const", "fn", "desig", "sym", "paren", "sfr", "sval", "lenf")
 
     def __init__(self, kind, type=None, const=None, fn=None, desig=None, sym=None,
-                 paren=False, sfr=None, sval=None):
+                 paren=False, sfr=None, sval=None, lenf=None):
         self.kind = kind      # "int", "bool", "cond", "sfr", "str", "agg"
         self.type = type
         self.const = const    # folded value of a constant (int or bool)
@@ -345,6 +346,7 @@ class E:
         self.paren = paren
         self.sfr = sfr        # bare SFR: register name
         self.sval = sval      # string literal
+        self.lenf = lenf      # -lx1: an open array parameter: fr -> its length
 
 
 class Parser:
@@ -502,7 +504,7 @@ class Parser:
                     varparam=varparam)
             pr.nslots += 1
             pr.slot_sizes.append(0 if varparam else t.size)
-            pr.bytes += 2 if varparam else 2 * t.size
+            pr.bytes += (4 if t.length == -1 else 2) if varparam else 2 * t.size
             if pr.kind in ("reg", "isr") and pr.bytes > 16:
                 raise Invalid("too many variables for procedure")
         self.declare(s)
@@ -588,7 +590,16 @@ class Parser:
                         self.next()
                         names.append(self.ident())
                     self.expect_op(":")
-                    ts = self.find(self.ident())
+                    if self.lx and varparam and self.is_kw("ARRAY"):
+                        # -lx1: an open array (length -1), its length passed with it
+                        self.next()
+                        self.expect_kw("OF")
+                        es = self.find(self.ident())
+                        if es.kind != "type":
+                            raise Invalid("type?")
+                        ts = Sym("type", "open", type=Type("array", 0, length=-1, elem=es.type))
+                    else:
+                        ts = self.find(self.ident())
                     if ts.kind != "type":
                         raise Invalid("type?")
                     if ts.type.form in ("array", "record") and not (self.lx and varparam):
@@ -994,6 +1005,14 @@ class Parser:
         self.next()
         self.expect_op("(")
         e = self.expression()
+        if name == "LEN":
+            self.expect_op(")")
+            if e.kind != "agg" or e.type.form != "array":
+                raise Invalid("bad type! (LEN)")
+            if e.lenf is not None:
+                return E("int", INT, fn=e.lenf)
+            n = e.type.length
+            return E("int", INT, const=n, fn=lambda fr: n)
         if name == "ORD":
             self.expect_op(")")
             if e.kind != "char":
@@ -1050,6 +1069,10 @@ class Parser:
             raise Invalid("factor? (%s)" % name)
         d = self.var_desig(s)
         t = s.type
+        lenf = None
+        if t.form == "array" and t.length == -1:
+            k = s.slot
+            lenf = lambda fr: fr[k][2]
         plain = True
         while self.is_op("[") or self.is_op("."):
             plain = False
@@ -1061,6 +1084,17 @@ class Parser:
                 self.expect_op("]")
                 idx = self.as_int(ie, "index")
                 n, es = t.length, t.elem.size
+                if n == -1:
+                    # an open array: the index checked against the length passed
+                    def d(fr, d=d, idx=idx, lf=lenf, es=es):
+                        cells, off = d(fr)
+                        k, m = idx(fr), lf(fr)
+                        if not 1 <= k <= m:
+                            raise Undefined("index %d outside 1..%d" % (k, m))
+                        return cells, off + (k - 1) * es
+                    lenf = None
+                    t = t.elem
+                    continue
                 if ie.const is not None and ie.kind == "int":
                     k = ie.const
                     if not 1 <= k <= n:
@@ -1086,7 +1120,7 @@ class Parser:
                 d = (lambda d, o: lambda fr: (lambda c: (c[0], c[1] + o))(d(fr)))(d, o)
                 t = ft
         if t.form in ("array", "record"):
-            return E("agg", t, desig=d, sym=s if plain else None)
+            return E("agg", t, desig=d, sym=s if plain else None, lenf=lenf)
         if t.form == "str":
             raise Undefined("uses a STRING variable")
         reader = self.reader(d, s if plain else None)
@@ -1100,6 +1134,8 @@ class Parser:
         if s.proc is not self.proc:
             raise Invalid("level?!")
         k = s.slot
+        if s.varparam and s.type.length == -1:
+            return lambda fr: fr[k][:2]
         if s.varparam:
             return lambda fr: fr[k]
         return lambda fr: (fr[k], 0)
@@ -1566,6 +1602,16 @@ class Parser:
                 raise Invalid("parametertype? (a VAR parameter passed on)")
             if a.paren and a.kind == "bool" and not self.lx:
                 raise Invalid("a parenthesised BOOLEAN as a parameter")
+            if f.varparam and f.type.length == -1:
+                # an open array: the actual's cells and its length
+                if a.kind != "agg" or a.type.form != "array" or a.type.elem is not f.type.elem:
+                    raise Invalid("bad parameter type (open array)")
+                n, lf, ad = a.type.length, a.lenf, a.desig
+                if lf is not None:
+                    passes.append((True, lambda fr, ad=ad, lf=lf: ad(fr) + (lf(fr),)))
+                else:
+                    passes.append((True, lambda fr, ad=ad, n=n: ad(fr) + (n,)))
+                continue
             if f.varparam:
                 if a.desig is None or a.kind not in ("int", "bool", "set", "char") + (("agg",) if self.lx else ()):
                     raise Invalid("VAR actual is no variable")
