@@ -1,15 +1,44 @@
 // The stop report from the debug information.
 #include "sim/debuginfo.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 
+#include "chip/instructions.h"
 #include "chip/sfr.h"
+#include "sim/cpu/decode.h"
 
 namespace c167sim {
 namespace {
+
+// The register banks that the code of procedure p, from its start up to
+// address at, has entered and not yet handed on: add CP, #32 enters the
+// callee's bank, a call of a procedure hands it over (the callee leaves it
+// on return), sub CP, #32 leaves one (after a runtime routine, which uses
+// the bank it was given). The generator lays a call sequence out in address
+// order, so reading the code from the start tells where a stop stands.
+uint32_t BanksAhead(const Machine& m, const DebugInfo& d, const DebugProc* p, uint32_t at) {
+  if (p == nullptr) return 0;
+  int32_t banks = 0;
+  for (uint32_t a = p->start; a < at && a < p->end;) {
+    uint8_t b[4];
+    for (uint32_t k = 0; k < 4; ++k) b[k] = PeekByte(m, a + k);
+    const Decoded ins = Decode(b, a);
+    if (ins.kind == K_AluRegImm && ins.n < 0xF0 && isa::RegAddress(ins.n, false) == A_CP && ins.w == 32) {
+      if (ins.sub == 0) ++banks;
+      if (ins.sub == 2) --banks;
+    }
+    if (ins.kind == K_Calla || ins.kind == K_Callr) {
+      const DebugProc* callee = ProcAt(d, (a & 0xFF0000u) | ins.w);
+      if (callee != nullptr && callee->start == ((a & 0xFF0000u) | ins.w)) --banks;
+    }
+    a += ins.size == 0 ? 2 : ins.size;
+  }
+  return banks > 0 ? uint32_t(banks) : 0;
+}
 
 // Frames printed at most: the innermost ones and the outermost.
 const size_t kShownFrames = 20;
@@ -41,10 +70,11 @@ DebugInfo LoadDebug(const std::string& file, const Program& prog, std::string& e
 std::vector<Frame> CallStack(const Machine& m, const DebugInfo& d, uint32_t at) {
   std::map<uint32_t, uint32_t> callOf;  // return address -> call instruction
   for (const auto& [call, ret] : d.calls) callOf[ret] = call;
-  std::vector<Frame> frames = {{at, ProcAt(d, at)}};
   // Every call (and an interrupt) takes the next bank: the banks above the
   // first one bound the number of calls.
   const uint32_t cp = Cp(m);
+  const DebugProc* inner = ProcAt(d, at);
+  std::vector<Frame> frames = {{at, inner, (cp - 32 * BanksAhead(m, d, inner, at)) & 0xFFFFu}};
   const size_t depth = cp >= d.cp ? (cp - d.cp) / 32 : 0;
   uint32_t sp = PeekWord(m, A_SP);
   for (uint32_t a = sp; a + 1 < d.sp && frames.size() <= depth; a += 2) {
@@ -52,13 +82,17 @@ std::vector<Frame> CallStack(const Machine& m, const DebugInfo& d, uint32_t at) 
     if (frames.back().proc != nullptr && frames.back().proc->kind == "interrupt") {
       // The interrupted code's IP, pushed on entry above its own pushes.
       const DebugProc* p = ProcAt(d, w);
-      if (p != nullptr && p->kind != "interrupt") frames.push_back({w, p});
+      if (p != nullptr && p->kind != "interrupt")
+        frames.push_back({w, p, (frames.back().bank - 32 - 32 * BanksAhead(m, d, p, w)) & 0xFFFFu});
       continue;
     }
     auto it = callOf.find(w);
     // A call that has just pushed its return address is the frame's own.
     if (it == callOf.end() || (frames.size() == 1 && it->second == at)) continue;
-    frames.push_back({it->second, ProcAt(d, it->second)});
+    // The call's own bank is among those its caller's code has entered.
+    const DebugProc* p = ProcAt(d, it->second);
+    const uint32_t ahead = std::max<uint32_t>(BanksAhead(m, d, p, it->second), 1);
+    frames.push_back({it->second, p, (frames.back().bank - 32 * ahead) & 0xFFFFu});
   }
   return frames;
 }

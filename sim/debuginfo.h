@@ -15,13 +15,18 @@ namespace c167sim {
 // NAME.dbg that is there cannot be read.
 DebugInfo LoadDebug(const std::string& file, const Program& prog, std::string& error);
 
-// One active call: the code address it stands at and its procedure.
+// One active call: the code address it stands at, its procedure and the
+// address of its register bank.
 struct Frame {
   uint32_t at = 0;
   const DebugProc* proc = nullptr;
+  uint32_t bank = 0;
 };
 // The active calls at address at, innermost first: the return addresses on
 // the system stack, as many as the register banks above the first one.
+// A caller in the middle of a call sequence (the callee's bank entered with
+// add CP, the parameters being computed there, the call not yet made) has
+// its own bank below that one.
 std::vector<Frame> CallStack(const Machine& m, const DebugInfo& d, uint32_t at);
 
 // The lines that follow a stop's message: where it stopped and the calls.

@@ -11,14 +11,13 @@ namespace c167sim::debug {
 
 std::vector<Frame> Frames() { return CallStack(g.m, *g.d, g.m.ip); }
 
-// Every call takes the next register bank: frame k's is k banks below.
 Scope ScopeOf(size_t k) {
   const std::vector<Frame> f = Frames();
   if (k >= f.size()) k = f.size() - 1;
   Scope s;
   s.at = f[k].at;
   s.proc = f[k].proc;
-  s.bank = uint32_t(Cp(g.m) - 32 * k) & 0xFFFFu;
+  s.bank = f[k].bank;
   return s;
 }
 
