@@ -4,6 +4,7 @@
 // frame some other way (a call, another register bank, R0 copied or moved,
 // an access through another register, a line the pass does not know) counts
 // as a read.
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -81,6 +82,7 @@ bool DeadStores(Code& code) {
   // Lines seen from the current store: seen[i] == stamp.
   std::vector<uint32_t> seen(code.size(), 0);
   uint32_t stamp = 0;
+  std::map<size_t, std::vector<CodeLine>> notes;  // -db1: notes in front of the line after
   for (size_t s = 0; s < code.size(); ++s) {
     CodeLine& st = code[s];
     if (st.gone || st.kind != Ins || st.frozen || st.mn != "mov" || st.ops.size() != 2) continue;
@@ -92,6 +94,7 @@ bool DeadStores(Code& code) {
     ++stamp;
     size_t steps = 0;
     bool live = false;
+    size_t first = s;  // the first line a path from the store reaches
     while (!todo.empty() && !live) {
       size_t i = todo.back();
       todo.pop_back();
@@ -101,6 +104,7 @@ bool DeadStores(Code& code) {
           break;
         }
         seen[i] = stamp;
+        first = std::min(first, i);
         const CodeLine& l = code[i];
         if (l.gone || l.kind == Note || l.kind == Label) continue;
         if (l.kind == Fixed) {
@@ -140,8 +144,12 @@ bool DeadStores(Code& code) {
       // -db1: the slot no longer holds the variable's value.
       st = CodeLine{};
       st.text = ";@unavail " + slot.text;
+      // In a loop the next pass runs the lines in front of the store with
+      // the slot stale too: from the first of them on.
+      if (first < s && first > 0) notes[first - 1].push_back(st);
     }
   }
+  if (!notes.empty()) Insert(code, {}, notes);
   return any;
 }
 
