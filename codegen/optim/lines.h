@@ -232,6 +232,12 @@ std::vector<Span> PointerSpans(const Code& code, size_t head, size_t back);
 // when they bound nothing.
 bool HeadRange(const Code& code, size_t head, size_t back, int reg, long& lo, long& hi);
 
+// debugranges.cpp (-db1): the word a ";@inreg" note open at line i puts in
+// register r ("" when none), and the notes' ranges cut to where the
+// register's value is still read.
+std::string PromotedWord(const Code& code, size_t i, int r);
+void TrueRanges(Code& code);
+
 // The passes (passes/, one file each); each returns true when it changed something.
 bool MergeWrites(Code& code);
 bool Jumps(Code& code);

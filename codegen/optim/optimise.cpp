@@ -142,6 +142,7 @@ std::string RunPipeline(Code& code, ModuleFacts& f) {
   bool before = false;  // the pass before changed the code
   for (const PassRow& p : kFinalPasses)
     if (p.last == 0 || before) before = RunPass(p, code, -1);
+  if (Facts.notes) TrueRanges(code);
   f = Facts;
   NoteNames(code);
   return Render(code);

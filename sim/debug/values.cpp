@@ -348,6 +348,24 @@ Value VariableValue(const Machine& m, const DebugInfo& d, const Scope& s, const 
     word = w2;
     addr = s.bank + 2u * unsigned(std::max(RegNumber(w2), 0));
   }
+  // A word of an array or record that the optimiser keeps elsewhere: the
+  // whole value is not available (it is shown as one).
+  const bool global = var.kind == "global", frame = w1 == "frame";
+  if (!ref && (global || frame) && SizeOf(t) > 2) {
+    const long base = global ? long(ParseHexAddr(w1)) : std::atol(w2.c_str());
+    for (const DebugRange& r : d.ranges) {
+      if (s.at < r.from || s.at >= r.to) continue;
+      long at = -1;
+      if (global && r.word.rfind('[', 0) != 0) at = long(ParseHexAddr(r.word));
+      if (frame && r.word == "[R0]") at = 0;
+      if (frame && r.word.rfind("[R0+#", 0) == 0) at = std::atol(r.word.c_str() + 5);
+      if (at >= base && at < base + SizeOf(t)) {
+        Value v = InMemory(t, addr);
+        v.unavailable = true;
+        return v;
+      }
+    }
+  }
   for (const DebugRange& r : d.ranges) {
     if ((r.word != word && !(word == "[R0]" && r.word == "[R0+#0]")) || s.at < r.from || s.at >= r.to) continue;
     if (r.what == "unavail") {

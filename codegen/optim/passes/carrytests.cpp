@@ -3,6 +3,7 @@
 //   jnb Rn.15, L / shl Rn, #1 / .. / L: shl Rn, #1   ->   shl Rn, #1 / jmp NC, L / .. / L:
 #include <map>
 #include <string>
+#include <vector>
 
 #include "codegen/optim/loops.h"
 
@@ -23,6 +24,7 @@ bool CarryTests(Code& code) {
   const LabelMap& at = LabelAt(code);
   const Refs refs = LabelRefs(code);
   bool any = false;
+  std::map<size_t, std::vector<CodeLine>> notes;  // -db1: notes behind lines
   for (size_t i = 0; i < code.size(); ++i) {
     CodeLine& l = code[i];
     if (l.gone || l.kind != Ins || l.frozen || !In(l.mn, {"jb", "jnb"}) || l.ops.size() != 2) continue;
@@ -38,6 +40,16 @@ bool CarryTests(Code& code) {
         code[before].kind != Ins || !(IsUncondJump(code[before]) || In(code[before].mn, {"ret", "reti"})))
       continue;
     const Operand target = l.ops[1], cc(l.mn == "jnb" ? "NC" : "C");
+    // -db1: a variable kept in Rn is shifted before the line that shifts it:
+    // not available on the test's jump.
+    const std::string word = Facts.notes ? PromotedWord(code, i, r) : "";
+    if (!word.empty()) {
+      CodeLine note;
+      note.text = ";@unavail " + word;
+      notes[i].push_back(note);
+      note.text = ";@inreg " + word + " " + RegOp(r).text;
+      notes[a].push_back(note);
+    }
     SetIns(l, "shl", {RegOp(r), "#1"});
     SetIns(code[a], "jmp", {cc, target});
     code[b].gone = true;
@@ -46,6 +58,7 @@ bool CarryTests(Code& code) {
     if (IsUncondJump(over) && !over.frozen && LabelFollows(code, before, JumpTarget(over))) over.gone = true;
     any = true;
   }
+  if (!notes.empty()) Insert(code, {}, notes);
   return any;
 }
 

@@ -37,6 +37,7 @@ bool CounterCompares(Code& code) {
     if (p.ok)
       for (const Loop& loop : Loops(code, at, refs, p)) backs[loop.back] = loop;
   bool any = false;
+  std::map<size_t, std::vector<CodeLine>> notes;  // -db1: notes behind lines
   for (size_t i = 0; i < code.size(); ++i) {
     CodeLine& step = code[i];
     long s = 0, c = 0;
@@ -66,10 +67,21 @@ bool CounterCompares(Code& code) {
           !OldRange(code, backs, i, j, r, lo, hi) || hi + d > 0xFFFF || lo + d < 0)
         continue;
     }
+    // -db1: a variable kept in Rk is stepped only by the compare, after
+    // the line that steps it: not available in between.
+    const std::string word = Facts.notes ? PromotedWord(code, i, r) : "";
     step.gone = true;
+    if (!word.empty()) {
+      step = CodeLine{};
+      step.text = ";@unavail " + word;
+      CodeLine again;
+      again.text = ";@inreg " + word + " " + RegOp(r).text;
+      notes[t].push_back(again);
+    }
     SetIns(test, (d > 0 ? "cmpi" : "cmpd") + std::to_string(s), {test.ops[0], ImmOp(bound)});
     any = true;
   }
+  if (!notes.empty()) Insert(code, {}, notes);
   return any;
 }
 

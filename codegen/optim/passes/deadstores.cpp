@@ -95,6 +95,7 @@ bool DeadStores(Code& code) {
     size_t steps = 0;
     bool live = false;
     size_t first = s;  // the first line a path from the store reaches
+    std::vector<size_t> inmem;  // -db1: notes on the paths that say the slot is in memory again
     while (!todo.empty() && !live) {
       size_t i = todo.back();
       todo.pop_back();
@@ -106,6 +107,7 @@ bool DeadStores(Code& code) {
         seen[i] = stamp;
         first = std::min(first, i);
         const CodeLine& l = code[i];
+        if (l.kind == Note && !l.gone && l.text == ";@inmem " + slot.text) inmem.push_back(i);
         if (l.gone || l.kind == Note || l.kind == Label) continue;
         if (l.kind == Fixed) {
           live = true;
@@ -147,6 +149,9 @@ bool DeadStores(Code& code) {
       // In a loop the next pass runs the lines in front of the store with
       // the slot stale too: from the first of them on.
       if (first < s && first > 0) notes[first - 1].push_back(st);
+      // A register's value stored back behind a loop was this store: the
+      // slot stays stale from here on.
+      for (size_t n : inmem) code[n].gone = true;
     }
   }
   if (!notes.empty()) Insert(code, {}, notes);
