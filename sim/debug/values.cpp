@@ -322,6 +322,30 @@ int SizeOf(const Type& t) {
   return 2;
 }
 
+namespace {
+
+// Does a range at code address at name a word from base on, size bytes: a
+// frame slot [R0+#d] (frame) or a module address?
+bool Covered(const DebugInfo& d, uint32_t at, bool frame, long base, long size) {
+  for (const DebugRange& r : d.ranges) {
+    if (at < r.from || at >= r.to) continue;
+    long w = -1;
+    if (!frame && r.word.rfind('[', 0) != 0) w = long(ParseHexAddr(r.word));
+    if (frame && r.word == "[R0]") w = 0;
+    if (frame && r.word.rfind("[R0+#", 0) == 0) w = std::atol(r.word.c_str() + 5);
+    if (w >= base && w < base + size) return true;
+  }
+  return false;
+}
+
+Value Unavailable(const Type& t, uint32_t addr) {
+  Value v = InMemory(t, addr);
+  v.unavailable = true;
+  return v;
+}
+
+}  // namespace
+
 Value VariableValue(const Machine& m, const DebugInfo& d, const Scope& s, const DebugVar& var) {
   const Type t = ParseType(var.type.empty() ? "INTEGER" : var.type);
   if (var.kind == "const") return Number(std::atoll(var.where.c_str()), t);
@@ -348,36 +372,29 @@ Value VariableValue(const Machine& m, const DebugInfo& d, const Scope& s, const 
     word = w2;
     addr = s.bank + 2u * unsigned(std::max(RegNumber(w2), 0));
   }
+  // A module variable's ranges are those of the code that runs now (the
+  // innermost frame's, in the current bank), whichever frame names it.
+  const bool global = var.kind == "global", frame = w1 == "frame";
+  const uint32_t when = global ? m.ip : s.at, bank = global ? Cp(m) : s.bank;
   // A word of an array or record that the optimiser keeps elsewhere: the
   // whole value is not available (it is shown as one).
-  const bool global = var.kind == "global", frame = w1 == "frame";
   if (!ref && (global || frame) && SizeOf(t) > 2) {
     const long base = global ? long(ParseHexAddr(w1)) : std::atol(w2.c_str());
-    for (const DebugRange& r : d.ranges) {
-      if (s.at < r.from || s.at >= r.to) continue;
-      long at = -1;
-      if (global && r.word.rfind('[', 0) != 0) at = long(ParseHexAddr(r.word));
-      if (frame && r.word == "[R0]") at = 0;
-      if (frame && r.word.rfind("[R0+#", 0) == 0) at = std::atol(r.word.c_str() + 5);
-      if (at >= base && at < base + SizeOf(t)) {
-        Value v = InMemory(t, addr);
-        v.unavailable = true;
-        return v;
-      }
-    }
+    if (Covered(d, when, frame, base, SizeOf(t))) return Unavailable(t, addr);
   }
   for (const DebugRange& r : d.ranges) {
-    if ((r.word != word && !(word == "[R0]" && r.word == "[R0+#0]")) || s.at < r.from || s.at >= r.to) continue;
-    if (r.what == "unavail") {
-      Value v = InMemory(t, addr);
-      v.unavailable = true;
-      return v;
-    }
-    Value v = InMemory(t, s.bank + 2u * unsigned(std::max(RegNumber(r.reg), 0)));
+    if ((r.word != word && !(word == "[R0]" && r.word == "[R0+#0]")) || when < r.from || when >= r.to) continue;
+    if (r.what == "unavail") return Unavailable(t, addr);
+    Value v = InMemory(t, bank + 2u * unsigned(std::max(RegNumber(r.reg), 0)));
     v.reg = r.reg;
     return v;
   }
-  if (ref) addr = Physical(m, PeekWord(m, addr));
+  if (ref) {
+    // A VAR parameter may stand for a module variable kept elsewhere now.
+    const uint16_t to = PeekWord(m, addr);
+    if (Covered(d, m.ip, false, to, SizeOf(t))) return Unavailable(t, Physical(m, to));
+    addr = Physical(m, to);
+  }
   return InMemory(t, addr);
 }
 
