@@ -18,9 +18,10 @@ namespace {
 // address at, has entered and not yet handed on: add CP, #32 enters the
 // callee's bank, a call of a procedure hands it over (the callee leaves it
 // on return), sub CP, #32 leaves one (after a runtime routine, which uses
-// the bank it was given). The generator lays a call sequence out in address
-// order, so reading the code from the start tells where a stop stands.
-uint32_t BanksAhead(const Machine& m, const DebugInfo& d, const DebugProc* p, uint32_t at) {
+// the bank it was given; -1 between the procedure's own sub CP and its
+// return). The generator lays a call sequence out in address order, so
+// reading the code from the start tells where a stop stands.
+int32_t BanksAhead(const Machine& m, const DebugInfo& d, const DebugProc* p, uint32_t at) {
   if (p == nullptr) return 0;
   int32_t banks = 0;
   for (uint32_t a = p->start; a < at && a < p->end;) {
@@ -37,7 +38,7 @@ uint32_t BanksAhead(const Machine& m, const DebugInfo& d, const DebugProc* p, ui
     }
     a += ins.size == 0 ? 2 : ins.size;
   }
-  return banks > 0 ? uint32_t(banks) : 0;
+  return banks;
 }
 
 // Frames printed at most: the innermost ones and the outermost.
@@ -74,7 +75,7 @@ std::vector<Frame> CallStack(const Machine& m, const DebugInfo& d, uint32_t at) 
   // first one bound the number of calls.
   const uint32_t cp = Cp(m);
   const DebugProc* inner = ProcAt(d, at);
-  std::vector<Frame> frames = {{at, inner, (cp - 32 * BanksAhead(m, d, inner, at)) & 0xFFFFu}};
+  std::vector<Frame> frames = {{at, inner, uint32_t(int32_t(cp) - 32 * BanksAhead(m, d, inner, at)) & 0xFFFFu}};
   const size_t depth = cp >= d.cp ? (cp - d.cp) / 32 : 0;
   uint32_t sp = PeekWord(m, A_SP);
   for (uint32_t a = sp; a + 1 < d.sp && frames.size() <= depth; a += 2) {
@@ -83,7 +84,7 @@ std::vector<Frame> CallStack(const Machine& m, const DebugInfo& d, uint32_t at) 
       // The interrupted code's IP, pushed on entry above its own pushes.
       const DebugProc* p = ProcAt(d, w);
       if (p != nullptr && p->kind != "interrupt")
-        frames.push_back({w, p, (frames.back().bank - 32 - 32 * BanksAhead(m, d, p, w)) & 0xFFFFu});
+        frames.push_back({w, p, uint32_t(int32_t(frames.back().bank) - 32 - 32 * BanksAhead(m, d, p, w)) & 0xFFFFu});
       continue;
     }
     auto it = callOf.find(w);
@@ -91,7 +92,7 @@ std::vector<Frame> CallStack(const Machine& m, const DebugInfo& d, uint32_t at) 
     if (it == callOf.end() || (frames.size() == 1 && it->second == at)) continue;
     // The call's own bank is among those its caller's code has entered.
     const DebugProc* p = ProcAt(d, it->second);
-    const uint32_t ahead = std::max<uint32_t>(BanksAhead(m, d, p, it->second), 1);
+    const uint32_t ahead = uint32_t(std::max(BanksAhead(m, d, p, it->second), 1));
     frames.push_back({it->second, p, (frames.back().bank - 32 * ahead) & 0xFFFFu});
   }
   return frames;

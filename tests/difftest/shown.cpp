@@ -35,6 +35,7 @@
 #include "asm/program.h"
 #include "sim/debug/values.h"
 #include "sim/debuginfo.h"
+#include "chip/sfr.h"
 #include "sim/run.h"
 
 namespace shown {
@@ -139,8 +140,13 @@ bool Load(const std::string& path, const std::string& input, uint64_t max, uint1
     starts.insert(p.start);
     calls.interrupts = calls.interrupts || p.kind == "interrupt";
   }
+  uint16_t sp = c167sim::PeekWord(*m, c167sim::A_SP);
   while (!m->stopped) {
-    if (starts.count(m->ip)) Enter(*m, r.d, calls);
+    // A call or an interrupt has pushed its return address; a loop that
+    // jumps back to the procedure's first line has not.
+    const uint16_t now = c167sim::PeekWord(*m, c167sim::A_SP);
+    if (starts.count(m->ip) && (now < sp || calls.active.empty())) Enter(*m, r.d, calls);
+    sp = now;
     if (pattern != 0) Fill(*m, r.d, pattern);
     if (marks.count(m->ip)) {
       const c167sim::DebugLine* l = c167sim::LineAt(r.d, m->ip);
@@ -218,6 +224,10 @@ int Main(int argc, char** argv) {
   Name(a2, ta, tb);
   Name(b, tb, ta);
   const std::map<std::string, size_t> inA = ByName(a), inA2 = ByName(a2);
+  if (std::getenv("SHOWN_NAMES")) {
+    for (const Stop& s : a.stops) std::printf("A %s\n", s.where.c_str());
+    for (const Stop& s : b.stops) std::printf("B %s\n", s.where.c_str());
+  }
   size_t matched = 0, compared = 0, hidden = 0, wrong = 0;
   for (const Stop& s : b.stops) {
     auto it = inA.find(s.where);
