@@ -56,6 +56,7 @@ struct Run {
   DebugInfo d;
   std::vector<Stop> stops;
   int status = 0;
+  std::string output;  // what it sent on the serial line
 };
 
 std::string ReadAll(const std::string& path, bool& ok) {
@@ -155,6 +156,7 @@ bool Load(const std::string& path, const std::string& input, uint64_t max, uint1
     c167sim::Step(*m);
   }
   r.status = m->status;
+  r.output = m->output;
   return true;
 }
 
@@ -219,9 +221,18 @@ int Main(int argc, char** argv) {
       std::fprintf(stderr, "debug_shown: %s: cannot be read, or has no debug information\n", path.c_str());
       return 2;
     }
+  // A program whose run depends on what its variables hold before the
+  // source gives them a value has no one true value to compare with.
+  bool same = a.output == a2.output && a.stops.size() == a2.stops.size();
+  for (size_t j = 0; same && j < a.stops.size(); ++j) same = a.stops[j].line == a2.stops[j].line;
+  if (!same) {
+    std::printf("stops %zu/%zu, matched 0, values compared 0, not available 0, wrong 0 (reads a variable the source "
+                "has not given a value)\n", b.stops.size(), a.stops.size());
+    return 0;
+  }
   const Totals ta = Count(a), tb = Count(b);
   Name(a, ta, tb);
-  Name(a2, ta, tb);
+  Name(a2, Count(a2), tb);
   Name(b, tb, ta);
   const std::map<std::string, size_t> inA = ByName(a), inA2 = ByName(a2);
   if (std::getenv("SHOWN_NAMES")) {
