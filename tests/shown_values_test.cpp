@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -59,6 +60,32 @@ BEGIN
 END Calls.
 )";
 
+// -lx1: Max(Max(u, 3), v + 1) evaluates the outer call's parameters in
+// its bank, with the inner call's bank above it. Outer(4): v = 8,
+// Max(4, 3) = 4, Max(4, 9) = 9.
+const char* kNested = R"(MODULE Fn;
+VAR r: INTEGER;
+
+PROCEDURE Max(a, b: INTEGER): INTEGER;
+  VAR m: INTEGER;
+BEGIN
+  IF a > b THEN m := a ELSE m := b END
+RETURN m
+END Max;
+
+PROCEDURE Outer(u: INTEGER);
+  VAR v: INTEGER;
+BEGIN
+  v := u * 2;
+  r := Max(Max(u, 3), v + 1)
+END Outer;
+
+BEGIN
+  Outer(4);
+  Write(r)
+END Fn.
+)";
+
 // The values the session printed ($N = V), in order.
 std::vector<std::string> Printed(const Session& s) {
   std::vector<std::string> out;
@@ -82,46 +109,56 @@ std::string Repeat(const std::string& text, int n) {
 // caller at its line with its arguments.
 TEST(ShownValues, CallerFrameInTheMiddleOfACallSequence) {
   struct Case {
+    const char* module;
+    const char* source;
+    const char* lx;                // "-lx1" or ""
     const char* line;              // the calling line
+    const char* callee;
     const char* prints;            // what each stop prints
     std::set<std::string> values;  // the caller's true values
+    const char* out;               // what the program prints
+    // Each procedure's arguments as the frame lines must show them.
+    std::map<std::string, std::vector<std::string>> args;
   };
   const std::vector<Case> cases = {
-      {"20", "print u\nprint v\n", {"4", "5"}},
-      {"28", "print k\nprint m\n", {"6", "9"}},
+      {"Calls", kCalls, "", "20", "Add", "print u\nprint v\n", {"4", "5"}, "6015",
+       {{"Outer", {"u=4"}}, {"Add", {"a=4, b=7, ", "a=9, b=6, "}}}},
+      {"Calls", kCalls, "", "28", "Add", "print k\nprint m\n", {"6", "9"}, "6015",
+       {{"Both", {"k=6"}}, {"Add", {"a=4, b=7, ", "a=9, b=6, "}}}},
+      {"Fn", kNested, "-lx1", "15", "Max", "print u\nprint v\n", {"4", "8"}, "9",
+       {{"Outer", {"u=4"}}, {"Max", {"a=4, b=3", "a=4, b=9"}}}},
   };
   for (const char* level : {"-op0", "-op3"}) {
     const bool op3 = std::string(level) == "-op3";
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(level) + " line " + c.line);
+      SCOPED_TRACE(std::string(level) + " " + c.module + " line " + c.line);
       const std::string each = std::string(c.prints) + "bt\n";
       const std::string script = std::string("break ") + c.line + "\nrun\n" + each +
-                                 Repeat("stepi\n" + each, 16) + Repeat("reverse-stepi\n" + each, 16) + "delete\nc\n";
-      const Session s = Debug({{"Calls.mod", kCalls}}, "Calls", {"-db1", level}, script);
+                                 Repeat("stepi\n" + each, 24) + Repeat("reverse-stepi\n" + each, 24) + "delete\nc\n";
+      std::vector<std::string> opts = {"-db1", level};
+      if (*c.lx) opts.push_back(c.lx);
+      const Session s = Debug({{std::string(c.module) + ".mod", c.source}}, c.module, opts, script);
       EXPECT_EQ(s.status, 0) << s.errors;
-      EXPECT_EQ(s.lines.back(), "6015[Inferior 1 (c167sim) exited normally]") << Text(s);
+      EXPECT_EQ(s.lines.back(), std::string(c.out) + "[Inferior 1 (c167sim) exited normally]") << Text(s);
       size_t shown = 0, inCallee = 0;
       for (const std::string& v : Printed(s)) {
         EXPECT_TRUE(c.values.count(v) || (op3 && v == "<not available>")) << v << "\n" << Text(s);
         shown += c.values.count(v);
       }
-      // Every frame line: the caller with its argument, Add with the
-      // actual parameters of one of its calls.
-      const std::regex frame(R"(^#(\d)  (ADDR in )?(\w+) \((.*)\) at Calls\.mod:\d+$)");
+      // Every frame line: the caller with its arguments, the callee with
+      // the actual parameters of one of its calls (at -op3 a register
+      // procedure's may be not available).
+      const std::regex frame(R"(^#(\d)  (ADDR in )?(\w+) \((.*)\) at \w+\.mod:\d+$)");
       std::smatch m;
       for (const std::string& l : s.lines) {
         if (!std::regex_match(l, m, frame)) continue;
-        const std::string proc = m[3], args = m[4];
-        if (proc == "Outer") {
-          EXPECT_EQ(args, "u=4") << l;
-        } else if (proc == "Both") {
-          EXPECT_TRUE(args == "k=6" || (op3 && args == "k=<not available>")) << l;
-        } else if (proc == "Add") {
-          EXPECT_TRUE(args.rfind("a=4, b=7, ", 0) == 0 || args.rfind("a=9, b=6, ", 0) == 0 ||
-                      (op3 && args.rfind("a=<not available>, b=<not available>", 0) == 0))
-              << l;
-          inCallee += m[1] == "0";
-        }
+        auto known = c.args.find(m[3]);
+        if (known == c.args.end()) continue;
+        const std::string args = m[4];
+        bool ok = op3 && args.find("=<not available>") != std::string::npos;
+        for (const std::string& a : known->second) ok = ok || args.rfind(a, 0) == 0;
+        EXPECT_TRUE(ok) << l << "\n" << Text(s);
+        inCallee += m[1] == "0" && m[3] == c.callee;
       }
       EXPECT_GT(inCallee, 0u) << Text(s);  // the call was made, and undone
       if (!op3) {
