@@ -8,7 +8,9 @@ program.
     shown.py --build BUILD [--count N] [--seed S] [-j J] [--max STEPS]
 
 Prints one line per module with a wrong value (debug_shown's lines under
-it), then the totals; the exit status is 1 when a value was wrong.
+it) and per program that cannot be read (the assembler's reader refuses an
+instruction: the differential campaigns report those), then the totals; the
+exit status is 1 when a value was wrong.
 """
 import argparse
 import glob
@@ -55,6 +57,10 @@ def check(case):
                             os.path.join(folder, "in.bin"), "--max", str(_max)],
                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=600, text=True)
         m = FIGURES.search(p.stdout)
+        if p.returncode == 2:
+            # A program the assembler's reader refuses is the difftest's
+            # finding, not this checker's.
+            return label, "refused", p.stdout.splitlines()
         if m is None:
             return label, None, p.stdout.splitlines()
         lines = p.stdout.splitlines()[:-1]
@@ -90,10 +96,14 @@ def main():
     a = ap.parse_args()
     build = os.path.abspath(a.build)
     totals = [0] * 6
-    modules = bad = 0
+    modules = bad = refused = 0
     with multiprocessing.Pool(a.j, init, (build, a.max)) as pool:
         for label, figures, lines in pool.imap(check, cases(a), chunksize=4):
             if figures is None and lines is None:
+                continue
+            if figures == "refused":
+                refused += 1
+                print("%s: not compared: %s" % (label, " ".join(lines)))
                 continue
             if figures is None:
                 print("%s: debug_shown failed" % label)
@@ -107,7 +117,7 @@ def main():
                 print("%s: %d wrong" % (label, figures[5]))
                 print("\n".join("  " + l for l in lines))
     print("modules %d, stops at -op3 %d (at -op0 %d), matched %d, values compared %d, not available %d, "
-          "wrong %d, modules with a fault %d" % (modules, *totals, bad))
+          "wrong %d, modules with a fault %d, programs refused %d" % (modules, *totals, bad, refused))
     return 1 if bad else 0
 
 
