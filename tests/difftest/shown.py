@@ -5,7 +5,7 @@ side by side by debug_shown (shown.cpp), which compares at each source line
 the values the debugger shows in the -op3 program with those of the -op0
 program.
 
-    shown.py --build BUILD [--count N] [--seed S] [-j J] [--max STEPS]
+    shown.py --build BUILD [--count N] [--seed S] [-j J] [--max STEPS] [--skip SEEDS]
 
 Prints one line per module with a wrong value (debug_shown's lines under
 it) and per program that cannot be read (the assembler's reader refuses an
@@ -76,7 +76,10 @@ def cases(a):
         with open(path) as f:
             text = f.read()
         yield os.path.relpath(path, ROOT), name, text, b"hello\r"
+    skip = {int(x) for x in a.skip.split(",") if x}
     for k in range(a.count):
+        if a.seed + k in skip:
+            continue
         text, inp = gen.generate(a.seed + k)
         yield "generated %d" % (a.seed + k), "M", text, inp if isinstance(inp, bytes) else inp.encode("latin-1")
 
@@ -93,6 +96,7 @@ def main():
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("-j", type=int, default=2)
     ap.add_argument("--max", type=int, default=200000, help="instructions per run")
+    ap.add_argument("--skip", default="", help="generated modules (seeds, comma-separated) left out")
     a = ap.parse_args()
     build = os.path.abspath(a.build)
     totals = [0] * 6
