@@ -31,6 +31,15 @@ constexpr uint32_t A_ADCON = 0xFFA0, A_ADDAT = 0xFEA0, A_ADDAT2 = 0xF0A0, A_ADCI
 constexpr uint32_t A_P2 = 0xFFC0, A_DP2 = 0xFFC2, A_P3 = 0xFFC4, A_DP3 = 0xFFC6, A_P7 = 0xFFD0,
                    A_DP7 = 0xFFD2, A_P8 = 0xFFD4, A_DP8 = 0xFFD6;
 
+// The PWM module: PWMCON0/1, and the first of four words each of widths
+// (PWx), counters (PTx) and periods (PPx); its interrupt control register.
+constexpr uint32_t A_PWMCON0 = 0xFF30, A_PWMCON1 = 0xFF32, A_PW0 = 0xFE30, A_PT0 = 0xF030,
+                   A_PP0 = 0xF038, A_PWMIC = 0xF17E;
+
+// The synchronous serial channel (SSC) and its interrupt control registers.
+constexpr uint32_t A_SSCCON = 0xFFB2, A_SSCTB = 0xF0B0, A_SSCRB = 0xF0B2, A_SSCBR = 0xF0B4,
+                   A_SSCTIC = 0xFF72, A_SSCRIC = 0xFF74, A_SSCEIC = 0xFF76;
+
 // PSW bits.
 constexpr uint16_t F_N = 1, F_C = 2, F_V = 4, F_Z = 8, F_E = 16, F_IEN = 0x0800;
 

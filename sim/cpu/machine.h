@@ -44,6 +44,28 @@ struct AdcState {
   uint16_t heldValue = 0;
 };
 
+// A channel of the PWM module (sim/periph/pwm.cpp): the shadow latches of
+// period and width, the count clocks left to the end of the period, the
+// compare output and the cycle of the last count clock it took.
+struct PwmChannel {
+  uint16_t pp = 0, pw = 0;
+  uint32_t left = 1;
+  bool out = false;
+  uint64_t last = 0;
+};
+
+// The synchronous serial channel (sim/periph/ssc.cpp).
+struct SscState {
+  uint16_t ctl = 0;         // SSCCON's programming view (bits 0..12), kept while SSCEN = 1
+  bool busy = false;        // a character is being shifted, from `start` to `end`
+  uint64_t start = 0, end = 0;
+  uint16_t out = 0, in = 0; // the character going out and the one coming in
+  bool tbFull = false;      // SSCTB written, not yet in the shift register
+  bool tbNew = false;       // SSCTB written since the last transfer began
+  bool rbFull = false;      // SSCRB loaded and not read since
+  uint64_t tbLast = 0;      // the slave's next transfer from the stimulus starts no earlier
+};
+
 // Watchdog resets and trap entries told one by one; the rest are counted at
 // the end of the run (a trap routine that returns may trap again at once).
 const uint64_t kNotesShown = 10;
@@ -167,6 +189,9 @@ struct Machine {
   AdcState adc;
   uint16_t latch[kPortCount] = {};  // output latches of P2, P3, P7, P8
   uint16_t pinIn[kPortCount] = {};  // levels driven on the pins from outside (--stimulus)
+  PwmChannel pwm[4];
+  uint8_t pwmOn = 0;                // bit x: PWM timer x counts
+  SscState ssc;
   std::vector<Change> changes;
   std::vector<Change> reads;  // the memory reads of the current instruction, while tracing
   bool tracing = false;

@@ -157,6 +157,9 @@ void ResetRegisters(Machine& m) {
   m.timersOn = 0;
   m.ccMatched = 0;
   m.adc = {};
+  for (PwmChannel& c : m.pwm) c = {};
+  m.pwmOn = 0;
+  m.ssc = {};
   for (uint16_t& l : m.latch) l = 0;
   for (int k = 0; k < kPortCount; ++k) ShowPort(m, k);  // all pins inputs: the driven levels
   m.initDone = false;

@@ -68,6 +68,16 @@ bool OnAdcWrite(Machine& m, uint32_t w, uint16_t before, uint16_t after);
 // m.cfg.notes (unmodelled.cpp).
 void NoteRegisterAccess(Machine& m, uint32_t w, bool write);
 
+// The PWM module (pwm.cpp), in the manner of the timers: PwmDrive gives
+// the outputs POUT0..3 that PEN0..3 put on P7.0..P7.3 (XOR the latch).
+void SyncPwm(Machine& m);
+uint64_t NextPwmEvent(const Machine& m, int wakeMode);
+bool OnPwmRead(Machine& m, uint32_t w);
+bool OnPwmWrite(Machine& m, uint32_t w, uint16_t before, uint16_t after);
+uint16_t PwmDrive(const Machine& m);
+// What a peripheral puts on the output pins of a port, XOR their latch.
+uint16_t PinDrive(const Machine& m, uint32_t port);
+
 // Waits in place (idle, or an instruction that jumps to itself) until
 // something can change the machine; ends the run when nothing can.
 void Wait(Machine& m, bool idle);

@@ -30,6 +30,10 @@ void DriveLatch(Machine& m, int k, int bit, bool level, uint64_t cycle) {
     std::fprintf(m.cfg.ports, "%" PRIu64 " P%d.%d %d\n", cycle, kPorts[k].number, bit, level ? 1 : 0);
 }
 
+uint16_t PinDrive(const Machine& m, uint32_t port) {
+  return port == A_P7 ? uint16_t(PwmDrive(m) & Rd16(&m.mem[A_DP7])) : 0;
+}
+
 bool OnPortWrite(Machine& m, uint32_t w, uint16_t before, uint16_t after) {
   for (int k = 0; k < kPortCount; ++k) {
     const PortDesc& p = kPorts[k];
@@ -54,7 +58,7 @@ bool OnPortWrite(Machine& m, uint32_t w, uint16_t before, uint16_t after) {
         bool was = (dirBefore & b) && ((latchBefore ^ m.latch[k]) & b) == 0;
         if (was) continue;  // an output before, at the same level
         std::fprintf(m.cfg.ports, "%" PRIu64 " P%d.%d %d\n", m.cycles, p.number, bit,
-                     (m.latch[k] & b) ? 1 : 0);
+                     ((m.latch[k] ^ PinDrive(m, p.port)) & b) ? 1 : 0);
       }
     }
     // What a read gives changed: an edge for capture and counter inputs.

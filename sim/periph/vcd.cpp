@@ -110,6 +110,7 @@ uint32_t Value(const Machine& m, const Signal& s) {
     case kLine: return 1;
     case kSfr:
     case kVar: return Rd16(&m.mem[s.addr]);
+    case kPin: return ((Rd16(&m.mem[s.addr]) ^ PinDrive(m, s.addr)) >> s.bit) & 1u;
     default: return (Rd16(&m.mem[s.addr]) >> s.bit) & 1u;
   }
 }
@@ -275,6 +276,16 @@ void VcdReceived(Machine& m, uint8_t byte, uint64_t end, uint64_t frame, int bit
   uint64_t start = std::max(end > frame ? end - frame : 0, g_rxFree);
   Frame(m, kRxd, byte, start, frame, bits);
   g_rxFree = start + frame;
+}
+
+void VcdPin(Machine& m, uint64_t cycle, uint32_t port, int bit, int level) {
+  for (uint32_t k = kRxd + 1; k < g_signals.size(); ++k) {
+    const Signal& s = g_signals[k];
+    if (s.kind != kPin || s.addr != port || s.bit != bit) continue;
+    if (cycle < m.cycles) g_lag = std::max(g_lag, m.cycles - cycle);
+    Hold(m, cycle, k, uint32_t(level));
+    return;
+  }
 }
 
 void VcdFinish(Machine& m) {

@@ -28,6 +28,9 @@ void VcdPin(Machine& m, int k, int bit, uint64_t cycle);
 // received byte's frame ends at cycle `end`.
 void VcdSent(Machine& m, uint8_t byte, uint64_t frame, int bits);
 void VcdReceived(Machine& m, uint8_t byte, uint64_t end, uint64_t frame, int bits);
+// A pin of a port (its register's address) that a peripheral changed at
+// `cycle`, which may lie a little before the current one.
+void VcdPin(Machine& m, uint64_t cycle, uint32_t port, int bit, int level);
 // Writes what is still held and the time at which the run ended.
 void VcdFinish(Machine& m);
 
