@@ -75,6 +75,13 @@ uint64_t NextPwmEvent(const Machine& m, int wakeMode);
 bool OnPwmRead(Machine& m, uint32_t w);
 bool OnPwmWrite(Machine& m, uint32_t w, uint16_t before, uint16_t after);
 uint16_t PwmDrive(const Machine& m);
+// The SSC (ssc.cpp); SscPins: the pins of P3 whose levels it tells --vcd
+// itself.
+void SyncSsc(Machine& m);
+uint64_t NextSscEvent(const Machine& m);
+bool OnSscRead(Machine& m, uint32_t w);
+bool OnSscWrite(Machine& m, uint32_t w, uint16_t before, uint16_t after);
+uint16_t SscPins(const Machine& m);
 // What a peripheral puts on the output pins of a port, XOR their latch.
 uint16_t PinDrive(const Machine& m, uint32_t port);
 

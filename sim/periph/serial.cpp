@@ -169,7 +169,7 @@ void RxPull(Machine& m) {
 
 void OnRegisterRead(Machine& m, uint32_t a) {
   NoteRegisterAccess(m, a, false);
-  if (OnTimerRead(m, a) || OnAdcRead(m, a) || OnPwmRead(m, a)) return;
+  if (OnTimerRead(m, a) || OnAdcRead(m, a) || OnPwmRead(m, a) || OnSscRead(m, a)) return;
   if (a == A_S0RIC) RxPull(m);
   if (a == A_S0RBUF) {
     RxPull(m);
@@ -192,7 +192,8 @@ void AfterRegisterWrite(Machine& m, uint32_t a, uint16_t before, uint16_t after)
     return;
   }
   if (OnTimerWrite(m, w, before, after) || OnPortWrite(m, w, before, after) ||
-      OnAdcWrite(m, w, before, after) || OnPwmWrite(m, w, before, after))
+      OnAdcWrite(m, w, before, after) || OnPwmWrite(m, w, before, after) ||
+      OnSscWrite(m, w, before, after))
     return;
   if (w == A_S0CON && !m.cfg.baud && ((before ^ after) & S0CON_R)) {
     if (after & S0CON_R) {
@@ -233,6 +234,7 @@ void PlanEvents(Machine& m) {
   if (m.timersOn) next = std::min(next, NextTimerEvent(m, 0));
   next = std::min(next, AdcNextEvent(m, 0));
   if (m.pwmOn) next = std::min(next, NextPwmEvent(m, 0));
+  next = std::min(next, NextSscEvent(m));
   if (LineTimed(m) && !m.txQueue.empty()) next = std::min(next, m.txDone);
   if (m.cfg.baud && !m.rxEnd) {
     if (m.rxDue == 0) m.rxDue = FrameStates(m);
@@ -249,6 +251,7 @@ void TickTimed(Machine& m) {
   if (m.timersOn) SyncTimers(m);
   AdcSync(m);
   if (m.pwmOn) SyncPwm(m);
+  SyncSsc(m);
   while (LineTimed(m) && !m.txQueue.empty() && m.txDone <= m.cycles) {
     Send(m, m.txQueue.front());
     m.txQueue.erase(0, 1);
@@ -305,6 +308,7 @@ void Wait(Machine& m, bool idle) {
   // The PWM's pins in the logs keep a run with --max-time going to its end.
   bool pinsShown = m.cfg.maxCycles && (m.cfg.ports || m.cfg.vcd);
   if (m.pwmOn) timed = std::min(timed, NextPwmEvent(m, idle && !pinsShown ? 1 : d.kind == K_JBit || pinsShown ? 0 : 2));
+  timed = std::min(timed, NextSscEvent(m));  // a character's end, a slave's next one
   uint64_t states = RepeatStates(m, d, idle);  // a jump to itself: from the jump cache
   if (irqStep == UINT64_MAX && timed == UINT64_MAX) {
     constexpr uint8_t kS0ricBitoff = 0x80 + (A_S0RIC - 0xFF00) / 2;  // S0RIR is its bit 7

@@ -8,6 +8,8 @@
 //   3ms     AN2 1.25V       from 3 ms on, analog input 2 is at 1.25 V
 //   3ms     AN3 700         analog input 3 gives the raw 10-bit value 700
 //   0       VAREF 3.3V      the converter's reference (5 V unless given)
+//   0       ssc 12h 3456h   words on the SSC's other side (see below)
+//   0       ssc loopback    the SSC's MRST tied to MTSR
 //
 // A time is a number of CPU states, or a number with the unit s, ms, us or
 // ns (converted at --clock, rounded to a state). A pin level counts only
@@ -19,8 +21,12 @@
 // model lets bytes arrive, none before its time. An analog input (AN0 ..
 // AN15) is given in volts against VAREF (code = 1024 V / VAREF, rounded
 // down, at most 1023) or as a raw code 0 .. 1023; an input never given
-// reads 0. Lines need not be in time order; at one time they act in the
-// order of the file.
+// reads 0. The words after "ssc" (texts or numbers up to 0FFFFh) are, for
+// the SSC as master, what the slave device answers: each is taken by the
+// first transfer that begins at or after its time; for the SSC as slave,
+// what its master sends: each is one transfer, begun at its time or when
+// the transfer before it ends. Lines need not be in time order; at one
+// time they act in the order of the file.
 #include "sim/periph/stimulus.h"
 
 #include <algorithm>
@@ -44,7 +50,7 @@ struct PinEvent {
 
 struct ByteEvent {
   uint64_t cycle;
-  uint8_t byte;
+  uint16_t value;
 };
 
 // An analog input from `cycle` on: in volts, or a raw code (volts < 0).
@@ -58,7 +64,9 @@ std::vector<AnalogEvent> g_analog[kAnalogInputs + 1];  // AN0 .. AN15, then VARE
 
 std::vector<PinEvent> g_pins;
 std::vector<ByteEvent> g_bytes;
-size_t g_nextPin = 0, g_nextByte = 0;
+std::vector<ByteEvent> g_ssc;  // the words of the SSC's other side
+size_t g_nextPin = 0, g_nextByte = 0, g_nextSsc = 0;
+bool g_sscLoop = false;
 
 // "1500", "1.5ms", "20us": the cycle, or false.
 bool ParseTime(const std::string& s, uint32_t clockHz, uint64_t& cycle) {
@@ -96,8 +104,10 @@ bool ParsePin(const std::string& s, int& port, int& bit) {
   return false;
 }
 
-// The bytes after "serial": quoted texts and numbers. Returns "" or what is wrong.
-std::string ParseBytes(const std::string& s, size_t i, uint64_t cycle) {
+// The bytes after "serial" or the words after "ssc" (`max`: the largest
+// number): quoted texts and numbers. Returns "" or what is wrong.
+std::string ParseBytes(const std::string& s, size_t i, uint64_t cycle, std::vector<ByteEvent>& to,
+                       long max) {
   bool any = false;
   while (true) {
     while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
@@ -118,7 +128,7 @@ std::string ParseBytes(const std::string& s, size_t i, uint64_t cycle) {
             return std::string("unknown escape \\") + e;
           }
         }
-        g_bytes.push_back({cycle, uint8_t(c)});
+        to.push_back({cycle, uint8_t(c)});
       }
       if (i >= s.size()) return "text without its closing \"";
       ++i;
@@ -127,11 +137,11 @@ std::string ParseBytes(const std::string& s, size_t i, uint64_t cycle) {
     size_t end = s.find_first_of(" \t#", i);
     std::string word = s.substr(i, end == std::string::npos ? std::string::npos : end - i);
     auto v = ParseNumber(word);
-    if (!v || *v < 0 || *v > 255) return "not a byte: " + word;
-    g_bytes.push_back({cycle, uint8_t(*v)});
+    if (!v || *v < 0 || *v > max) return (max == 255 ? "not a byte: " : "not a word: ") + word;
+    to.push_back({cycle, uint16_t(*v)});
     i = end == std::string::npos ? s.size() : end;
   }
-  return any ? "" : "serial needs bytes";
+  return any ? "" : max == 255 ? "serial needs bytes" : "ssc needs words or loopback";
 }
 
 // "AN3 1.25V", "AN3 700", "VAREF 3.3V": returns "" or what is wrong.
@@ -172,14 +182,22 @@ std::string ParseLine(const std::string& line, uint32_t clockHz) {
   if (!ParseTime(timeText, clockHz, cycle)) return "not a time: " + timeText;
   std::string rest = b == std::string::npos ? "" : Trim(line.substr(b));
   if (rest.rfind("serial", 0) == 0 && (rest.size() == 6 || rest.find_first_of(" \t\"#", 6) == 6))
-    return ParseBytes(rest, 6, cycle);
+    return ParseBytes(rest, 6, cycle, g_bytes, 255);
+  if (rest.rfind("ssc", 0) == 0 && (rest.size() == 3 || rest.find_first_of(" \t\"#", 3) == 3)) {
+    if (Trim(rest.substr(3, rest.find('#') == std::string::npos ? std::string::npos : rest.find('#') - 3)) ==
+        "loopback") {
+      g_sscLoop = true;
+      return "";
+    }
+    return ParseBytes(rest, 3, cycle, g_ssc, 0xFFFF);
+  }
   std::string plain = Trim(rest.substr(0, rest.find('#')));
   size_t gap = plain.find_first_of(" \t");
   if (gap != std::string::npos && IsAnalogName(plain.substr(0, gap)))
     return ParseAnalog(plain.substr(0, gap), Trim(plain.substr(gap)), cycle);
   int port = 0, bit = 0;
   if (gap == std::string::npos || !ParsePin(plain.substr(0, gap), port, bit))
-    return "expected a pin (P2.0 .. P8.15) and a level, or serial and bytes: " + plain;
+    return "expected a pin (P2.0 .. P8.15) and a level, serial and bytes, or ssc and words: " + plain;
   std::string level = Trim(plain.substr(gap));
   if (level != "0" && level != "1") return "a pin's level is 0 or 1: " + level;
   g_pins.push_back({cycle, port, bit, level == "1"});
@@ -192,7 +210,9 @@ void StimulusClear() {
   for (auto& a : g_analog) a.clear();
   g_pins.clear();
   g_bytes.clear();
-  g_nextPin = g_nextByte = 0;
+  g_ssc.clear();
+  g_nextPin = g_nextByte = g_nextSsc = 0;
+  g_sscLoop = false;
 }
 
 bool StimulusRead(const std::string& path, uint32_t clockHz, std::string& err) {
@@ -214,6 +234,7 @@ bool StimulusRead(const std::string& path, uint32_t clockHz, std::string& err) {
   std::stable_sort(g_pins.begin(), g_pins.end(), early);
   std::stable_sort(g_bytes.begin(), g_bytes.end(), early);
   for (auto& a : g_analog) std::stable_sort(a.begin(), a.end(), early);
+  std::stable_sort(g_ssc.begin(), g_ssc.end(), early);
   return true;
 }
 
@@ -250,8 +271,19 @@ uint64_t StimulusByteTime() { return g_nextByte < g_bytes.size() ? g_bytes[g_nex
 int StimulusByte(const Machine& m) {
   if (g_nextByte >= g_bytes.size()) return -1;
   if (!StimulusByteReady(m)) return -2;
-  return g_bytes[g_nextByte++].byte;
+  return g_bytes[g_nextByte++].value;
 }
+
+bool StimulusSscLoopback() { return g_sscLoop; }
+
+int StimulusSscAnswer(uint64_t cycle) {
+  if (g_nextSsc >= g_ssc.size() || g_ssc[g_nextSsc].cycle > cycle) return 0xFFFF;
+  return g_ssc[g_nextSsc++].value;
+}
+
+uint64_t StimulusSscTime() { return g_nextSsc < g_ssc.size() ? g_ssc[g_nextSsc].cycle : UINT64_MAX; }
+
+int StimulusSscTake() { return g_nextSsc < g_ssc.size() ? g_ssc[g_nextSsc++].value : 0xFFFF; }
 
 uint64_t StimulusNext(const Machine& m) {
   uint64_t next = g_nextPin < g_pins.size() ? g_pins[g_nextPin].cycle : UINT64_MAX;

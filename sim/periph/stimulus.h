@@ -18,6 +18,13 @@ bool StimulusHasBytes();  // the file gives the serial input
 int StimulusByte(const Machine& m);
 bool StimulusByteReady(const Machine& m);
 uint64_t StimulusByteTime();  // the cycle of the next byte (UINT64_MAX: none)
+// The SSC's other side: the line looped back; for a master the slave's
+// answer to a transfer that begins at `cycle` (0FFFFh: none is due); for
+// a slave the time of its master's next word (UINT64_MAX: none) and the word.
+bool StimulusSscLoopback();
+int StimulusSscAnswer(uint64_t cycle);
+uint64_t StimulusSscTime();
+int StimulusSscTake();
 // The cycle of the next pin change or byte still to come (UINT64_MAX: none).
 uint64_t StimulusNext(const Machine& m);
 // The code (0 .. 1023) of analog input AN`input` at `cycle`.

@@ -250,8 +250,11 @@ void VcdSample(Machine& m) {
   // Memory writes reach the peripherals only in the SFR areas: a variable
   // is seen by sampling after every instruction.
   if (g_vars) m.attention = true;
+  uint16_t ssc = SscPins(m);  // the SSC tells its pins' levels itself
   for (uint32_t k = kRxd + 1; k < g_signals.size(); ++k) {
-    uint32_t v = Value(m, g_signals[k]);
+    const Signal& s = g_signals[k];
+    if (s.kind == kPin && s.addr == A_P3 && ((ssc >> s.bit) & 1)) continue;
+    uint32_t v = Value(m, s);
     if (v != g_noted[k]) Hold(m, m.cycles, k, v);
   }
 }
@@ -292,7 +295,7 @@ void VcdFinish(Machine& m) {
   VcdSample(m);
   Flush(UINT64_MAX);
   uint64_t end = Units(std::max({m.cycles, g_txFree, g_rxFree}));
-  if (end != g_lastUnit) std::fprintf(g_out, "#%" PRIu64 "\n", end);
+  if (g_lastUnit == UINT64_MAX || end > g_lastUnit) std::fprintf(g_out, "#%" PRIu64 "\n", end);
   g_signals.clear();
   g_held.clear();
   g_out = nullptr;
