@@ -26,7 +26,8 @@
 // first transfer that begins at or after its time; for the SSC as slave,
 // what its master sends: each is one transfer, begun at its time or when
 // the transfer before it ends. Lines need not be in time order; at one
-// time they act in the order of the file.
+// time they act in the order of the file. A file that begins with '$' is a
+// Value Change Dump instead (vcdin.cpp).
 #include "sim/periph/stimulus.h"
 
 #include <algorithm>
@@ -34,6 +35,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <vector>
 
 #include "asm/text.h"
@@ -197,7 +200,7 @@ std::string ParseLine(const std::string& line, uint32_t clockHz) {
     return ParseAnalog(plain.substr(0, gap), Trim(plain.substr(gap)), cycle);
   int port = 0, bit = 0;
   if (gap == std::string::npos || !ParsePin(plain.substr(0, gap), port, bit))
-    return "expected a pin (P2.0 .. P8.15) and a level, serial and bytes, or ssc and words: " + plain;
+    return "expected a pin (P2.0 .. P8.15) and a level, or serial and bytes: " + plain;
   std::string level = Trim(plain.substr(gap));
   if (level != "0" && level != "1") return "a pin's level is 0 or 1: " + level;
   g_pins.push_back({cycle, port, bit, level == "1"});
@@ -222,8 +225,17 @@ bool StimulusRead(const std::string& path, uint32_t clockHz, std::string& err) {
     err = "cannot open " + path;
     return false;
   }
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (IsVcd(text)) {
+    std::string why = ReadVcdStimulus(text, clockHz);
+    if (!why.empty()) {
+      err = path + ": " + why;
+      return false;
+    }
+  }
+  std::istringstream lines(IsVcd(text) ? "" : text);
   std::string line;
-  for (int n = 1; std::getline(in, line); ++n) {
+  for (int n = 1; std::getline(lines, line); ++n) {
     std::string why = ParseLine(line, clockHz);
     if (!why.empty()) {
       err = path + ":" + std::to_string(n) + ": " + why;
@@ -259,6 +271,10 @@ int StimulusAnalog(int input, uint64_t cycle) {
   double code = std::floor(e->volts * 1024.0 / vref);
   return code >= 1023 ? 1023 : int(code);
 }
+
+void StimulusAddPin(uint64_t cycle, int port, int bit, int level) { g_pins.push_back({cycle, port, bit, level}); }
+
+void StimulusAddByte(uint64_t cycle, uint8_t byte) { g_bytes.push_back({cycle, byte}); }
 
 bool StimulusHasBytes() { return !g_bytes.empty(); }
 

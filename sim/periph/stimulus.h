@@ -14,6 +14,14 @@ bool StimulusRead(const std::string& path, uint32_t clockHz, std::string& err);
 void StimulusClear();
 bool StimulusHasBytes();  // the file gives the serial input
 
+// A Value Change Dump as the stimulus (vcdin.cpp): IsVcd tells it by its
+// first character; ReadVcdStimulus adds its pin levels and RXD0 bytes and
+// returns "" or what is wrong.
+bool IsVcd(const std::string& text);
+std::string ReadVcdStimulus(const std::string& text, uint32_t clockHz);
+void StimulusAddPin(uint64_t cycle, int port, int bit, int level);
+void StimulusAddByte(uint64_t cycle, uint8_t byte);
+
 // The next serial byte once its time has come: -2 not yet, -1 none left.
 int StimulusByte(const Machine& m);
 bool StimulusByteReady(const Machine& m);

@@ -171,6 +171,42 @@ class Stimulus(unittest.TestCase):
         self.assertEqual(r.stderr.decode(),
                          "c167sim: U.mod:6: read of P5 at FFA2h, which the simulator does not model (plain memory)\n")
 
+    def test_vcd_as_stimulus(self):
+        # Pins by time from a Value Change Dump: P2.0 (named P2_0 as c167sim
+        # writes it) rises at 100 us; x counts as no change, other signals
+        # and vectors are skipped.
+        vcd = ("$timescale 1 us $end\n$scope module board $end\n"
+               "$var wire 1 ! P2_0 $end\n$var wire 1 \" DP2_0 $end\n$var reg 8 # bus $end\n"
+               "$upscope $end\n$enddefinitions $end\n#0\n$dumpvars\n0!\n1\"\nb0 #\n$end\n"
+               "#50\nx!\nb1010 #\n#100\n1!\n")
+        r = self.sim(PIN_WAIT, vcd, "--vcd", "out.vcd")
+        self.assertEqual(r.stdout, b"H")
+        _, ch, _ = vcdfile.read(self.path("out.vcd"))
+        self.assertEqual(ch["P2.P2_0"], [(0, 0), (10_000, 1)])  # 100 us in 10 ns units
+        # RXD0: Echo's input as frames at a bit time of 104 us (timescale
+        # 1 us), from 1 ms, 3 ms and 5 ms on: the bytes Echo reads are those
+        # of the text stimulus 1ms "Ok", 5ms "!.".
+        shutil.copy(os.path.join(EXAMPLES, "Echo.mod"), self.dir)
+        subprocess.run([RUKC, "Echo"], cwd=self.dir, check=True, capture_output=True, timeout=60)
+        with open(self.path("Echo.asm")) as f:
+            source = f.read()
+        changes, level = [], 1
+        for start, byte in ((1000, ord("O")), (3000, ord("k")), (5000, ord("!")), (5000 + 1040, ord("."))):
+            bits = [0] + [(byte >> i) & 1 for i in range(8)] + [1]
+            for i, b in enumerate(bits):
+                if b != level:
+                    changes.append("#%d\n%d*\n" % (start + 104 * i, b))
+                    level = b
+        vcd = ("$timescale 1us $end\n$scope module serial $end\n$var wire 1 * RXD0 $end\n"
+               "$upscope $end\n$enddefinitions $end\n#0\n1*\n" + "".join(changes))
+        r = self.sim(source, vcd)
+        self.assertEqual(r.stdout, b"Echo: type text, end with .\r\n1: O = 79 = $004F\r\n"
+                                   b"2: k = 107 = $006B\r\n3: ! = 33 = $0021\r\n3 characters\r\n")
+        for text, message in (("$var wire 1 ! P2_0 $end\n$enddefinitions $end\n", "a VCD file needs a $timescale"),
+                              ("$timescale 1 ns $end\n$enddefinitions $end\n#1x\n", "not a time: #1x")):
+            r = self.sim(PIN_WAIT, text, status=1)
+            self.assertEqual(r.stderr.decode(), "c167sim: %s/s.txt: %s\n" % (self.dir, message))
+
     def test_errors(self):
         for stim, message in (
                 ("x P2.0 1\n", "s.txt:1: not a time: x"),
@@ -187,7 +223,9 @@ class Stimulus(unittest.TestCase):
                 ("10 AN2 1024\n", "s.txt:1: an analog value is a voltage (1.25V) or a code 0 .. 1023: 1024"),
                 ("10 AN2 -1V\n", "s.txt:1: not a voltage: -1V"),
                 ("10 VAREF 0V\n", "s.txt:1: VAREF must be above 0 V"),
-                ("10 VAREF 700\n", "s.txt:1: an analog value is a voltage (1.25V) or a code 0 .. 1023: 700")):
+                ("10 VAREF 700\n", "s.txt:1: an analog value is a voltage (1.25V) or a code 0 .. 1023: 700"),
+                ("10 ssc 10000h\n", "s.txt:1: not a word: 10000h"),
+                ("10 ssc # none\n", "s.txt:1: ssc needs words or loopback")):
             with self.subTest(stim=stim):
                 r = self.sim(PIN_WAIT, stim, status=1)
                 self.assertEqual(r.stderr.decode(), "c167sim: %s/%s\n" % (self.dir, message))
