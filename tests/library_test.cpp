@@ -35,10 +35,10 @@ std::string CrLf(const std::vector<std::string>& lines) {
 // A module that declares `vars` (Ticks is what tick0.inc counts in), inserts
 // each file of `files` at the procedure declarations and runs `body`.
 std::string UseModule(const std::vector<std::string>& files, const std::string& sfrs,
-                      const std::string& body) {
+                      const std::string& body, const std::string& vars = "") {
   std::string src = "MODULE M;\n";
   if (!sfrs.empty()) src += "SFR " + sfrs + "\n";
-  src += "VAR Ticks, v, i: INTEGER;\n";
+  src += "VAR Ticks, v, i: INTEGER;\n" + vars;
   for (const auto& f : files) src += "INSERT " + f + ";\n";
   return src + "BEGIN\n" + body + "END M.\n";
 }
@@ -50,7 +50,22 @@ struct LibCase {
   std::string body;
   std::string expected;
   std::vector<std::string> simOptions{};
+  std::string vars{};  // more of the module's variables
+  std::string input{};  // bytes for the serial line
 };
+
+// What serialbuf.inc needs from the module.
+const char* const kBufVars =
+    "  TxBuf, RxBuf: ARRAY 64 OF INTEGER;\n"
+    "  TxIn, TxOut, RxIn, RxOut, RxLost: INTEGER;\n"
+    "  TxIdle: BOOLEAN;\n";
+
+// Ten or twenty lines of 30 characters and CR LF.
+std::string Lines(int n) {
+  std::string out;
+  for (int k = 0; k < n; ++k) out += "0123456789ABCDEFGHIJKLMNOPQRST\r\n";
+  return out;
+}
 
 std::vector<LibCase> Cases() {
   return {
@@ -159,6 +174,47 @@ std::vector<LibCase> Cases() {
        // clears P2.5 (0).
        CrLf({"500 125", "0060 FF40 32 FF80 96 32 0"}),
        {"--stimulus", Stimulus("capcom.txt")}},
+      // A 1 ms tick (20000 states) keeps every tick while 640 bytes leave
+      // at 9600 baud through the buffer. T3 counts the time beside it,
+      // once every 1024 states (T3I = 7): d counts are d x 1024 / 20000
+      // ticks, and the tick count may differ from that by the one tick
+      // each end of the measure can cut. The line's generator (S0BG = 64)
+      // makes a frame 10 x 32 x 65 = 20800 states, so the report alone
+      // lasts 13312000 states: 665 ticks at least.
+      {"serialbuf_ticks",
+       {"serial.inc", "tick0.inc", "serialbuf.inc"},
+       "T3; T3CON;",
+       "  SerialInit(9600);\n"
+       "  T3 := 0; T3CON := $0047;\n"
+       "  Ticks := 0; Tick0Start(0, 63036);\n"
+       "  BufInit;\n"
+       "  FOR i := 1 TO 20 DO BufWriteString(\"0123456789ABCDEFGHIJKLMNOPQRST\"); BufWriteLn END;\n"
+       "  BufFlush; v := Ticks; d := T3;\n"
+       "  BufStop; Tick0Stop;\n"
+       "  e := d DIV 625 * 32 + (d MOD 625 * 32) DIV 625;\n"
+       "  IF (v + 1 >= e) & (v <= e + 1) & (v >= 665) THEN WriteLn(\"every tick kept\")\n"
+       "  ELSE WriteLn(v, \" \", e) END\n",
+       Lines(20) + CrLf({"every tick kept"}),
+       {},
+       std::string(kBufVars) + "  d, e: INTEGER;\n"},
+      // --baud 9600: the 30 input bytes arrive back to back from reset on,
+      // one every 20833 states, all within the first 32 ms of a report that
+      // takes 333 ms. The receive interrupt keeps each of them; the program
+      // reads them after the report and sends them back.
+      {"serialbuf_receive",
+       {"serial.inc", "serialbuf.inc"},
+       "",
+       "  SerialInit(9600);\n"
+       "  BufInit;\n"
+       "  FOR i := 1 TO 10 DO BufWriteString(\"0123456789ABCDEFGHIJKLMNOPQRST\"); BufWriteLn END;\n"
+       "  BufFlush; BufCount(v); BufStop;\n"
+       "  WriteLn(\"got \", v, \" lost \", RxLost);\n"
+       "  FOR i := 1 TO v DO BufRead(Ticks); WriteChar(Ticks) END;\n"
+       "  WriteLn\n",
+       Lines(10) + CrLf({"got 30 lost 0", "The quick brown fox jumps over"}),
+       {"--baud", "9600"},
+       kBufVars,
+       "The quick brown fox jumps over"},
       // All five in one module, in any order: no name of one file clashes
       // with another's or with the serial routines.
       {"together",
@@ -176,7 +232,7 @@ class LibraryFile : public ::testing::TestWithParam<LibCase> {};
 
 TEST_P(LibraryFile, CompilesCleanlyAtEveryLevelAndRunsAsItMeans) {
   const LibCase& c = GetParam();
-  const std::string src = UseModule(c.files, c.sfrs, c.body);
+  const std::string src = UseModule(c.files, c.sfrs, c.body, c.vars);
   for (const char* level : {"-op0", "-op1", "-op2", "-op3"}) {
     SCOPED_TRACE(level);
     harness::Run r = harness::CompileModule(src, {level});
@@ -186,7 +242,7 @@ TEST_P(LibraryFile, CompilesCleanlyAtEveryLevelAndRunsAsItMeans) {
     for (const auto& f : c.files)
       EXPECT_NE(r.console.find("       INSERT: " + f + "\n"), std::string::npos) << r.console;
   }
-  support::ExpectAll({{c.name, src, c.expected, c.simOptions}});
+  support::ExpectAll({{c.name, src, c.expected, c.simOptions, c.input}});
 }
 
 INSTANTIATE_TEST_SUITE_P(Lib, LibraryFile, ::testing::ValuesIn(Cases()),
