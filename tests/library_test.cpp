@@ -215,6 +215,22 @@ std::vector<LibCase> Cases() {
        {"--baud", "9600"},
        kBufVars,
        "The quick brown fox jumps over"},
+      // PwmStart(1, 9, 3, 2): PTR1 and PTI1 (0022h), PEN1 (0002h), the
+      // width and period as given, P7.1 an output with its latch 0. The
+      // timer runs: PIR1 (PWMCON0 bit 13) comes at the end of a period.
+      // PwmStop keeps PTI1 (0020h); PwmStart(2, 4, 1, 1) adds PTR2, and
+      // PEN2 with PM2 (0044h).
+      {"pwm",
+       {"pwm.inc"},
+       "PWMCON0; PWMCON1; PW1; PW2; ePP1; ePP2; DP7; P7;",
+       "  PwmStart(1, 9, 3, 2);\n"
+       "  WriteLn(PWMCON0 ANDB $0FFF:h, \" \", PWMCON1:h, \" \", PW1, \" \", ePP1, \" \", DP7:h, \" \", P7:h);\n"
+       "  REPEAT v := PWMCON0 UNTIL v ANDB $2000 # 0;\n"
+       "  PwmWidth(1, 5); PwmStop(1);\n"
+       "  WriteLn(PW1, \" \", PWMCON0 ANDB $0FFF:h, \" \", PWMCON1:h);\n"
+       "  PwmStart(2, 4, 1, 1);\n"
+       "  WriteLn(PWMCON0 ANDB $0FFF:h, \" \", PWMCON1:h, \" \", ePP2, \" \", PW2)\n",
+       CrLf({"0022 0002 3 9 0002 0000", "5 0020 0000", "0024 0044 4 1"})},
       // All five in one module, in any order: no name of one file clashes
       // with another's or with the serial routines.
       {"together",
