@@ -77,6 +77,11 @@ std::vector<Example> Examples() {
              " 2 3 5 7 11 13 17 19 23 29 31 37 41 43 47 53 59 61 67 71 73 79"
              " 83 89 97",
              "25 primes"})},
+      // The memory of SpiRead.stim answers the ID command 9Fh with EFh,
+      // 40h, 18h after the command byte, and the read command 03h with the
+      // bytes of "C167" after the command and three address bytes.
+      {"SpiRead", {"--stimulus", (ExamplesDir() / "SpiRead.stim").string()}, "",
+       CrLf({"ID 00EF 0040 0018", "data C167"})},
   };
 }
 
