@@ -63,7 +63,7 @@ struct SscState {
   bool tbFull = false;      // SSCTB written, not yet in the shift register
   bool tbNew = false;       // SSCTB written since the last transfer began
   bool rbFull = false;      // SSCRB loaded and not read since
-  uint64_t tbLast = 0;      // the slave's next transfer from the stimulus starts no earlier
+  uint64_t ready = 0;       // a slave's next character begins no earlier
 };
 
 // Watchdog resets and trap entries told one by one; the rest are counted at

@@ -117,6 +117,7 @@ void Finish(Machine& m) {
   Wr16(&m.mem[A_SSCRB], s.in);
   s.rbFull = true;
   s.busy = false;
+  s.ready = s.end;
   Request(m, A_SSCRIC);
 }
 
@@ -130,10 +131,11 @@ void ShowStatus(Machine& m) {
   Wr16(&m.mem[A_SSCCON], con);
 }
 
-// The cycle at which the next transfer of a slave can begin.
+// The cycle at which the next transfer of a slave can begin: at its time,
+// but not before the slave was enabled or its character before ended.
 uint64_t SlaveNext(const Machine& m) {
   uint64_t t = StimulusSscTime();
-  return t == UINT64_MAX ? t : std::max(t, m.ssc.busy ? m.ssc.end : 0);
+  return t == UINT64_MAX ? t : std::max({t, m.ssc.ready, m.ssc.busy ? m.ssc.end : 0});
 }
 
 }  // namespace
@@ -185,6 +187,7 @@ bool OnSscWrite(Machine& m, uint32_t w, uint16_t before, uint16_t after) {
       s = {};
       s.ctl = uint16_t(after & 0x5FFF);
       if (after & EN) {
+        s.ready = m.cycles;
         Wr16(&m.mem[A_SSCCON], uint16_t(after & (EN | MS)));
         ShowIdle(m, m.cycles);
       }

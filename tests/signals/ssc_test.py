@@ -185,6 +185,13 @@ class Ssc(unittest.TestCase):
                              [0, 1, 0, 1] if start == 200 else [1, 0, 1, 0])
             self.assertIn((start + 10, 1), ln["SCLK"])
             self.assertIn((start + 160, 0), ln["SCLK"])
+        # A word due before the slave is enabled begins when it is: its
+        # first clock edge comes half a bit after MRST goes to its idle
+        # level, at the write of SSCCON.
+        out, ln = self.run_sim(0x8037, 9, Asm().send(0x3C).wait().print_rb(), "0 ssc 0A5h\n", dp3=0x0100)
+        self.assertEqual(out, b"\xa5")
+        enabled = ln["MRST"][1][0]
+        self.assertEqual(ln["SCLK"][1], (enabled + 10, 1))
 
 
 if __name__ == "__main__":
