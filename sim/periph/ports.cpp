@@ -5,7 +5,9 @@
 // stimulus file drives them (stimulus.cpp). The latch itself is kept apart
 // (Machine::latch), since a write to an input pin's latch shows only once
 // the pin becomes an output. --ports FILE logs each change of an output
-// pin: "CYCLE Pn.BIT LEVEL", also when a pin becomes an output.
+// pin: "CYCLE Pn.BIT LEVEL", also when a pin becomes an output. An output
+// pin that a peripheral drives shows its latch XOR what the peripheral
+// puts there (PinDrive: the PWM outputs on P7.0..P7.3).
 #include <cinttypes>
 
 #include "chip/sfr.h"

@@ -5,7 +5,9 @@
 //   serial.TXD0, serial.RXD0   the line levels of channel 0, bit by bit
 //   P2.P2_0 .. P8.DP8_15       each port pin's level (what a read of the
 //                              port gives: the latch on an output, 0 on an
-//                              input) and its direction (1: output)
+//                              input; XOR PinDrive, and on P3.8, P3.9 and
+//                              P3.13 the SSC's lines while it runs) and its
+//                              direction (1: output)
 //   irq.CC0IR .. irq.S0TBIR    the request flag (xxIC bit 7) of each source
 //   sfr.NAME                   16 bits, each SFR given with --vcd-var
 //   var.NAME                   16 bits, each module variable given with it
