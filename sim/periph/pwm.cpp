@@ -124,42 +124,39 @@ void Restart(Machine& m, int x) {
 
 bool Logged(const Machine& m) { return m.cfg.ports || m.cfg.vcd; }
 
-// Channel x takes the count clocks up to the current cycle.
-void SyncChannel(Machine& m, int x) {
+// The cycle of channel x's next edge or period end.
+uint64_t EventAt(const Machine& m, int x) {
+  const PwmChannel& c = m.pwm[x];
+  uint32_t change = ToChange(c, Centre(m, x));
+  return c.last + uint64_t(change ? change : c.left) * ClockStates(m, x);
+}
+
+// Channel x takes the count clocks up to its next event and acts on it.
+void TakeEvent(Machine& m, int x) {
+  PwmChannel& c = m.pwm[x];
+  uint64_t tick = ClockStates(m, x);
+  uint32_t change = ToChange(c, Centre(m, x));
+  uint16_t before = PinLevels(m);
+  c.last += uint64_t(change ? change : c.left) * tick;
+  if (change) c.left -= change;
+  else Restart(m, x);
+  c.out = Compare(c, Centre(m, x), c.left);
+  Report(m, before, c.last);
+  // Nothing watches the pins: whole periods after a period end pass unseen.
+  if (!change && !Logged(m) && Running(m, x)) {
+    uint64_t n = (m.cycles - c.last) / tick, period = PeriodCounts(c, Centre(m, x));
+    if (n >= period) c.last += (n - n % period) * tick;
+  }
+}
+
+// Channel x takes the count clocks up to the current cycle; none of them
+// is an event.
+void Advance(Machine& m, int x) {
   PwmChannel& c = m.pwm[x];
   uint64_t tick = ClockStates(m, x);
   uint64_t n = (m.cycles - c.last) / tick;
-  bool restarted = false;
-  while (n > 0 && Running(m, x)) {
-    bool centre = Centre(m, x);
-    uint32_t change = ToChange(c, centre);
-    uint64_t step = change ? change : c.left;
-    if (step > n) {
-      c.left -= uint32_t(n);
-      c.last += n * tick;
-      break;
-    }
-    uint16_t before = PinLevels(m);
-    c.last += step * tick;
-    n -= step;
-    if (change) c.left -= change;
-    else {
-      Restart(m, x);
-      restarted = true;
-    }
-    c.out = Compare(c, Centre(m, x), c.left);
-    Report(m, before, c.last);
-    // Nothing watches the pins: whole periods after the first pass unseen.
-    if (restarted && !Logged(m) && Running(m, x)) {
-      uint64_t period = PeriodCounts(c, Centre(m, x));
-      if (n >= period) {
-        c.last += (n - n % period) * tick;
-        n %= period;
-      }
-    }
-  }
-  if (!Running(m, x)) c.last = m.cycles;
-  Wr16(&m.mem[A_PT0 + 2u * unsigned(x)], Count(c, Centre(m, x), c.left));
+  c.left -= uint32_t(n);
+  c.last += n * tick;
 }
 
 // The timers that run after a write of PWMCON0; a timer that starts counts
@@ -176,9 +173,26 @@ void Starts(Machine& m) {
 uint16_t PwmDrive(const Machine& m) { return uint16_t(Outputs(m) & Con1(m) & 0xF); }
 
 void SyncPwm(Machine& m) {
-  for (int x = 0; x < 4; ++x)
-    if (m.pwmOn & (1u << x)) SyncChannel(m, x);
-  m.pwmOn = uint8_t(Con0(m) & 0xF);  // a single shot may have ended
+  // The events of all channels in time order: burst mode gates channel 0
+  // with channel 1's output as it is at each edge.
+  while (true) {
+    int first = -1;
+    uint64_t at = m.cycles + 1;
+    for (int x = 0; x < 4; ++x)
+      if (Running(m, x) && (m.pwmOn & (1u << x)) && EventAt(m, x) < at) {
+        at = EventAt(m, x);
+        first = x;
+      }
+    if (first < 0) break;
+    TakeEvent(m, first);
+  }
+  for (int x = 0; x < 4; ++x) {
+    if (!(m.pwmOn & (1u << x))) continue;
+    if (Running(m, x)) Advance(m, x);
+    else m.pwm[x].last = m.cycles;  // a single shot has ended
+    Wr16(&m.mem[A_PT0 + 2u * unsigned(x)], Count(m.pwm[x], Centre(m, x), m.pwm[x].left));
+  }
+  m.pwmOn = uint8_t(Con0(m) & 0xF);
 }
 
 uint64_t NextPwmEvent(const Machine& m, int wakeMode) {
