@@ -152,6 +152,49 @@ class Pwm(unittest.TestCase):
         log = self.run_sim(source([(0, 9, 3)], 0x0001, 0x0011, after=after), 0.0005)
         self.assertEqual(widths(edges(log, "P7.0"))[:6], [7 * 64, 3 * 64, 7 * 64, 6 * 64, 4 * 64, 6 * 64])
 
+    def test_counter_read_without_logs(self):
+        # No --ports, no --vcd: the channel is brought up to date only when
+        # the program reads it. fCPU/64, PP = 9: right after PIR0 is set the
+        # count is 0 (the next count is 64 states away). After a busy loop of
+        # some thousand states (whole periods pass unseen) the same holds;
+        # the mode-1 timer (channel 1, PP = 3) is 0 at its own period end.
+        text = """\torg\t0200h
+\tdiswdt
+\textr\t#4
+\tmov\tPP0, #9
+\tmov\tPT0, #0
+\tmov\tPP1, #3
+\tmov\tPT1, #0
+\tmov\tPWMCON1, #0020h
+\tmov\tPWMCON0, #0033h
+W1:\tjnb\tPWMCON0.12, W1
+\textr\t#1
+\tmov\tR1, PT0
+\tmovb\tS0TBUF, RL1
+\tmov\tR2, #3000
+L:\tsub\tR2, #1
+\tjmpr\tcc_NZ, L
+\tbclr\tPWMCON0.12
+W2:\tjnb\tPWMCON0.12, W2
+\textr\t#1
+\tmov\tR1, PT0
+\tmovb\tS0TBUF, RL1
+\tbclr\tPWMCON0.13
+W3:\tjnb\tPWMCON0.13, W3
+\textr\t#1
+\tmov\tR1, PT1
+\tmovb\tS0TBUF, RL1
+\tmov\tR1, PWMCON0
+\tmovb\tS0TBUF, RH1
+X:\tjmp\tX
+"""
+        with open(self.path("P.asm"), "w") as f:
+            f.write(text)
+        r = subprocess.run([SIM, self.path("P.asm")], capture_output=True, timeout=60)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        # PWMCON0's high byte: PIR0 and PIR1 (30h).
+        self.assertEqual(r.stdout, b"\x00\x00\x00\x30")
+
     def test_interrupt_each_period(self):
         # PIE0 and PWMIC (level 1): the interrupt routine toggles P2.0 and
         # clears PIR0; after 5 periods it disables the channel's interrupt.
