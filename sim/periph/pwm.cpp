@@ -102,7 +102,7 @@ void Report(Machine& m, uint16_t before, uint64_t cycle) {
     if (!(pins & b) || !((before ^ now) & b)) continue;
     int level = (now & b) ? 1 : 0;
     if (m.cfg.ports) std::fprintf(m.cfg.ports, "%" PRIu64 " P7.%d %d\n", cycle, x, level);
-    if (m.cfg.vcd) VcdPin(m, cycle, A_P7, x, level);
+    if (m.cfg.vcd) VcdPinLevel(m, cycle, A_P7, x, level);
   }
 }
 

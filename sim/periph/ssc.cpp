@@ -67,9 +67,9 @@ int LineBit(const Machine& m, uint16_t w, int i) {
 // The idle levels: the clock at SSCPO, the data lines high.
 void ShowIdle(Machine& m, uint64_t at) {
   if (!m.cfg.vcd) return;
-  VcdPin(m, at, A_P3, kSclk, (m.ssc.ctl & PO) ? 1 : 0);
-  VcdPin(m, at, A_P3, kMtsr, 1);
-  VcdPin(m, at, A_P3, kMrst, 1);
+  VcdPinLevel(m, at, A_P3, kSclk, (m.ssc.ctl & PO) ? 1 : 0);
+  VcdPinLevel(m, at, A_P3, kMtsr, 1);
+  VcdPinLevel(m, at, A_P3, kMrst, 1);
 }
 
 // One character on the three lines, from m.ssc.start on: each bit cell
@@ -83,10 +83,10 @@ void ShowFrame(Machine& m, uint16_t mtsr, uint16_t mrst) {
   bool late = m.ssc.ctl & PH;
   for (int i = 0; i < Bits(m); ++i) {
     uint64_t cell = s + uint64_t(i) * t;
-    VcdPin(m, cell, A_P3, kMtsr, LineBit(m, mtsr, i));
-    VcdPin(m, cell, A_P3, kMrst, LineBit(m, mrst, i));
-    VcdPin(m, late ? cell + t / 2 : cell, A_P3, kSclk, 1 - idle);
-    VcdPin(m, late ? cell + t : cell + t / 2, A_P3, kSclk, idle);
+    VcdPinLevel(m, cell, A_P3, kMtsr, LineBit(m, mtsr, i));
+    VcdPinLevel(m, cell, A_P3, kMrst, LineBit(m, mrst, i));
+    VcdPinLevel(m, late ? cell + t / 2 : cell, A_P3, kSclk, 1 - idle);
+    VcdPinLevel(m, late ? cell + t : cell + t / 2, A_P3, kSclk, idle);
   }
 }
 

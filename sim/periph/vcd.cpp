@@ -283,7 +283,7 @@ void VcdReceived(Machine& m, uint8_t byte, uint64_t end, uint64_t frame, int bit
   g_rxFree = start + frame;
 }
 
-void VcdPin(Machine& m, uint64_t cycle, uint32_t port, int bit, int level) {
+void VcdPinLevel(Machine& m, uint64_t cycle, uint32_t port, int bit, int level) {
   for (uint32_t k = kRxd + 1; k < g_signals.size(); ++k) {
     const Signal& s = g_signals[k];
     if (s.kind != kPin || s.addr != port || s.bit != bit) continue;

@@ -30,7 +30,7 @@ void VcdSent(Machine& m, uint8_t byte, uint64_t frame, int bits);
 void VcdReceived(Machine& m, uint8_t byte, uint64_t end, uint64_t frame, int bits);
 // A pin of a port (its register's address) that a peripheral changed at
 // `cycle`, which may lie a little before the current one.
-void VcdPin(Machine& m, uint64_t cycle, uint32_t port, int bit, int level);
+void VcdPinLevel(Machine& m, uint64_t cycle, uint32_t port, int bit, int level);
 // Writes what is still held and the time at which the run ended.
 void VcdFinish(Machine& m);
 
