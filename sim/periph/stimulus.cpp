@@ -321,11 +321,12 @@ void StimulusApply(Machine& m) {
   }
 }
 
-StimulusPlace StimulusTell() { return {g_nextPin, g_nextByte}; }
+StimulusPlace StimulusTell() { return {g_nextPin, g_nextByte, g_nextSsc}; }
 
 void StimulusSeek(StimulusPlace p) {
   g_nextPin = p.pin;
   g_nextByte = p.byte;
+  g_nextSsc = p.ssc;
 }
 
 }  // namespace c167sim

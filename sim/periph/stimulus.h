@@ -39,9 +39,9 @@ uint64_t StimulusNext(const Machine& m);
 int StimulusAnalog(int input, uint64_t cycle);
 // Sets the input levels whose time has come.
 void StimulusApply(Machine& m);
-// How far the file has been taken (pin changes, bytes), and going back
+// How far the file has been taken (pin changes, bytes, SSC words), and going back
 // there: the debugger's snapshots keep it.
-struct StimulusPlace { size_t pin = 0, byte = 0; };
+struct StimulusPlace { size_t pin = 0, byte = 0, ssc = 0; };
 StimulusPlace StimulusTell();
 void StimulusSeek(StimulusPlace p);
 
