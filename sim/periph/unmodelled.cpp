@@ -7,7 +7,8 @@
 // Modelled: the core's registers (DPPs, CSP, MDH/MDL/MDC, CP, SP, STKOV,
 // STKUN, PSW, SYSCON, ZEROS, ONES, TFR), BUSCON0 (the external bus's
 // cycle), the watchdog (WDTCON), serial
-// channel 0, the timers and CAPCOM channels, the A/D converter's ADCON and
+// channel 0, the timers and CAPCOM channels, the PWM module, the SSC, the
+// A/D converter's ADCON and
 // ADDAT, every interrupt control register (a program may request any
 // interrupt by setting its xxIR), and the ports P2, P3, P7, P8 with their
 // direction registers. Memory on purpose: the open-drain registers (ODP2,
@@ -32,18 +33,22 @@ constexpr Range kModelled[] = {
     {0xFE00, 0xFE16},  // DPP0..3, CSP, MDH, MDL, CP, SP, STKOV, STKUN
     {0xFE40, 0xFE56},  // T2..T6, CAPREL, T0, T1, T0REL, T1REL
     {0xFE60, 0xFE9E},  // CC16..CC31, CC0..CC15
+    {0xFE30, 0xFE36},  // PW0..PW3
     {0xFEA0, 0xFEA0},  // ADDAT
     {0xFEB0, 0xFEB4},  // S0TBUF, S0RBUF, S0BG
     {0xFF0C, 0xFF12},  // BUSCON0, MDC, PSW, SYSCON
     {0xFF1C, 0xFF1E},  // ZEROS, ONES
     {0xFF20, 0xFF28},  // T78CON, CCM4..CCM7
+    {0xFF30, 0xFF32},  // PWMCON0, PWMCON1
     {0xFF40, 0xFF48},  // T2CON..T6CON
     {0xFF50, 0xFF58},  // T01CON, CCM0..CCM3
     {0xFFA0, 0xFFA0},  // ADCON
-    {0xFFAC, 0xFFB0},  // TFR, WDTCON, S0CON
+    {0xFFAC, 0xFFB2},  // TFR, WDTCON, S0CON, SSCCON
     {0xFFC0, 0xFFC6},  // P2, DP2, P3, DP3
     {0xFFD0, 0xFFD6},  // P7, DP7, P8, DP8
+    {0xF030, 0xF03E},  // PT0..PT3, PP0..PP3
     {0xF050, 0xF056},  // T7, T8, T7REL, T8REL
+    {0xF0B0, 0xF0B4},  // SSCTB, SSCRB, SSCBR
     {0xF1C2, 0xF1C2}, {0xF1C6, 0xF1C6}, {0xF1CE, 0xF1CE}, {0xF1D2, 0xF1D2},
     {0xF1D6, 0xF1D6},  // ODP2, ODP3, ODP6, ODP7, ODP8 (memory on purpose)
 };
