@@ -82,6 +82,13 @@ std::vector<Example> Examples() {
       // bytes of "C167" after the command and three address bytes.
       {"SpiRead", {"--stimulus", (ExamplesDir() / "SpiRead.stim").string()}, "",
        CrLf({"ID 00EF 0040 0018", "data C167"})},
+      // Dimmer.stim sets AN0 to 0 V, 1.25 V, 2.5 V and 5 V between the
+      // readings 10 ms apart: codes 1024 x V / 5, at most 1023; the width
+      // register gets 1024 - code, the duty is code x 100 / 1024, rounded
+      // down.
+      {"Dimmer", {"--stimulus", (ExamplesDir() / "Dimmer.stim").string()}, "",
+       CrLf({"AN0 0: width 1024, duty 0 %", "AN0 256: width 768, duty 25 %",
+             "AN0 512: width 512, duty 50 %", "AN0 1023: width 1, duty 99 %"})},
   };
 }
 
