@@ -8,7 +8,7 @@ Mode 0 with period PP and width PW: PP + 1 counts a period, the output
 high from count PW to PP (PP + 1 - PW counts). Mode 1: 2 (PP + 1) counts,
 high for 2 (PP + 1 - PW) counts around the top.
 
-usage: pwm_test.py C167SIM"""
+usage: pwm_test.py C167SIM RUKC EXAMPLES"""
 import os
 import shutil
 import subprocess
@@ -19,7 +19,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import vcdfile  # noqa: E402
 
-SIM = os.path.abspath(sys.argv[1])
+SIM, RUKC, EXAMPLES = (os.path.abspath(a) for a in sys.argv[1:4])
 
 # Sets up channel x (the registers of channel 0, shifted) and starts it:
 # {setup} writes PWMCON1 and the like, {start} PWMCON0.
@@ -231,6 +231,23 @@ Done:\treti
         self.assertEqual(len(toggles), 5, log)
         for a, b in zip(toggles, toggles[1:]):
             self.assertTrue(abs(b - a - 640) <= 8, toggles)
+
+    def test_dimmer_example(self):
+        # examples/Dimmer: a period of 1024 states (PP0 = 1023, fCPU); after
+        # the last reading (1023) the pin is high for 1023 states of each
+        # 1024, after the reading 512 for 512.
+        for name in ("Dimmer.mod", "Dimmer.stim"):
+            shutil.copy(os.path.join(EXAMPLES, name), self.dir)
+        subprocess.run([RUKC, "Dimmer"], cwd=self.dir, check=True, capture_output=True, timeout=60)
+        r = subprocess.run([SIM, "--stimulus", "Dimmer.stim", "--ports", "d.txt", "Dimmer.asm"],
+                           cwd=self.dir, capture_output=True, timeout=60)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(self.path("d.txt")) as f:
+            ch = edges(f.read(), "P7.0")
+        times = [t for t, _ in ch]
+        gaps = [b - a for a, b in zip(times, times[1:])]
+        self.assertEqual(gaps[-4:], [1023, 1, 1023, 1] if ch[-1][1] == 1 else [1, 1023, 1, 1023])
+        self.assertIn([512, 512, 512, 512], [gaps[i:i + 4] for i in range(len(gaps) - 3)])
 
 
 if __name__ == "__main__":
