@@ -66,11 +66,20 @@ void DebugProc(const G_Object* proc, const G_Object* first, const G_Object* end)
   for (const G_Object* o : ByValue(first, end)) {
     if (o->kind != Var && o->kind != VarParam) continue;
     const int32_t size = o->type != nullptr ? o->type->size : 2;
+    // -lx1: an open array parameter is two words, its address and then its
+    // length; the line names the address's word. Its length is no part of
+    // its type here, so a debugger cannot show it: it is not available.
+    const bool open = o->type != nullptr && o->type->open;
+    const int32_t value = open ? o->value - 2 : o->value;
     std::string where;
-    if (proc->kind == FrameProc) where = "frame " + std::to_string(o->isParam ? o->value - 2 : o->value - size);
-    else where = "reg R" + std::to_string(ProcReg(o->value));
+    if (proc->kind == FrameProc) where = "frame " + std::to_string(o->isParam ? value - 2 : value - size);
+    else where = "reg R" + std::to_string(ProcReg(value));
     if (o->kind == VarParam) where = "ref " + where;
     Comment(std::string(o->isParam ? ";@param " : ";@var ") + o->name + " " + where + " " + DebugTypeText(o->type));
+    if (open) {
+      Comment(";@unavail " + (proc->kind == FrameProc ? "[R0+#" + std::to_string(value - 2) + "]"
+                                                      : "R" + std::to_string(ProcReg(value))));
+    }
     // At -op3 a bank register may never receive the value the source gives
     // its variable (the optimiser computes it elsewhere when nothing reads
     // it again), and no mark follows those moves: the register would show

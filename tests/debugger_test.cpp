@@ -212,6 +212,21 @@ TEST(Debugger, LibraryInsertFileLines) {
                                                         std::to_string(line + 1) + "\t    VERBATIM"}));
 }
 
+// -lx1: an open array parameter (its address and its length) is shown as
+// not available, in frame and register procedures: its type names no
+// length, and its line names the address's word, not the length's. The
+// parameter after it is read from its own word.
+TEST(Debugger, OpenArrayParameterIsNotAvailable) {
+  for (const char* kind : {"PROCEDURE", "PROCEDURE*"}) {
+    SCOPED_TRACE(kind);
+    const std::string mod = std::string("MODULE M;\nVAR t: ARRAY 3 OF INTEGER;\n") + kind +
+                            " S(VAR a: ARRAY OF INTEGER; k: INTEGER);\nBEGIN\n  a[2] := k;\n"
+                            "  Write(LEN(a), a[2])\nEND S;\nBEGIN\n  t[1] := 5; S(t, 7)\nEND M.\n";
+    const Session s = Debug({{"M.mod", mod}}, "M", {"-db1", "-lx1"}, "break 6\nrun\nprint a\nprint k\nquit\n");
+    EXPECT_EQ(From(s, "$1 = <not available>", 2), (std::vector<std::string>{"$1 = <not available>", "$2 = 7"}));
+  }
+}
+
 // A breakpoint on an interrupt procedure stops at its body's first line,
 // where the interrupted main loop is its caller: Ticker sleeps on line 19
 // until the first tick, and goes on at line 20.
