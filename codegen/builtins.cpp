@@ -58,6 +58,9 @@ void G_Ord(G_Item& x) {
     MakeConstItem(x, intType, 0);
     return;
   }
+  // A value, not the variable: ORD(c) of a VAR parameter may be passed on
+  // as a value, and is no INTEGER variable a VAR formal could take.
+  if (x.mode != Const) Own(x);
   x.type = intType;
 }
 

@@ -678,6 +678,24 @@ END M.
 // < b, c against the 0X that ends "aZ", x # the empty a: 1111.
 const char* kCharArraysOut = "hello jeh 12000 10110 011 ee r7 10 hkll! abcaZc0 1111 \r\n";
 
+// ORD of a procedure's own VAR CHAR parameter is a value that may be
+// passed on (a VAR parameter itself may not); in frame and register
+// procedures, to frame and register callees.
+const char* kOrdPassed = R"(MODULE M;
+VAR c: CHAR;
+PROCEDURE Twice(n: INTEGER): INTEGER; RETURN n + n END Twice;
+PROCEDURE* Show(n: INTEGER); BEGIN Write(n, " ") END Show;
+PROCEDURE P(VAR d: CHAR); BEGIN Show(ORD(d)); Write(Twice(ORD(d) + 1), " ") END P;
+PROCEDURE* Q(VAR d: CHAR); BEGIN Show(ORD(d)); Write(Twice(ORD(d))) END Q;
+BEGIN
+  c := "A"; P(c); Q(c); WriteLn
+END M.
+)";
+// "A" is 65: 65, 2 * 66 = 132; 65, 2 * 65 = 130.
+TEST(ExecLx1, OrdOfAVarParameterPassedOn) {
+  ExpectAtLevel1({{"ORD passed on", kOrdPassed, "65 132 65 130\r\n"}});
+}
+
 TEST(ExecLx1, CharArrays) {
   support::Program p{"character arrays", kCharArrays, kCharArraysOut};
   p.input = "k!";
