@@ -125,13 +125,7 @@ void StdFunction(int16_t fn, G_Item& x) {
     RUKG::G_Len(x);
   } else {
     G_Item y;
-    if (sym == RUKS::comma) {
-      Get();
-      ValueExpression(y);
-    } else {
-      RUKS::Mark(",?");
-      RUKG::MakeConstItem(y, RUKG::intType, 0);
-    }
+    CommaArgument(y);
     RUKG::G_Shift(fn, x, y);
   }
   Shallower();
@@ -284,6 +278,18 @@ void expression(G_Item& x) {
     }
   }
   relationMade = relation;
+}
+
+// -lx1: "," and a standard procedure's next argument (0 after a message
+// when the "," is missing).
+void CommaArgument(G_Item& y) {
+  if (sym == RUKS::comma) {
+    Get();
+    ValueExpression(y);
+  } else {
+    RUKS::Mark(",?");
+    RUKG::MakeConstItem(y, RUKG::intType, 0);
+  }
 }
 
 // An expression whose value is used: under -lx1 a condition becomes its

@@ -30,6 +30,7 @@ void TType(G_Type*& type);
 void expression(G_Item& x);
 // The same where the value is used (not a condition that only jumps).
 void ValueExpression(G_Item& x);
+void CommaArgument(G_Item& y);
 void selector(G_Item& x);
 void StatSequence();
 

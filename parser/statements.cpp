@@ -61,14 +61,15 @@ void Param(G_Item& y) {
   Expect(RUKS::rparen, ")?");
 }
 
-// -lx1: INC(v [, n]) and DEC(v [, n]).
-void IncDec(bool inc) {
+// -lx1: the arguments of INC, DEC, INCL and EXCL: "(" a variable, and
+// "," an expression, which INC and DEC may leave out (then 1). False
+// when there is no "(".
+bool VariableAndAmount(G_Item& x, G_Item& y, bool amountNeeded) {
   if (sym != RUKS::lparen) {
     RUKS::Mark("(?");
-    return;
+    return false;
   }
   Get();
-  G_Item x;
   if (sym == RUKS::ident) {
     G_Object* obj;
     find(obj);
@@ -79,45 +80,22 @@ void IncDec(bool inc) {
     RUKS::Mark("ident?");
     MakeItem(x, guard);
   }
-  G_Item y;
-  if (sym == RUKS::comma) {
-    Get();
-    ValueExpression(y);
-  } else {
-    MakeConstItem(y, intType, 1);
-  }
+  if (amountNeeded || sym == RUKS::comma) CommaArgument(y);
+  else MakeConstItem(y, intType, 1);
   Expect(RUKS::rparen, ")?");
-  G_IncDec(inc, x, y);
+  return true;
+}
+
+// -lx1: INC(v [, n]) and DEC(v [, n]).
+void IncDec(bool inc) {
+  G_Item x, y;
+  if (VariableAndAmount(x, y, false)) G_IncDec(inc, x, y);
 }
 
 // -lx1: INCL(v, e) and EXCL(v, e).
 void InclExcl(bool incl) {
-  if (sym != RUKS::lparen) {
-    RUKS::Mark("(?");
-    return;
-  }
-  Get();
-  G_Item x;
-  if (sym == RUKS::ident) {
-    G_Object* obj;
-    find(obj);
-    MakeItem(x, obj);
-    Get();
-    selector(x);
-  } else {
-    RUKS::Mark("ident?");
-    MakeItem(x, guard);
-  }
-  G_Item y;
-  if (sym == RUKS::comma) {
-    Get();
-    ValueExpression(y);
-  } else {
-    RUKS::Mark(",?");
-    MakeConstItem(y, intType, 0);
-  }
-  Expect(RUKS::rparen, ")?");
-  G_InclExcl(incl, x, y);
+  G_Item x, y;
+  if (VariableAndAmount(x, y, true)) G_InclExcl(incl, x, y);
 }
 
 // -lx1: ASSERT(condition).

@@ -200,32 +200,23 @@ void InitUnit() {
   enter(RUKG::StdProc, 5, "Sleep", nullptr);
   universe = topScope;
   lx1Procs.clear();
+  const auto lx1 = [](int16_t kind, int32_t value, const char* name, G_Type* type) {
+    G_Object* p = RUKG::NewObject();
+    p->kind = kind;
+    p->value = value;
+    p->name = name;
+    p->type = type;
+    p->next = guard;
+    lx1Procs.push_back(p);
+  };
   for (const auto& [value, name] : {std::pair{RUKG::kInc, "INC"}, {RUKG::kDec, "DEC"},
                                     {RUKG::kOdd, "ODD"}, {RUKG::kLsl, "LSL"}, {RUKG::kAsr, "ASR"},
                                     {RUKG::kRor, "ROR"}, {RUKG::kAssert, "ASSERT"},
                                     {RUKG::kIncl, "INCL"}, {RUKG::kExcl, "EXCL"},
-                                    {RUKG::kOrd, "ORD"}, {RUKG::kChr, "CHR"}, {RUKG::kLen, "LEN"}}) {
-    G_Object* p = RUKG::NewObject();
-    p->kind = RUKG::StdProc;
-    p->value = value;
-    p->name = name;
-    p->next = guard;
-    lx1Procs.push_back(p);
-  }
-  G_Object* set = RUKG::NewObject();
-  set->kind = RUKG::TypeName;
-  set->value = 2;
-  set->name = "SET";
-  set->type = RUKG::setType;
-  set->next = guard;
-  lx1Procs.push_back(set);
-  G_Object* chr = RUKG::NewObject();
-  chr->kind = RUKG::TypeName;
-  chr->value = 2;
-  chr->name = "CHAR";
-  chr->type = RUKG::charType;
-  chr->next = guard;
-  lx1Procs.push_back(chr);
+                                    {RUKG::kOrd, "ORD"}, {RUKG::kChr, "CHR"}, {RUKG::kLen, "LEN"}})
+    lx1(RUKG::StdProc, value, name, nullptr);
+  lx1(RUKG::TypeName, 2, "SET", RUKG::setType);
+  lx1(RUKG::TypeName, 2, "CHAR", RUKG::charType);
   ProcPar = false;
   sym = RUKS::null;
 }

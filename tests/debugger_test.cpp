@@ -17,27 +17,6 @@ namespace {
 
 using namespace debug_session;
 
-// 5! by recursion: F(n) calls F(n - 1) until n = 1, each with its own t.
-const char* kFact = R"(MODULE Fact;
-VAR r: INTEGER;
-
-PROCEDURE F(n: INTEGER; VAR res: INTEGER);
-VAR t: INTEGER;
-BEGIN
-  IF n <= 1 THEN
-    res := 1
-  ELSE
-    F(n - 1, t);
-    res := n * t
-  END
-END F;
-
-BEGIN
-  F(5, r);
-  Write(r)
-END Fact.
-)";
-
 // A breakpoint with a condition stops in the frame of F(2): four calls of
 // F are active under the main body's call on line 16. next stays in F's
 // frame (line 10's call runs F(1) whole), step leaves through the end of F
@@ -345,28 +324,6 @@ TEST(Debugger, NotAvailableAtOp3) {
     EXPECT_EQ(s->lines.back(), "45[Inferior 1 (c167sim) exited normally]");
   }
 }
-
-// Down(3) adds 3, 2 and 1 to total, counting x down to 0.
-const char* kDeep = R"(MODULE Deep;
-TYPE P = RECORD x, y: INTEGER END;
-VAR total: INTEGER; a: ARRAY 3 OF INTEGER; p: P;
-
-PROCEDURE Down(x: INTEGER);
-BEGIN
-  WHILE x > 0 DO
-    total := total + x;
-    x := x - 1
-  END
-END Down;
-
-BEGIN
-  total := 0;
-  a[2] := 7;
-  p.y := a[2] + 1;
-  Down(3);
-  Write(total)
-END Deep.
-)";
 
 // Watchpoints on an element and a field stop on the line that writes
 // them, with the old and the new value; a read watchpoint on the line that

@@ -11,36 +11,10 @@
 
 namespace {
 
-struct Stop {
-  std::string name;
-  std::string source;
-  std::string before;  // what the program sends before the check fails
-  std::string failed;  // the report: "index out of range at M.mod:8"
-};
+using support::ExpectStops;
+using support::Stop;
 
 const std::vector<std::vector<std::string>> kMaps = {{}, {"-rs$40000", "-re$4FFFE"}};
-
-void ExpectStops(const std::vector<Stop>& stops) {
-  if (!std::filesystem::exists(RUKC_SIM_PATH)) GTEST_SKIP() << "no simulator";
-  for (const Stop& s : stops) {
-    for (const auto& map : kMaps) {
-      for (const char* level : {"-op0", "-op1", "-op2", "-op3"}) {
-        SCOPED_TRACE(s.name + " " + level + (map.empty() ? "" : " mapped RAM"));
-        std::vector<std::string> options = map;
-        options.push_back("-ck1");
-        options.push_back(level);
-        harness::Run r = harness::CompileModule(s.source, options);
-        ASSERT_FALSE(r.log.has_value()) << *r.log;
-        harness::SimRun sim = harness::Simulate(r, "M.asm", {"--max", "3000000"});
-        EXPECT_EQ(sim.status, 5);
-        const std::string expected =
-            s.before + s.failed + "\r\n" + "c167sim: run-time check failed: " + s.failed + "\n";
-        EXPECT_TRUE(sim.output == expected)
-            << "expected: " << support::Shown(expected) << "\n  actual: " << support::Shown(sim.output);
-      }
-    }
-  }
-}
 
 // A module array of 4 words: 1 and 4 pass, then the index on line 8 fails.
 std::string ModuleArray(const std::string& last) {
@@ -109,7 +83,7 @@ TEST(ExecChecks, IndexOutsideItsArrayStops) {
        "BEGIN a[k] := k; Write(a[k], \" \") END S;\n"
        "BEGIN S(2); S(1); S(3) END M.\n",
        "2 1 ", "index out of range at M.mod:4"},
-  });
+  }, "-ck1");
 }
 
 TEST(ExecChecks, DivisionByZeroStops) {
@@ -132,7 +106,7 @@ TEST(ExecChecks, DivisionByZeroStops) {
        "END P;\n"
        "BEGIN P(4); P(0) END M.\n",
        "1 ", "division by zero at M.mod:4"},
-  });
+  }, "-ck1");
 }
 
 // The banks start at CP = 0F600h and the system stack ends at STKOV =
@@ -165,7 +139,7 @@ TEST(ExecChecks, RecursionTooDeepStops) {
        "END P;\n"
        "BEGIN P(1) END M.\n",
        Depths(), "register banks exhausted at M.mod:4"},
-  });
+  }, "-ck1");
 }
 
 // Valid programs give the same output with the checks: indexes at both
@@ -342,7 +316,7 @@ TEST(ExecChecks, LoopsPastTheBoundsStop) {
        "  FOR i := 1 TO 5 DO a[i + k] := i; Write(i + k, \" \"); k := 4 END\n"
        "END M.\n",
        "1 ", "index out of range at M.mod:4"},
-  });
+  }, "-ck1");
 }
 
 }  // namespace

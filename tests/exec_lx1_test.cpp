@@ -234,11 +234,7 @@ TEST(ExecLx1, AssertionsThatHold) {
 // failed run-time check does: c167sim ends with status 5 and the line. So
 // does a CASE without ELSE whose value no label names.
 TEST(ExecLx1, FailedAssertionStopsNamingItsLine) {
-  if (!std::filesystem::exists(RUKC_SIM_PATH)) GTEST_SKIP() << "no simulator";
-  struct Stop {
-    std::string name, source, before, failed;
-  };
-  const std::vector<Stop> stops = {
+  support::ExpectStops({
       {"main body",
        "MODULE M;\nVAR a: INTEGER;\nBEGIN\n  a := 5; ASSERT(a > 1); Write(a);\n  ASSERT(a > 5); Write(0)\nEND M.\n",
        "5", "assertion failed at M.mod:5"},
@@ -257,22 +253,7 @@ TEST(ExecLx1, FailedAssertionStopsNamingItsLine) {
       {"conjunction",
        "MODULE M;\nVAR p, q: BOOLEAN;\nBEGIN\n  p := TRUE; q := FALSE;\n  ASSERT(p & q)\nEND M.\n", "",
        "assertion failed at M.mod:5"},
-  };
-  for (const Stop& s : stops) {
-    for (const Text& map : {Text{}, Text{"-rs$40000", "-re$4FFFE"}}) {
-      for (const char* level : {"-op0", "-op1", "-op2", "-op3"}) {
-        SCOPED_TRACE(s.name + " " + level + (map.empty() ? "" : " mapped RAM"));
-        Text options = map;
-        options.push_back("-lx1");
-        options.push_back(level);
-        harness::Run r = harness::CompileModule(s.source, options);
-        ASSERT_FALSE(r.log.has_value()) << *r.log;
-        harness::SimRun sim = harness::Simulate(r, "M.asm", {"--max", "3000000"});
-        EXPECT_EQ(sim.status, 5);
-        EXPECT_EQ(sim.output, s.before + s.failed + "\r\n" + "c167sim: run-time check failed: " + s.failed + "\n");
-      }
-    }
-  }
+  }, "-lx1");
 }
 
 // CASE: single labels, lists and ranges, an empty case, ELSE, a computed

@@ -16,49 +16,6 @@ namespace {
 
 using namespace debug_session;
 
-// Down(3) adds 3, 2 and 1 to total: total is 0, 3, 5, 6 after its writes.
-const char* kDeep = R"(MODULE Deep;
-TYPE P = RECORD x, y: INTEGER END;
-VAR total: INTEGER; a: ARRAY 3 OF INTEGER; p: P;
-
-PROCEDURE Down(x: INTEGER);
-BEGIN
-  WHILE x > 0 DO
-    total := total + x;
-    x := x - 1
-  END
-END Down;
-
-BEGIN
-  total := 0;
-  a[2] := 7;
-  p.y := a[2] + 1;
-  Down(3);
-  Write(total)
-END Deep.
-)";
-
-// 5! by recursion: F(n) calls F(n - 1) until n = 1, each with its own t.
-const char* kFact = R"(MODULE Fact;
-VAR r: INTEGER;
-
-PROCEDURE F(n: INTEGER; VAR res: INTEGER);
-VAR t: INTEGER;
-BEGIN
-  IF n <= 1 THEN
-    res := 1
-  ELSE
-    F(n - 1, t);
-    res := n * t
-  END
-END F;
-
-BEGIN
-  F(5, r);
-  Write(r)
-END Fact.
-)";
-
 size_t Count(const Session& s, const std::string& line) {
   return size_t(std::count(s.lines.begin(), s.lines.end(), line));
 }

@@ -72,4 +72,48 @@ inline std::string Text(const Session& s) {
   return t;
 }
 
+// 5! by recursion: F(n) calls F(n - 1) until n = 1, each with its own t.
+inline const char* kFact = R"(MODULE Fact;
+VAR r: INTEGER;
+
+PROCEDURE F(n: INTEGER; VAR res: INTEGER);
+VAR t: INTEGER;
+BEGIN
+  IF n <= 1 THEN
+    res := 1
+  ELSE
+    F(n - 1, t);
+    res := n * t
+  END
+END F;
+
+BEGIN
+  F(5, r);
+  Write(r)
+END Fact.
+)";
+
+// The modules the debugger's sessions run. Down(3) adds 3, 2 and 1 to
+// total, counting x down to 0: total is 0, 3, 5, 6 after its writes.
+inline const char* kDeep = R"(MODULE Deep;
+TYPE P = RECORD x, y: INTEGER END;
+VAR total: INTEGER; a: ARRAY 3 OF INTEGER; p: P;
+
+PROCEDURE Down(x: INTEGER);
+BEGIN
+  WHILE x > 0 DO
+    total := total + x;
+    x := x - 1
+  END
+END Down;
+
+BEGIN
+  total := 0;
+  a[2] := 7;
+  p.y := a[2] + 1;
+  Down(3);
+  Write(total)
+END Deep.
+)";
+
 }  // namespace debug_session

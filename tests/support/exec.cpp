@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "support/harness.h"
 
 namespace support {
@@ -44,6 +46,29 @@ void ExpectOutputAtEveryLevel(const Program& p) {
 
 void ExpectAll(const std::vector<Program>& programs) {
   for (const Program& p : programs) ExpectOutputAtEveryLevel(p);
+}
+
+void ExpectStops(const std::vector<Stop>& stops, const std::string& option) {
+  if (!std::filesystem::exists(RUKC_SIM_PATH)) GTEST_SKIP() << "no simulator";
+  const std::vector<std::vector<std::string>> maps = {{}, {"-rs$40000", "-re$4FFFE"}};
+  for (const Stop& s : stops) {
+    for (const auto& map : maps) {
+      for (const char* level : {"-op0", "-op1", "-op2", "-op3"}) {
+        SCOPED_TRACE(s.name + " " + level + (map.empty() ? "" : " mapped RAM"));
+        std::vector<std::string> options = map;
+        options.push_back(option);
+        options.push_back(level);
+        harness::Run r = harness::CompileModule(s.source, options);
+        ASSERT_FALSE(r.log.has_value()) << *r.log;
+        harness::SimRun sim = harness::Simulate(r, "M.asm", {"--max", "3000000"});
+        EXPECT_EQ(sim.status, 5);
+        const std::string expected =
+            s.before + s.failed + "\r\n" + "c167sim: run-time check failed: " + s.failed + "\n";
+        EXPECT_TRUE(sim.output == expected)
+            << "expected: " << Shown(expected) << "\n  actual: " << Shown(sim.output);
+      }
+    }
+  }
 }
 
 }  // namespace support

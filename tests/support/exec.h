@@ -27,4 +27,18 @@ void ExpectOutputAtEveryLevel(const Program& p);
 // Runs every program at every level.
 void ExpectAll(const std::vector<Program>& programs);
 
+// A program that stops at a run-time report (a failed check, ASSERT): what
+// it sends before, then the report's line, which c167sim also gives as its
+// message, with status 5.
+struct Stop {
+  std::string name;
+  std::string source;
+  std::string before;  // what the program sends before it stops
+  std::string failed;  // the report: "index out of range at M.mod:8"
+};
+
+// Each stop compiled with `option` at -op0 to -op3, in the default and a
+// mapped RAM range.
+void ExpectStops(const std::vector<Stop>& stops, const std::string& option);
+
 }  // namespace support
